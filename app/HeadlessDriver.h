@@ -1,0 +1,58 @@
+#pragma once
+// Drives the engine without a screen: runs frames (back to back on the
+// virtual clock with --fast, paced by the real clock otherwise), carries out
+// the script between frames and ends the run.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Script.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Engine.h"
+
+namespace poromina::app {
+
+struct DriverOptions {
+  bool fast = false;
+  std::optional<double> seconds;
+  std::vector<ScriptLine> script;
+  std::string script_name = "script";
+};
+
+class HeadlessDriver {
+ public:
+  // In fast mode `virtual_clock` is the engine's clock and is advanced here.
+  HeadlessDriver(engine::Engine& engine, engine::VirtualClock* virtual_clock, const engine::Clock& clock,
+                 DriverOptions options);
+
+  // 0 after a normal end (the quit hooks have run); 2 when a script line
+  // could not be carried out, with the reason in error().
+  int run();
+  const std::string& error() const { return error_; }
+
+  static constexpr double kFastFrameSeconds = 1.0 / 60.0;
+
+ private:
+  enum class LineResult { Done, Waiting, Quit, Failed };
+
+  LineResult carry_out(const ScriptLine& line);
+  LineResult press_at(engine::Vec2 point);
+  LineResult fail(const ScriptLine& line, const std::string& why);
+  engine::GameObject* find_target(const std::string& name_or_path) const;
+  bool time_is_up() const;
+  void next_frame();
+
+  engine::Engine& engine_;
+  engine::VirtualClock* virtual_clock_ = nullptr;
+  const engine::Clock& clock_;
+  DriverOptions options_;
+  std::size_t next_line_ = 0;
+  bool line_started_ = false;
+  double line_started_at_ = 0.0;
+  bool release_after_frame_ = false;
+  int next_finger_ = 0;
+  std::string error_;
+};
+
+}  // namespace poromina::app

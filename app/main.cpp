@@ -1,0 +1,26 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/HeadlessApp.h"
+
+int main(int argc, char** argv) {
+  using namespace poromina::app;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string why;
+  const auto cl = parse_command_line(args, &why);
+  if (!cl) {
+    std::cerr << "poromina: " << why << "\n" << usage_text();
+    return 2;
+  }
+  if (cl->help) {
+    std::cout << usage_text();
+    return 0;
+  }
+  if (!cl->headless) {
+    std::cerr << "poromina: this build plays headless only; add --headless\n" << usage_text();
+    return 2;
+  }
+  return run_headless(*cl, std::cerr);
+}

@@ -1,0 +1,285 @@
+#include "linkwell/Library.h"
+
+#include <cassert>
+#include <cstring>
+#include <string>
+
+#include "linkwell/Connection.h"
+#include "linkwell/Log.h"
+#include "linkwell/Target.h"
+
+namespace linkwell {
+namespace {
+
+std::string or_empty(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+bool tcp_up(LinkState state) {
+  return state == LinkState::AwaitingWelcome || state == LinkState::Authenticated;
+}
+
+}  // namespace
+
+Library::Library()
+    : keep_running_(asio::make_work_guard(io_)), network_thread_([this] { io_.run(); }) {}
+
+Library::~Library() {
+  keep_running_.reset();
+  io_.stop();
+  network_thread_.join();
+  for (Slot& slot : slots_) slot.connection.reset();
+}
+
+Slot* Library::find(std::int32_t slot) {
+  if (slot < 0 || slot >= LINKWELL_SLOT_COUNT) return nullptr;
+  return &slots_[static_cast<std::size_t>(slot)];
+}
+
+Slot* Library::find_initialised(std::int32_t slot) {
+  Slot* found = find(slot);
+  return found != nullptr && found->initialised ? found : nullptr;
+}
+
+bool Library::init(std::int32_t slot, const char* guid, const char* name, std::int32_t version) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find(slot);
+  if (found == nullptr) return false;
+  // A running link keeps going; the new identity is used by the next HELLO.
+  found->initialised = true;
+  found->identity = Identity{or_empty(guid), or_empty(name), version};
+  return true;
+}
+
+void Library::close(std::int32_t slot) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr) return;
+  stop_locked(*found, false);
+  std::shared_ptr<Connection> closing = std::move(found->connection);
+  *found = Slot{};
+  found->connection = std::move(closing);
+}
+
+void Library::set_name(std::int32_t slot, const char* name) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr) return;
+  found->identity.nickname = or_empty(name);
+  // Before the TCP connection stands the name simply goes into the HELLO.
+  if (tcp_up(found->state)) found->connection->queue_name(found->identity.nickname);
+}
+
+bool Library::start(std::int32_t slot, const char* host, const char* port) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr) return false;
+  return start_locked(slot, *found, host, port);
+}
+
+bool Library::start_locked(std::int32_t index, Slot& slot, const char* host, const char* port) {
+  if (slot.state != LinkState::Idle) return false;
+  slot.resume_wanted = false;
+  std::optional<Target> target = parse_target(host, port);
+  if (!target) {
+    log_problem(index, std::string("cannot connect to host '") + or_empty(host) + "' port '" +
+                           or_empty(port) + "'");
+    slot.info.push(LINKWELL_INFO_CANNOT_CONNECT);
+    return false;
+  }
+  slot.inbox.clear();
+  slot.rtt.reset();
+  const ConnectionTag tag{index, next_connection_id_++};
+  slot.connection = std::make_shared<Connection>(io_, *this, tag, std::move(*target), timeouts_,
+                                                 std::move(slot.connection));
+  slot.live_id = tag.id;
+  slot.state = LinkState::Connecting;
+  slot.connection->launch();
+  return true;
+}
+
+void Library::stop(std::int32_t slot) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr) return;
+  stop_locked(*found, true);
+  found->resume_wanted = false;
+}
+
+bool Library::stop_locked(Slot& slot, bool owe_d_connected) {
+  slot.inbox.clear();
+  if (slot.state == LinkState::Idle) return false;
+  assert(slot.live_id != 0 && slot.connection);
+  // Only a TCP connection that stood ends in D_CONNECTED; one still
+  // connecting ends silently, as the client never saw SOCKET_SET.
+  if (owe_d_connected && tcp_up(slot.state)) slot.owes_d_connected = slot.live_id;
+  slot.live_id = 0;
+  slot.state = LinkState::Idle;
+  slot.connection->request_stop();
+  return true;
+}
+
+bool Library::resume(std::int32_t slot, const char* host, const char* port) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr || !found->resume_wanted) return false;
+  return start_locked(slot, *found, host, port);
+}
+
+void Library::pause(std::int32_t slot) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr) return;
+  if (stop_locked(*found, false)) found->resume_wanted = true;
+}
+
+std::int32_t Library::recv(std::int32_t slot, std::uint8_t* buffer, std::int32_t capacity) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr) return LINKWELL_NOT_CONNECTED;
+  // Messages that came before the server left stay readable.
+  if (found->inbox.empty() && found->state == LinkState::Idle) return LINKWELL_NOT_CONNECTED;
+  if (buffer == nullptr || capacity <= 0) return LINKWELL_BAD_ARGUMENT;
+  if (found->inbox.empty()) return 0;
+  std::vector<std::uint8_t>& message = found->inbox.front();
+  const auto length = static_cast<std::int32_t>(message.size());
+  if (length > capacity) {
+    log_problem(slot, "message of " + std::to_string(length) + " bytes dropped: buffer holds " +
+                          std::to_string(capacity));
+    ++found->dropped_messages;
+    found->inbox.pop_front();
+    return LINKWELL_BAD_ARGUMENT;
+  }
+  std::memcpy(buffer, message.data(), message.size());
+  found->inbox.pop_front();
+  return length;
+}
+
+std::int32_t Library::info(std::int32_t slot) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  return found == nullptr ? LINKWELL_INFO_NONE : found->info.pop();
+}
+
+std::int32_t Library::send(std::int32_t slot, const std::uint8_t* buffer, std::int32_t length) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr || found->state != LinkState::Authenticated) return LINKWELL_NOT_CONNECTED;
+  if (buffer == nullptr || length < 1 || length > LINKWELL_MAX_MESSAGE) return LINKWELL_BAD_ARGUMENT;
+  found->connection->queue_data(std::span(buffer, static_cast<std::size_t>(length)));
+  return length;
+}
+
+bool Library::forced_heartbeat(std::int32_t slot) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  if (found == nullptr || !tcp_up(found->state)) return false;
+  found->connection->queue_ping();
+  return true;
+}
+
+std::int64_t Library::rtt_ms(std::int32_t slot) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  return found == nullptr ? -1 : found->rtt.milliseconds();
+}
+
+void Library::set_timeouts(const Timeouts& timeouts) {
+  std::lock_guard lock(mutex_);
+  timeouts_ = timeouts;
+}
+
+Timeouts Library::timeouts() {
+  std::lock_guard lock(mutex_);
+  return timeouts_;
+}
+
+std::uint64_t Library::dropped_messages(std::int32_t slot) {
+  std::lock_guard lock(mutex_);
+  Slot* found = find_initialised(slot);
+  return found == nullptr ? 0 : found->dropped_messages;
+}
+
+Slot* Library::live(const ConnectionTag& tag) {
+  Slot* found = find(tag.slot);
+  assert(found != nullptr);
+  return found->live_id == tag.id ? found : nullptr;
+}
+
+std::optional<wire::Hello> Library::on_tcp_up(const ConnectionTag& tag) {
+  std::lock_guard lock(mutex_);
+  Slot* slot = live(tag);
+  if (slot == nullptr) return std::nullopt;
+  slot->state = LinkState::AwaitingWelcome;
+  slot->info.push(LINKWELL_INFO_SOCKET_SET);
+  return wire::Hello{slot->identity.version, slot->identity.guid, slot->identity.nickname};
+}
+
+void Library::on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) {
+  std::lock_guard lock(mutex_);
+  Slot* slot = live(tag);
+  if (slot == nullptr) return;
+  switch (result) {
+    case wire::WelcomeResult::Accepted:
+      slot->state = LinkState::Authenticated;
+      slot->info.push(LINKWELL_INFO_AUTHENTICATION_COMPLETION);
+      return;
+    case wire::WelcomeResult::UpdateRequired:
+      slot->info.push(LINKWELL_INFO_REQUIRE_UPDATE);
+      break;
+    case wire::WelcomeResult::ServerFull:
+      slot->info.push(LINKWELL_INFO_SERVER_FULL);
+      break;
+  }
+  // A refused link is over for the client: the connection only waits for
+  // the server's BYE and close, and reports nothing more.
+  slot->state = LinkState::Idle;
+  slot->live_id = 0;
+}
+
+void Library::on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) {
+  std::lock_guard lock(mutex_);
+  Slot* slot = live(tag);
+  if (slot == nullptr || slot->state != LinkState::Authenticated) return;
+  slot->inbox.push_back(std::move(message));
+}
+
+void Library::on_silence(const ConnectionTag& tag) {
+  std::lock_guard lock(mutex_);
+  Slot* slot = live(tag);
+  if (slot == nullptr || slot->state != LinkState::Authenticated) return;
+  slot->info.push(LINKWELL_INFO_CANNOT_HEARTBEAT);
+}
+
+void Library::on_rtt_sample(const ConnectionTag& tag, std::chrono::microseconds sample) {
+  std::lock_guard lock(mutex_);
+  Slot* slot = live(tag);
+  if (slot != nullptr) slot->rtt.add(sample);
+}
+
+void Library::on_closed(const ConnectionTag& tag, std::optional<std::int32_t> code) {
+  std::lock_guard lock(mutex_);
+  Slot* slot = find(tag.slot);
+  assert(slot != nullptr);
+  if (slot->live_id == tag.id) {
+    if (code) slot->info.push(*code);
+    slot->state = LinkState::Idle;
+    slot->live_id = 0;
+  } else if (slot->owes_d_connected == tag.id) {
+    slot->info.push(LINKWELL_INFO_D_CONNECTED);
+    slot->owes_d_connected = 0;
+  }
+}
+
+Library& process_library() {
+  static Library library;
+  return library;
+}
+
+void set_timeouts_for_tests(const Timeouts& timeouts) { process_library().set_timeouts(timeouts); }
+
+Timeouts current_timeouts() { return process_library().timeouts(); }
+
+std::uint64_t dropped_message_count(std::int32_t slot) {
+  return process_library().dropped_messages(slot);
+}
+
+}  // namespace linkwell

@@ -1,0 +1,40 @@
+#pragma once
+// An orthographic 2D camera. Screen pixels have their origin at the
+// bottom-left corner; the viewport is a normalised rectangle of the screen.
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace poromina::engine {
+
+struct Viewport {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 1.0f;
+  float height = 1.0f;
+};
+
+class Camera : public Component {
+ public:
+  float orthographic_size() const { return orthographic_size_; }
+  void set_orthographic_size(float size) { orthographic_size_ = size; }
+  const Viewport& viewport() const { return viewport_; }
+  void set_viewport(Viewport viewport) { viewport_ = viewport; }
+  const Color& background() const { return background_; }
+  void set_background(Color color) { background_ = color; }
+  float depth() const { return depth_; }
+  void set_depth(float depth) { depth_ = depth; }
+  // Width over height of the camera's picture on the current screen.
+  float aspect() const;
+
+  Vec3 screen_to_world(Vec3 screen) const;
+  Vec2 world_to_screen(Vec3 world) const;
+
+ private:
+  float orthographic_size_ = 5.0f;  // half the picture's height, world units
+  Viewport viewport_{};
+  Color background_{0.0f, 0.0f, 0.0f, 1.0f};
+  float depth_ = -1.0f;
+};
+
+}  // namespace poromina::engine

@@ -1,0 +1,36 @@
+#pragma once
+// Small value types of the engine: positions, scales, colours.
+
+namespace poromina::engine {
+
+struct Vec2 {
+  float x = 0.0f;
+  float y = 0.0f;
+  friend bool operator==(const Vec2&, const Vec2&) = default;
+};
+
+struct Vec3 {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  friend bool operator==(const Vec3&, const Vec3&) = default;
+  Vec3 operator+(const Vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  // Component-wise product: how a parent's scale applies to a child's offset.
+  Vec3 scaled(const Vec3& s) const { return {x * s.x, y * s.y, z * s.z}; }
+};
+
+struct Color {
+  float r = 1.0f;
+  float g = 1.0f;
+  float b = 1.0f;
+  float a = 1.0f;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+struct ScreenSize {
+  int width = 720;
+  int height = 1280;
+};
+
+}  // namespace poromina::engine

@@ -1,0 +1,44 @@
+#pragma once
+// The run's event trace: JSON Lines, one event a line, each with the
+// real-time clock `t`, the frame number and the event name. Off unless a
+// file or the in-memory capture is switched on, so it costs nothing in play.
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace poromina::engine {
+
+class Trace {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  // Returns false when the file cannot be written.
+  bool open_file(const std::string& path);
+  void capture_in_memory(bool on) { capture_ = on; }
+  bool enabled() const { return file_.is_open() || capture_; }
+
+  // `time` and `frame` come from the engine.
+  void set_clock(std::function<double()> time, std::function<std::uint64_t()> frame);
+  void emit(std::string_view event, Json fields);
+
+  const std::vector<Json>& captured() const { return events_; }
+  void clear_captured() { events_.clear(); }
+
+  static std::string hex(std::span<const std::uint8_t> bytes);
+
+ private:
+  std::ofstream file_;
+  bool capture_ = false;
+  std::vector<Json> events_;
+  std::function<double()> time_;
+  std::function<std::uint64_t()> frame_;
+};
+
+}  // namespace poromina::engine

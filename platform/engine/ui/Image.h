@@ -1,0 +1,33 @@
+#pragma once
+// A UI picture: a named sprite tinted by a colour, optionally filled part-way
+// (meters).
+
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Drawable.h"
+#include "platform/engine/Math.h"
+
+namespace poromina::engine {
+
+class Image : public Component, public Drawable {
+ public:
+  Image() = default;
+  explicit Image(std::string sprite) : sprite_(std::move(sprite)) {}
+
+  const std::string& sprite() const { return sprite_; }
+  void set_sprite(std::string sprite) { sprite_ = std::move(sprite); }
+  const Color& color() const { return color_; }
+  void set_color(Color color) { color_ = color; }
+  float fill_amount() const { return fill_amount_; }
+  void set_fill_amount(float amount);
+
+  void draw(DrawList& frame) const override;
+
+ private:
+  std::string sprite_;
+  Color color_{};
+  float fill_amount_ = 1.0f;
+};
+
+}  // namespace poromina::engine

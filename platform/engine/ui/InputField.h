@@ -1,0 +1,32 @@
+#pragma once
+// A one-line text input with a placeholder and a character limit (counted in
+// Unicode characters, 0 for none).
+
+#include <string>
+
+#include "platform/engine/Component.h"
+
+namespace poromina::engine {
+
+class Text;
+
+class InputField : public Component {
+ public:
+  const std::string& text() const { return text_; }
+  // What typing does: the text is cut to the character limit.
+  void set_text(std::string text);
+  int character_limit() const { return character_limit_; }
+  void set_character_limit(int limit) { character_limit_ = limit; }
+  Text* placeholder() const { return placeholder_; }
+  void set_placeholder(Text* placeholder) { placeholder_ = placeholder; }
+  bool interactable() const { return interactable_; }
+  void set_interactable(bool on) { interactable_ = on; }
+
+ private:
+  std::string text_;
+  int character_limit_ = 0;
+  Text* placeholder_ = nullptr;
+  bool interactable_ = true;
+};
+
+}  // namespace poromina::engine

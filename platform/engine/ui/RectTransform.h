@@ -1,0 +1,28 @@
+#pragma once
+// The rectangle of a UI element, centred on its object's position, in canvas
+// units. Elements that take pointers make the touch "over UI".
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace poromina::engine {
+
+class Canvas;
+
+class RectTransform : public Component {
+ public:
+  Vec2 size() const { return size_; }
+  void set_size(Vec2 size) { size_ = size; }
+  bool raycast_target() const { return raycast_target_; }
+  void set_raycast_target(bool on) { raycast_target_ = on; }
+
+  const Canvas* canvas() const;
+  Vec2 screen_center() const;
+  bool contains_screen_point(Vec2 point) const;
+
+ private:
+  Vec2 size_{100.0f, 100.0f};
+  bool raycast_target_ = false;
+};
+
+}  // namespace poromina::engine

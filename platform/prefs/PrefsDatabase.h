@@ -1,0 +1,42 @@
+#pragma once
+// The database file that holds both preference stores,
+// <data_dir>/prefs.sqlite3. SQLite in WAL mode with full syncs: a set that
+// returned true has reached the disk.
+//
+// The stores report through the log sink while holding the connection's
+// lock, so the sink must not call back into them.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/LogSink.h"
+#include "platform/prefs/MaskedPrefs.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/prefs/SqliteConnection.h"
+
+namespace poromina::platform {
+
+class PrefsDatabase {
+ public:
+  static constexpr std::string_view kFileName = "prefs.sqlite3";
+
+  // Creates the folder (0700) and file (0600) when missing. nullptr and
+  // *error set when the folder or file cannot be opened or is not a prefs
+  // database this build can read; the file is then left as it was.
+  static std::unique_ptr<PrefsDatabase> open(const std::filesystem::path& data_dir, LogSink log,
+                                             std::string* error);
+
+  Prefs& prefs() { return prefs_; }
+  MaskedPrefs& masked() { return masked_; }
+  const std::filesystem::path& file() const { return connection_->file(); }
+
+ private:
+  PrefsDatabase(std::unique_ptr<SqliteConnection> connection, const MaskSecret& secret, const LogSink& log);
+
+  std::unique_ptr<SqliteConnection> connection_;  // declared first: the stores use it
+  Prefs prefs_;
+  MaskedPrefs masked_;
+};
+
+}  // namespace poromina::platform

@@ -1,0 +1,102 @@
+#include "platform/settings/SettingKeys.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cctype>
+#include <cmath>
+
+namespace poromina::platform {
+namespace {
+
+// Adding a setting: a field in Settings.h and one line here.
+const std::array kKeys = {
+    SettingKey{"status_url", &Settings::status_url, SettingCheck::url_or_empty},
+    SettingKey{"store_url", &Settings::store_url, SettingCheck::url},
+    SettingKey{"developer_url", &Settings::developer_url, SettingCheck::url},
+    SettingKey{"share_link", &Settings::share_link, SettingCheck::url},
+    SettingKey{"ad_unit_id", &Settings::ad_unit_id, SettingCheck::none},
+    SettingKey{"ad_test_devices", &Settings::ad_test_devices, SettingCheck::none},
+    SettingKey{"ca_file", &Settings::ca_file, SettingCheck::none},
+    SettingKey{"http_timeout_seconds", &Settings::http_timeout_seconds, SettingCheck::seconds},
+};
+
+constexpr double kMaxSeconds = 3600.0;
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  return std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char a, char b) { return a == static_cast<char>(std::tolower(static_cast<unsigned char>(b))); });
+}
+
+// Enough to catch "example.com" or "ftp://..." in a config; the HTTP client
+// parses properly when the URL is used.
+bool is_web_url(std::string_view text) {
+  const bool has_space = std::any_of(text.begin(), text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (starts_with_ignoring_case(text, scheme)) return text.size() > scheme.size() && !has_space;
+  }
+  return false;
+}
+
+bool passes_check(SettingCheck check, const SettingValue& value) {
+  switch (check) {
+    case SettingCheck::none:
+      return true;
+    case SettingCheck::url:
+      return is_web_url(std::get<std::string>(value));
+    case SettingCheck::url_or_empty:
+      return std::get<std::string>(value).empty() || is_web_url(std::get<std::string>(value));
+    case SettingCheck::seconds: {
+      const double seconds = std::get<double>(value);
+      return std::isfinite(seconds) && seconds > 0.0 && seconds <= kMaxSeconds;
+    }
+  }
+  return false;
+}
+
+std::string check_description(SettingCheck check) {
+  switch (check) {
+    case SettingCheck::none:
+      return "";
+    case SettingCheck::url:
+      return "expected an http or https URL";
+    case SettingCheck::url_or_empty:
+      return "expected an http or https URL, or \"\"";
+    case SettingCheck::seconds:
+      return "expected seconds above 0 and at most 3600";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::span<const SettingKey> setting_keys() { return kKeys; }
+
+const SettingKey* find_setting_key(std::string_view name) {
+  const auto found = std::find_if(kKeys.begin(), kKeys.end(), [&](const SettingKey& key) { return key.name == name; });
+  return found == kKeys.end() ? nullptr : &*found;
+}
+
+std::string_view expected_type(const SettingKey& key) {
+  constexpr std::array<std::string_view, 3> kNames = {"a string", "a number", "an array of strings"};
+  return kNames.at(key.field.index());
+}
+
+bool store_setting(const SettingKey& key, SettingValue value, Settings* settings, std::string* problem) {
+  assert(value.index() == key.field.index() && "the reader converts to the key's type first");
+  if (!passes_check(key.check, value)) {
+    *problem = check_description(key.check);
+    return false;
+  }
+  std::visit(
+      [&](auto member) {
+        using Field = std::remove_reference_t<decltype(settings->*member)>;
+        settings->*member = std::move(std::get<Field>(value));
+      },
+      key.field);
+  return true;
+}
+
+}  // namespace poromina::platform

@@ -1,0 +1,241 @@
+#include "server/ConfigFile.h"
+
+#include <toml++/toml.h>
+
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "server/ServerMessage.h"
+#include "server/TextRules.h"
+
+namespace poromina::server {
+namespace {
+
+// A setter returns why the value is unusable, or nothing when it was taken.
+using Problem = std::optional<std::string>;
+using Setter = std::function<Problem(const toml::node&, ServerConfig&)>;
+
+struct KeyRule {
+  std::string_view section;
+  std::string_view key;
+  Setter set;
+};
+
+template <typename Assign>
+Setter integer(std::int64_t min, std::int64_t max, Assign assign) {
+  return [=](const toml::node& node, ServerConfig& config) -> Problem {
+    const auto* v = node.as_integer();
+    const std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+    if (!v) return "expected " + range;
+    if (v->get() < min || v->get() > max) return "expected " + range + ", got " + std::to_string(v->get());
+    assign(config, v->get());
+    return std::nullopt;
+  };
+}
+
+template <typename Assign>
+Setter boolean(Assign assign) {
+  return [=](const toml::node& node, ServerConfig& config) -> Problem {
+    const auto* v = node.as_boolean();
+    if (!v) return "expected true or false";
+    assign(config, v->get());
+    return std::nullopt;
+  };
+}
+
+template <typename Assign>
+Setter text(Assign assign) {
+  return [=](const toml::node& node, ServerConfig& config) -> Problem {
+    const auto* v = node.as_string();
+    if (!v) return "expected a string";
+    assign(config, v->get());
+    return std::nullopt;
+  };
+}
+
+template <typename Assign>
+Setter endpoint(Assign assign) {
+  return [=](const toml::node& node, ServerConfig& config) -> Problem {
+    const auto* v = node.as_string();
+    if (!v) return "expected a string \"HOST:PORT\"";
+    std::string why;
+    const auto parsed = parse_endpoint(v->get(), &why);
+    if (!parsed) return why;
+    assign(config, *parsed);
+    return std::nullopt;
+  };
+}
+
+template <typename Assign>
+Setter path(const std::filesystem::path& base_dir, Assign assign) {
+  return [=](const toml::node& node, ServerConfig& config) -> Problem {
+    const auto* v = node.as_string();
+    if (!v) return "expected a path string";
+    const std::filesystem::path p(v->get());
+    assign(config, p.empty() || p.is_absolute() ? p : base_dir / p);
+    return std::nullopt;
+  };
+}
+
+constexpr std::int64_t kMaxPopulation = std::numeric_limits<std::int64_t>::max();
+
+Problem set_population(const toml::node& node, ServerConfig& config) {
+  const std::string range = "from 1 to " + std::to_string(kMaxPopulation);
+  if (const auto* v = node.as_integer()) {
+    if (v->get() < 1) return "expected a population " + range;
+    config.world.lap_population.assign(kLapCount, static_cast<std::uint64_t>(v->get()));
+    return std::nullopt;
+  }
+  const auto* list = node.as_array();
+  if (!list || list->size() != static_cast<std::size_t>(kLapCount)) {
+    return "expected an integer or an array of " + std::to_string(kLapCount) + " integers, one per lap";
+  }
+  std::vector<std::uint64_t> values;
+  for (const auto& item : *list) {
+    const auto* v = item.as_integer();
+    if (!v || v->get() < 1) return "every lap's population must be an integer " + range;
+    values.push_back(static_cast<std::uint64_t>(v->get()));
+  }
+  config.world.lap_population = std::move(values);
+  return std::nullopt;
+}
+
+std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
+  using C = ServerConfig;
+  using I = std::int64_t;
+  return {
+      {"game", "listen", endpoint([](C& c, Endpoint e) { c.game_listen = std::move(e); })},
+      {"game", "min_version", integer(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                                      [](C& c, I v) { c.admission.min_version = static_cast<std::int32_t>(v); })},
+      {"game", "max_players", integer(1, 1'000'000, [](C& c, I v) { c.admission.max_players = static_cast<std::size_t>(v); })},
+      {"game", "max_nickname_bytes",
+       integer(1, 255, [](C& c, I v) { c.admission.max_nickname_bytes = static_cast<std::size_t>(v); })},
+      {"game", "hello_timeout_seconds", integer(1, 3600, [](C& c, I v) { c.link.hello_timeout = std::chrono::seconds(v); })},
+      {"game", "idle_timeout_seconds", integer(1, 3600, [](C& c, I v) { c.link.idle_timeout = std::chrono::seconds(v); })},
+      {"game", "max_rejected_messages",
+       integer(1, 1'000'000, [](C& c, I v) { c.link.max_rejected_messages = static_cast<std::size_t>(v); })},
+      {"game", "max_chat_bytes", integer(1, static_cast<I>(kMaxMessageBytes),
+                                         [](C& c, I v) { c.link.max_chat_bytes = static_cast<std::size_t>(v); })},
+      {"game", "information", text([](C& c, std::string v) { c.information = std::move(v); })},
+      {"status", "listen", endpoint([](C& c, Endpoint e) { c.status.listen = std::move(e); })},
+      {"status", "maintenance", boolean([](C& c, bool v) { c.status.maintenance = v; })},
+      {"status", "public_host", text([](C& c, std::string v) { c.status.public_host = std::move(v); })},
+      {"status", "public_port", integer(0, 65535, [](C& c, I v) { c.status.public_port = static_cast<std::uint16_t>(v); })},
+      {"status", "certificate", path(base_dir, [](C& c, std::filesystem::path p) { c.status.certificate_file = std::move(p); })},
+      {"status", "private_key", path(base_dir, [](C& c, std::filesystem::path p) { c.status.private_key_file = std::move(p); })},
+      {"world", "population", set_population},
+      {"world", "chat_lines", integer(0, 10'000, [](C& c, I v) { c.world.chat_lines = static_cast<std::size_t>(v); })},
+      {"world", "kills_per_second",
+       integer(1, 10'000, [](C& c, I v) { c.world.kills_per_second = static_cast<std::uint32_t>(v); })},
+      {"world", "report_window_seconds",
+       integer(1, 3600, [](C& c, I v) { c.world.report_window_seconds = static_cast<std::uint32_t>(v); })},
+      {"world", "ranking_rows", integer(1, 1000, [](C& c, I v) { c.world.ranking_rows = static_cast<std::size_t>(v); })},
+      {"storage", "data_dir", path(base_dir, [](C& c, std::filesystem::path p) { c.data_dir = std::move(p); })},
+      {"storage", "flush_interval_ms",
+       integer(10, 60'000, [](C& c, I v) { c.flush_interval = std::chrono::milliseconds(v); })},
+  };
+}
+
+class Reader {
+ public:
+  Reader(std::string_view source_name, const std::filesystem::path& base_dir)
+      : source_(source_name), rules_(key_rules(base_dir)) {}
+
+  bool read(const toml::table& root, ServerConfig& config) {
+    for (const auto& [section_key, section_node] : root) {
+      const auto* section = section_node.as_table();
+      if (!section) return fail(section_node.source(), std::string(section_key.str()), "expected a [table]");
+      for (const auto& [key, node] : *section) {
+        if (!apply(section_key.str(), key.str(), node, config)) return false;
+      }
+    }
+    return check_together(root, config);
+  }
+
+  const std::string& error() const { return error_; }
+
+  bool fail(const toml::source_region& where, const std::string& key, const std::string& problem) {
+    error_ = source_ + ":" + std::to_string(where.begin.line) + ": " + key + ": " + problem;
+    return false;
+  }
+
+ private:
+  bool apply(std::string_view section, std::string_view key, const toml::node& node, ServerConfig& config) {
+    const std::string name = std::string(section) + "." + std::string(key);
+    for (const auto& rule : rules_) {
+      if (rule.section != section || rule.key != key) continue;
+      if (auto problem = rule.set(node, config)) return fail(node.source(), name, *problem);
+      return true;
+    }
+    return fail(node.source(), name, "unknown setting");
+  }
+
+  // Settings that limit one another; reported at the line of the later one.
+  bool check_together(const toml::table& root, const ServerConfig& config) {
+    const auto where = [&](std::string_view section, std::string_view key) {
+      const auto* node = root.at_path(std::string(section) + "." + std::string(key)).node();
+      return node ? node->source() : root.source();
+    };
+    const std::size_t chat_limit = chat_bytes_limit(config.admission.max_nickname_bytes);
+    if (config.link.max_chat_bytes > chat_limit) {
+      return fail(where("game", "max_chat_bytes"), "game.max_chat_bytes",
+                  "at most " + std::to_string(chat_limit) + " with game.max_nickname_bytes = " +
+                      std::to_string(config.admission.max_nickname_bytes) + ", so a chat line fits one message");
+    }
+    if (!is_valid_utf8(config.information) || !encode_information(config.information)) {
+      return fail(where("game", "information"), "game.information",
+                  "must be valid UTF-8 of at most " + std::to_string(kMaxMessageBytes - 4) + " bytes");
+    }
+    if (config.status.certificate_file.empty() != config.status.private_key_file.empty()) {
+      const bool has_cert = !config.status.certificate_file.empty();
+      return fail(where("status", has_cert ? "certificate" : "private_key"),
+                  has_cert ? "status.certificate" : "status.private_key",
+                  "HTTPS needs both status.certificate and status.private_key");
+    }
+    return true;
+  }
+
+  std::string source_;
+  std::vector<KeyRule> rules_;
+  std::string error_;
+};
+
+}  // namespace
+
+bool load_config_text(std::string_view text, std::string_view source_name, const std::filesystem::path& base_dir,
+                      ServerConfig& config, std::string* error) {
+  Reader reader(source_name, base_dir);
+  ServerConfig candidate = config;
+  try {
+    const toml::table root = toml::parse(text, source_name);
+    if (!reader.read(root, candidate)) {
+      if (error) *error = reader.error();
+      return false;
+    }
+  } catch (const toml::parse_error& e) {
+    if (error) {
+      *error = std::string(source_name) + ":" + std::to_string(e.source().begin.line) + ": " +
+               std::string(e.description());
+    }
+    return false;
+  }
+  config = std::move(candidate);
+  return true;
+}
+
+bool load_config_file(const std::filesystem::path& file, ServerConfig& config, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    if (error) *error = file.string() + ": cannot be read";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return load_config_text(text.str(), file.string(), file.parent_path(), config, error);
+}
+
+}  // namespace poromina::server

@@ -1,0 +1,288 @@
+#include "server/Connection.h"
+
+#include <array>
+#include <cassert>
+#include <utility>
+
+namespace poromina::server {
+namespace wire = linkwell::wire;
+
+namespace {
+
+// How long a closing connection may take to deliver its BYE and see the
+// peer hang up before it is cut.
+constexpr std::chrono::seconds kLinger{2};
+
+std::string describe_peer(const asio::ip::tcp::socket& socket) {
+  asio::error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  if (ec) return "unknown peer";
+  const auto address = remote.address().to_string();
+  return (remote.address().is_v6() ? "[" + address + "]" : address) + ":" + std::to_string(remote.port());
+}
+
+}  // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const LinkRules& rules, Logger& log,
+                       std::uint64_t id)
+    : socket_(std::move(socket)),
+      host_(host),
+      rules_(rules),
+      log_(log),
+      id_(id),
+      peer_(describe_peer(socket_)),
+      label_("conn " + std::to_string(id)),
+      wake_writer_(socket_.get_executor()),
+      deadline_timer_(socket_.get_executor()) {}
+
+void Connection::start() {
+  asio::error_code ignored;
+  socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+  log("opened from " + peer_);
+  auto self = shared_from_this();
+  asio::co_spawn(socket_.get_executor(), read_loop(self), asio::detached);
+  asio::co_spawn(socket_.get_executor(), write_loop(self), asio::detached);
+  asio::co_spawn(socket_.get_executor(), watch_loop(self), asio::detached);
+}
+
+void Connection::log(std::string_view line) { log_.log(label_ + ": " + std::string(line)); }
+
+PlayerId Connection::player() const {
+  assert(player_);
+  return *player_;
+}
+
+void Connection::set_player(PlayerId player, std::string key, std::string label) {
+  player_ = player;
+  key_ = std::move(key);
+  label_ = "conn " + std::to_string(id_) + " " + label;
+}
+
+asio::awaitable<void> Connection::read_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
+  std::array<std::uint8_t, 4096> buffer{};
+  wire::Frame frame;
+  for (;;) {
+    asio::error_code ec;
+    const std::size_t n = co_await socket_.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      close(ec == asio::error::eof ? "peer hung up" : "read failed: " + ec.message(), std::nullopt);
+      finish();
+      co_return;
+    }
+    // A closing connection only waits for the peer to hang up.
+    if (state_ == State::Closing) continue;
+    last_heard_ = Clock::now();
+    frames_.feed(std::span<const std::uint8_t>(buffer.data(), n));
+    while (state_ != State::Closing) {
+      const auto status = frames_.next(frame);
+      if (status == wire::FrameReader::Status::NeedMore) break;
+      if (status == wire::FrameReader::Status::Error) {
+        close("protocol error: frame length 0 or over " + std::to_string(wire::kMaxFrameLen), ByeReason::ProtocolError);
+        break;
+      }
+      on_frame(frame);
+    }
+  }
+}
+
+asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
+  std::vector<std::vector<std::uint8_t>> batch;
+  std::vector<asio::const_buffer> buffers;
+  while (socket_.is_open()) {
+    if (!outbox_.empty()) {
+      batch.assign(std::make_move_iterator(outbox_.begin()), std::make_move_iterator(outbox_.end()));
+      outbox_.clear();
+      outbox_bytes_ = 0;
+      buffers.clear();
+      for (const auto& frame : batch) buffers.emplace_back(asio::buffer(frame));
+      asio::error_code ec;
+      co_await asio::async_write(socket_, buffers, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) {
+        close("write failed: " + ec.message(), std::nullopt);
+        finish();
+        co_return;
+      }
+      continue;
+    }
+    if (state_ == State::Closing) {
+      // Everything is out, BYE included: half-close and let the reader see the peer go.
+      asio::error_code ignored;
+      socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+      co_return;
+    }
+    wake_writer_.expires_at(asio::steady_timer::time_point::max());
+    asio::error_code ec;
+    co_await wake_writer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+}
+
+asio::awaitable<void> Connection::watch_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
+  while (socket_.is_open()) {
+    deadline_timer_.expires_at(deadline());
+    asio::error_code ec;
+    co_await deadline_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    if (!socket_.is_open()) co_return;
+    if (Clock::now() >= deadline()) on_deadline();
+  }
+}
+
+Connection::Clock::time_point Connection::deadline() const {
+  switch (state_) {
+    case State::AwaitingHello: return opened_at_ + rules_.hello_timeout;
+    case State::Playing: return last_heard_ + rules_.idle_timeout;
+    case State::Closing: return closing_since_ + kLinger;
+  }
+  return Clock::now();
+}
+
+void Connection::on_deadline() {
+  switch (state_) {
+    case State::AwaitingHello: close("no HELLO in time", ByeReason::Timeout); break;
+    case State::Playing: close("silent for too long", ByeReason::Timeout); break;
+    case State::Closing: finish(); break;
+  }
+}
+
+void Connection::on_frame(const wire::Frame& frame) {
+  switch (static_cast<wire::Kind>(frame.kind)) {
+    case wire::Kind::Hello:
+      if (state_ == State::AwaitingHello) {
+        on_hello(frame.body);
+      } else {
+        reject("second HELLO");
+      }
+      return;
+    case wire::Kind::Ping:
+      if (const auto nonce = wire::decode_u64(frame.body)) {
+        send_frame(wire::Kind::Pong, wire::encode_u64(*nonce));
+      } else {
+        reject("PING shorter than its nonce");
+      }
+      return;
+    case wire::Kind::Pong: return;
+    case wire::Kind::Data: on_data(frame.body); return;
+    case wire::Kind::Name: on_name(frame.body); return;
+    case wire::Kind::Bye:
+      close("peer said BYE" + (frame.body.empty() ? std::string() : " " + std::to_string(frame.body[0])), std::nullopt);
+      return;
+    case wire::Kind::Welcome: reject("WELCOME from a client"); return;
+  }
+  // Unknown kinds are skipped so newer clients can add frames.
+}
+
+void Connection::on_hello(std::span<const std::uint8_t> body) {
+  const auto hello = wire::decode_hello(body);
+  if (!hello) {
+    close("malformed HELLO", ByeReason::BadHello);
+    return;
+  }
+  const HelloDecision decision = host_.admit(*this, *hello);
+  using V = HelloDecision::Verdict;
+  const auto welcome = [&](wire::WelcomeResult result) {
+    const std::array<std::uint8_t, 1> body_bytes{static_cast<std::uint8_t>(result)};
+    send_frame(wire::Kind::Welcome, body_bytes);
+  };
+  switch (decision.verdict) {
+    case V::Accept:
+      state_ = State::Playing;
+      last_heard_ = Clock::now();
+      deadline_timer_.cancel();  // the idle deadline replaces the HELLO one
+      welcome(wire::WelcomeResult::Accepted);
+      log("welcome, version " + std::to_string(hello->version));
+      return;
+    case V::UpdateRequired:
+      welcome(wire::WelcomeResult::UpdateRequired);
+      close("update required: " + decision.problem, ByeReason::Normal);
+      return;
+    case V::ServerFull:
+      welcome(wire::WelcomeResult::ServerFull);
+      close("server full: " + decision.problem, ByeReason::Normal);
+      return;
+    case V::BadGuid:
+    case V::BadNickname: close("bad HELLO: " + decision.problem, ByeReason::BadHello); return;
+  }
+}
+
+void Connection::on_data(std::span<const std::uint8_t> body) {
+  if (state_ != State::Playing) {
+    close("protocol error: DATA before WELCOME", ByeReason::ProtocolError);
+    return;
+  }
+  if (body.empty() || body.size() > wire::kMaxMessage) {
+    reject("DATA of " + std::to_string(body.size()) + " bytes, allowed 1 to " + std::to_string(wire::kMaxMessage));
+    return;
+  }
+  host_.deliver(*this, body);
+}
+
+void Connection::on_name(std::span<const std::uint8_t> body) {
+  if (state_ != State::Playing) {
+    reject("NAME before WELCOME");
+    return;
+  }
+  const auto nickname = wire::decode_name(body);
+  if (!nickname) {
+    reject("malformed NAME");
+    return;
+  }
+  host_.rename(*this, *nickname);
+}
+
+void Connection::reject(std::string_view why) {
+  ++rejected_;
+  log("rejected message (" + std::to_string(rejected_) + " of " + std::to_string(rules_.max_rejected_messages) +
+      "): " + std::string(why));
+  if (rejected_ >= rules_.max_rejected_messages) close("too many rejected messages", ByeReason::TooManyRejected);
+}
+
+void Connection::send_data(std::span<const std::uint8_t> message) {
+  assert(!message.empty() && message.size() <= wire::kMaxMessage);
+  send_frame(wire::Kind::Data, message);
+}
+
+void Connection::send_frame(wire::Kind kind, std::span<const std::uint8_t> body) {
+  if (state_ == State::Closing || !socket_.is_open()) return;
+  enqueue(kind, body);
+  if (outbox_bytes_ > rules_.max_queued_bytes) {
+    close("not reading: over " + std::to_string(rules_.max_queued_bytes) + " bytes queued", std::nullopt);
+    finish();
+  }
+}
+
+void Connection::enqueue(wire::Kind kind, std::span<const std::uint8_t> body) {
+  std::vector<std::uint8_t> frame;
+  const bool fits = wire::append_frame(frame, kind, body);
+  assert(fits);
+  if (!fits) return;
+  outbox_bytes_ += frame.size();
+  outbox_.push_back(std::move(frame));
+  wake_writer_.cancel();
+}
+
+void Connection::close(std::string_view why, std::optional<ByeReason> bye) {
+  if (state_ == State::Closing) return;
+  state_ = State::Closing;
+  if (bye && socket_.is_open()) {
+    const std::array<std::uint8_t, 1> reason{static_cast<std::uint8_t>(*bye)};
+    enqueue(wire::Kind::Bye, reason);
+  }
+  closing_since_ = Clock::now();
+  log("closing: " + std::string(why));
+  wake_writer_.cancel();
+  deadline_timer_.cancel();
+  if (!host_told_) {
+    host_told_ = true;
+    host_.closed(*this);
+  }
+}
+
+void Connection::finish() {
+  if (!socket_.is_open()) return;
+  asio::error_code ignored;
+  socket_.close(ignored);
+  wake_writer_.cancel();
+  deadline_timer_.cancel();
+  log("closed");
+}
+
+}  // namespace poromina::server

@@ -1,0 +1,120 @@
+#pragma once
+// One client's TCP connection. Three coroutines share it, each holding a
+// shared_ptr, so the connection lives exactly as long as one of them runs:
+//  - the reader turns bytes into frames and acts on them,
+//  - the writer drains the outbox,
+//  - the watchdog enforces the HELLO, idle and closing deadlines.
+// Everything runs on the game server's single-threaded io_context, so there
+// are no locks; the host (the game server) holds only weak_ptrs.
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linkwell/wire/Frame.h"
+#include "server/HelloCheck.h"
+#include "server/Logger.h"
+#include "server/ServerConfig.h"
+#include "server/World.h"
+
+namespace poromina::server {
+
+// Reason byte of the BYE frames this server sends.
+enum class ByeReason : std::uint8_t {
+  Normal = 0,
+  ProtocolError = 1,
+  BadHello = 2,
+  Replaced = 3,  // the same guid logged in again elsewhere
+  Shutdown = 4,
+  Timeout = 5,
+  TooManyRejected = 6,
+};
+
+class Connection;
+
+// What a connection asks of the server it belongs to.
+class ConnectionHost {
+ public:
+  virtual ~ConnectionHost() = default;
+  // A well-formed HELLO. On Accept the host has registered the player.
+  virtual HelloDecision admit(Connection& connection, const linkwell::wire::Hello& hello) = 0;
+  // One application message after the WELCOME.
+  virtual void deliver(Connection& connection, std::span<const std::uint8_t> message) = 0;
+  virtual void rename(Connection& connection, const std::string& nickname) = 0;
+  // Called once, when the connection starts closing.
+  virtual void closed(Connection& connection) = 0;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const LinkRules& rules, Logger& log,
+             std::uint64_t id);
+
+  void start();
+
+  void send_data(std::span<const std::uint8_t> message);
+  // Drops a message and counts it; too many close the connection.
+  void reject(std::string_view why);
+  // Sends BYE (if given) after what is queued, then closes.
+  void close(std::string_view why, std::optional<ByeReason> bye);
+  void log(std::string_view line);
+
+  std::uint64_t id() const { return id_; }
+  bool is_player() const { return player_.has_value(); }
+  PlayerId player() const;
+  const std::string& player_key() const { return key_; }
+  void set_player(PlayerId player, std::string key, std::string label);
+  std::size_t rejected_count() const { return rejected_; }
+
+ private:
+  enum class State { AwaitingHello, Playing, Closing };
+  using Clock = std::chrono::steady_clock;
+
+  asio::awaitable<void> read_loop(std::shared_ptr<Connection> self);
+  asio::awaitable<void> write_loop(std::shared_ptr<Connection> self);
+  asio::awaitable<void> watch_loop(std::shared_ptr<Connection> self);
+
+  void on_frame(const linkwell::wire::Frame& frame);
+  void on_hello(std::span<const std::uint8_t> body);
+  void on_data(std::span<const std::uint8_t> body);
+  void on_name(std::span<const std::uint8_t> body);
+  void send_frame(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
+  void enqueue(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
+  Clock::time_point deadline() const;
+  void on_deadline();
+  void finish();
+
+  asio::ip::tcp::socket socket_;
+  ConnectionHost& host_;
+  LinkRules rules_;
+  Logger& log_;
+  std::uint64_t id_ = 0;
+  std::string peer_;
+  std::string label_;  // "conn N" plus the player once known
+
+  State state_ = State::AwaitingHello;
+  linkwell::wire::FrameReader frames_;
+  std::deque<std::vector<std::uint8_t>> outbox_;
+  std::size_t outbox_bytes_ = 0;
+  asio::steady_timer wake_writer_;
+  asio::steady_timer deadline_timer_;
+  Clock::time_point opened_at_ = Clock::now();
+  Clock::time_point last_heard_ = Clock::now();
+  Clock::time_point closing_since_{};
+  std::size_t rejected_ = 0;
+  bool host_told_ = false;
+
+  std::optional<PlayerId> player_;
+  std::string key_;
+};
+
+}  // namespace poromina::server

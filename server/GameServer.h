@@ -1,0 +1,73 @@
+#pragma once
+// The game side of the server: accepts connections, admits players, answers
+// their messages against the world, and saves the world in batches. Lives on
+// one single-threaded io_context; every method must be called on it.
+
+#include <asio.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "server/Clock.h"
+#include "server/Connection.h"
+#include "server/Logger.h"
+#include "server/RequestHandler.h"
+#include "server/ServerConfig.h"
+#include "server/World.h"
+#include "server/WorldStore.h"
+
+namespace poromina::server {
+
+class GameServer final : public ConnectionHost {
+ public:
+  GameServer(asio::io_context& io, const ServerConfig& config, WorldStore& store, Logger& log, const Clock& clock);
+  ~GameServer() override;
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Loads the world and binds the listening socket; false with a reason.
+  bool open(std::string* error);
+  // Starts accepting and the periodic save.
+  void start();
+  std::uint16_t port() const { return port_; }
+
+  // Settings that can change while running; the rest need a restart.
+  void reconfigure(const ServerConfig& config);
+  // Stops accepting, says BYE to everyone and saves. The io_context runs
+  // dry once the connections have closed.
+  void shutdown();
+  bool save(std::string* error);
+
+  const World& world() const { return world_; }
+  std::size_t players_online() const { return online_.size(); }
+
+  HelloDecision admit(Connection& connection, const linkwell::wire::Hello& hello) override;
+  void deliver(Connection& connection, std::span<const std::uint8_t> message) override;
+  void rename(Connection& connection, const std::string& nickname) override;
+  void closed(Connection& connection) override;
+
+ private:
+  asio::awaitable<void> accept_loop();
+  asio::awaitable<void> save_loop();
+  void broadcast(std::span<const std::uint8_t> message);
+  std::shared_ptr<Connection> online_connection(const std::string& key) const;
+
+  asio::io_context& io_;
+  ServerConfig config_;
+  WorldStore& store_;
+  Logger& log_;
+  World world_;
+  RequestHandler handler_;
+  asio::ip::tcp::acceptor acceptor_;
+  asio::steady_timer save_timer_;
+  std::uint16_t port_ = 0;
+  std::uint64_t next_connection_id_ = 1;
+  bool stopping_ = false;
+  // Weak: the connections own themselves through their coroutines.
+  std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
+  std::unordered_map<std::string, std::weak_ptr<Connection>> online_;  // by player key
+};
+
+}  // namespace poromina::server

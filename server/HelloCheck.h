@@ -1,0 +1,23 @@
+#pragma once
+// Whether a HELLO is let in.
+
+#include <cstddef>
+#include <string>
+
+#include "linkwell/wire/Frame.h"
+#include "server/ServerConfig.h"
+
+namespace poromina::server {
+
+struct HelloDecision {
+  enum class Verdict { Accept, UpdateRequired, ServerFull, BadGuid, BadNickname };
+  Verdict verdict = Verdict::Accept;
+  std::string problem;  // for the log when not accepted
+};
+
+// An old version is told to update before anything else is looked at. A guid
+// that is already online takes over its own slot, so it is never "full".
+HelloDecision check_hello(const linkwell::wire::Hello& hello, const AdmissionRules& rules, std::size_t players_online,
+                          bool guid_online);
+
+}  // namespace poromina::server

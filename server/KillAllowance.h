@@ -1,0 +1,31 @@
+#pragma once
+// How many kills a player may report: credit grows at a fixed rate per second
+// up to a ceiling, and each report spends it. Credit left unused by a quick
+// report carries over, so reporting jitter costs an honest player nothing,
+// while a client that claims more than it could have tapped is cut down.
+
+#include <chrono>
+#include <cstdint>
+
+namespace poromina::server {
+
+class KillAllowance {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // Starts with no credit, so a reconnect does not earn a burst.
+  KillAllowance(std::uint32_t kills_per_second, std::uint32_t window_seconds, TimePoint start);
+
+  // The part of `requested` that is accepted.
+  std::uint32_t take(std::uint32_t requested, TimePoint now);
+
+ private:
+  void refill(TimePoint now);
+
+  std::uint64_t rate_ = 0;            // kills per second
+  std::uint64_t ceiling_milli_ = 0;   // credit limit, in thousandths of a kill
+  std::uint64_t credit_milli_ = 0;
+  TimePoint last_{};
+};
+
+}  // namespace poromina::server

@@ -1,0 +1,65 @@
+#pragma once
+// Everything the server can be told, with its defaults.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/World.h"
+
+namespace poromina::server {
+
+struct Endpoint {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 0;  // 0: any free port
+};
+
+// "HOST:PORT" or "[V6]:PORT"; nullopt with a reason when malformed.
+std::optional<Endpoint> parse_endpoint(std::string_view text, std::string* error);
+std::string to_string(const Endpoint& endpoint);
+
+struct AdmissionRules {
+  std::int32_t min_version = 11;
+  std::size_t max_players = 1000;
+  std::size_t max_nickname_bytes = 32;
+};
+
+struct LinkRules {
+  std::chrono::seconds hello_timeout{10};
+  std::chrono::seconds idle_timeout{30};
+  std::size_t max_rejected_messages = 10;  // per connection; this many closes it
+  std::size_t max_chat_bytes = 400;
+  std::size_t max_queued_bytes = 256 * 1024;  // a reader this far behind is dropped
+};
+
+struct StatusConfig {
+  Endpoint listen{"127.0.0.1", 8080};
+  bool maintenance = false;
+  std::string public_host;       // written in the status file; the game host when empty
+  std::uint16_t public_port = 0;  // the game port when 0
+  std::filesystem::path certificate_file;  // both set: the status is served over HTTPS
+  std::filesystem::path private_key_file;
+
+  bool tls() const { return !certificate_file.empty() && !private_key_file.empty(); }
+};
+
+struct ServerConfig {
+  Endpoint game_listen{"127.0.0.1", 7000};
+  AdmissionRules admission;
+  LinkRules link;
+  StatusConfig status;
+  WorldRules world;
+  std::string information;  // sent on request when not empty
+  std::filesystem::path data_dir = "data";
+  std::chrono::milliseconds flush_interval{1000};
+};
+
+// The largest chat text that still fits one message next to a nickname of
+// the configured limit and its stamp.
+std::size_t chat_bytes_limit(std::size_t max_nickname_bytes);
+
+}  // namespace poromina::server

@@ -1,0 +1,309 @@
+#include "server/World.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace poromina::server {
+namespace {
+
+std::int16_t area_or_none(std::int16_t number) { return number < 0 ? kNoArea : number; }
+
+std::string snapshot_problem(const WorldSnapshot& snapshot) {
+  if (snapshot.counters && (snapshot.counters->lap < 1 || snapshot.counters->lap > kLapCount)) {
+    return "stored lap " + std::to_string(snapshot.counters->lap) + " is outside 1.." + std::to_string(kLapCount);
+  }
+  std::set<std::string> keys;
+  std::set<std::uint64_t> ids;
+  for (const auto& p : snapshot.players) {
+    if (!keys.insert(p.key).second) return "stored player " + p.key + " appears twice";
+    if (p.id == 0 || !ids.insert(p.id).second) return "stored player " + p.key + " has a bad id";
+  }
+  return {};
+}
+
+}  // namespace
+
+World::World(WorldRules rules, const Clock& clock) : rules_(std::move(rules)), clock_(clock) {
+  check_rules(rules_);
+  counters_ = WorldCounters{1, start_population(1)};
+}
+
+bool World::restore(const WorldSnapshot& snapshot, std::string* error) {
+  if (auto problem = snapshot_problem(snapshot); !problem.empty()) {
+    if (error) *error = std::move(problem);
+    return false;
+  }
+  players_.clear();
+  by_key_.clear();
+  std::vector<RankOrder::Entry> entries;
+  for (const auto& record : snapshot.players) {
+    const PlayerId id = players_.size();
+    players_.push_back(PlayerState{record, std::nullopt, false});
+    by_key_.emplace(record.key, id);
+    entries.push_back(RankOrder::Entry{record.total, record.id, id});
+    next_player_id_ = std::max(next_player_id_, record.id + 1);
+  }
+  order_.rebuild(std::move(entries));
+  prefectures_.clear();
+  countries_.clear();
+  for (const auto& a : snapshot.prefectures) prefectures_[a.number] = a.points;
+  for (const auto& a : snapshot.countries) countries_[a.number] = a.points;
+  chat_.assign(snapshot.chat.begin(), snapshot.chat.end());
+  while (chat_.size() > rules_.chat_lines) chat_.pop_front();
+  next_chat_seq_ = chat_.empty() ? 1 : chat_.back().seq + 1;
+  online_ = 0;
+  counters_ = snapshot.counters.value_or(WorldCounters{1, start_population(1)});
+  // A population of 0 is never kept: it means the next lap has started.
+  const bool lap_was_over = counters_.population == 0;
+  if (lap_was_over) lower_population(0);
+  mark_saved();
+  counters_dirty_ = !snapshot.counters.has_value() || lap_was_over;
+  return true;
+}
+
+PlayerId World::login(const std::string& key, const std::string& nickname) {
+  PlayerId id = 0;
+  if (const auto found = by_key_.find(key); found != by_key_.end()) {
+    id = found->second;
+    rename(id, nickname);
+  } else {
+    id = players_.size();
+    PlayerRecord record;
+    record.id = next_player_id_++;
+    record.key = key;
+    record.name = nickname;
+    players_.push_back(PlayerState{std::move(record), std::nullopt, false});
+    by_key_.emplace(key, id);
+    order_.add(id, 0, players_[id].record.id);
+    mark_player(id);
+  }
+  PlayerState& p = players_[id];
+  if (!p.allowance) p.allowance.emplace(rules_.kills_per_second, rules_.report_window_seconds, clock_.steady_now());
+  if (!p.online) {
+    p.online = true;
+    ++online_;
+  }
+  return id;
+}
+
+void World::logout(PlayerId player) {
+  PlayerState& p = state(player);
+  if (!p.online) return;
+  p.online = false;
+  assert(online_ > 0);
+  --online_;
+}
+
+void World::rename(PlayerId player, const std::string& nickname) {
+  PlayerState& p = state(player);
+  if (p.record.name == nickname) return;
+  p.record.name = nickname;
+  mark_player(player);
+}
+
+void World::set_area(PlayerId player, AreaKind kind, std::int16_t number) {
+  PlayerState& p = state(player);
+  const std::int16_t area = area_or_none(number);
+  std::int16_t& field = kind == AreaKind::Prefecture ? p.record.prefecture : p.record.country;
+  if (field != area) {
+    field = area;
+    mark_player(player);
+  }
+  // A chosen area shows in its ranking from the start, with 0 points.
+  if (area != kNoArea && areas(kind).emplace(area, 0).second) add_to_area(kind, area, 0);
+}
+
+KillOutcome World::report_kills(PlayerId player, std::uint32_t kills, std::int16_t prefecture, std::int16_t country) {
+  PlayerState& p = state(player);
+  assert(p.allowance);
+  KillOutcome outcome;
+  outcome.requested = kills;
+  outcome.accepted = p.allowance->take(kills, clock_.steady_now());
+  set_area(player, AreaKind::Prefecture, prefecture);
+  set_area(player, AreaKind::Country, country);
+  if (outcome.accepted == 0) return outcome;
+
+  const std::int32_t today = day_key(clock_.local_now());
+  if (p.record.daily_day != today) {
+    p.record.daily_day = today;
+    p.record.daily = 0;
+  }
+  p.record.daily += outcome.accepted;
+  p.record.total += outcome.accepted;
+  order_.raise(player, p.record.total);
+  mark_player(player);
+  if (p.record.prefecture != kNoArea) add_to_area(AreaKind::Prefecture, p.record.prefecture, outcome.accepted);
+  if (p.record.country != kNoArea) add_to_area(AreaKind::Country, p.record.country, outcome.accepted);
+  outcome.laps_started = lower_population(outcome.accepted);
+  return outcome;
+}
+
+// Kills beyond what is left of the lap carry into the next one.
+int World::lower_population(std::uint64_t kills) {
+  int laps = 0;
+  counters_dirty_ = true;
+  for (;;) {
+    if (kills < counters_.population) {
+      counters_.population -= kills;
+      return laps;
+    }
+    kills -= counters_.population;
+    counters_.lap = counters_.lap == kLapCount ? 1 : static_cast<std::int16_t>(counters_.lap + 1);
+    counters_.population = start_population(counters_.lap);
+    ++laps;
+  }
+}
+
+void World::add_to_area(AreaKind kind, std::int16_t number, std::uint64_t kills) {
+  areas(kind)[number] += kills;
+  (kind == AreaKind::Prefecture ? dirty_prefectures_ : dirty_countries_).insert(number);
+}
+
+PlayerStanding World::standing(PlayerId player) const {
+  const PlayerState& p = state(player);
+  return PlayerStanding{counters_.population, p.record.total, order_.rank_of(player), counters_.lap};
+}
+
+PlayerRanking World::ranking_from(PlayerId player, std::int16_t type, std::size_t first_rank,
+                                  std::size_t rows) const {
+  PlayerRanking out;
+  out.head = PlayerRankingHead{type, order_.rank_of(player), order_.size()};
+  for (std::size_t rank = first_rank; rank <= order_.size() && out.rows.size() < rows; ++rank) {
+    const PlayerRecord& r = players_[order_.at_rank(rank).player].record;
+    out.rows.push_back(NamedRow{r.name, r.total});
+  }
+  return out;
+}
+
+PlayerRanking World::total_ranking(PlayerId player) const {
+  return ranking_from(player, static_cast<std::int16_t>(1), 1, rules_.ranking_rows);
+}
+
+PlayerRanking World::peripheral_ranking(PlayerId player) const {
+  const std::size_t rank = order_.rank_of(player);
+  const std::size_t first = rank > kPeripheralAbove ? rank - kPeripheralAbove : 1;
+  return ranking_from(player, static_cast<std::int16_t>(2), first, rules_.peripheral_rows);
+}
+
+PlayerRanking World::daily_ranking(PlayerId player) const {
+  const std::int32_t today = day_key(clock_.local_now());
+  std::vector<PlayerId> ranked;
+  for (PlayerId id = 0; id < players_.size(); ++id) {
+    const PlayerRecord& r = players_[id].record;
+    if (r.daily_day == today && r.daily > 0) ranked.push_back(id);
+  }
+  const auto before = [&](PlayerId a, PlayerId b) {
+    const PlayerRecord& ra = players_[a].record;
+    const PlayerRecord& rb = players_[b].record;
+    return ra.daily != rb.daily ? ra.daily > rb.daily : ra.id < rb.id;
+  };
+  std::sort(ranked.begin(), ranked.end(), before);
+  PlayerRanking out;
+  const auto mine = std::find(ranked.begin(), ranked.end(), player);
+  const std::size_t my_rank = mine == ranked.end() ? 0 : static_cast<std::size_t>(mine - ranked.begin()) + 1;
+  out.head = PlayerRankingHead{0, my_rank, ranked.size()};
+  for (std::size_t i = 0; i < ranked.size() && i < rules_.ranking_rows; ++i) {
+    const PlayerRecord& r = players_[ranked[i]].record;
+    out.rows.push_back(NamedRow{r.name, r.daily});
+  }
+  return out;
+}
+
+AreaRanking World::area_ranking(PlayerId player, AreaKind kind) const {
+  const PlayerRecord& me = state(player).record;
+  const std::int16_t own = kind == AreaKind::Prefecture ? me.prefecture : me.country;
+  AreaRanking out;
+  for (const auto& [number, points] : areas(kind)) out.rows.push_back(AreaRow{number, points});
+  std::sort(out.rows.begin(), out.rows.end(), [](const AreaRow& a, const AreaRow& b) {
+    return a.points != b.points ? a.points > b.points : a.number < b.number;
+  });
+  for (std::size_t i = 0; i < out.rows.size(); ++i) {
+    if (out.rows[i].number == own) {
+      out.own_rank = i + 1;
+      out.own_points = out.rows[i].points;
+    }
+  }
+  return out;
+}
+
+const ChatLine& World::add_chat(PlayerId player, const std::string& text) {
+  const PlayerState& p = state(player);
+  chat_.push_back(ChatLine{next_chat_seq_++, p.record.name, order_.rank_of(player), text,
+                           chat_stamp(clock_.local_now())});
+  while (chat_.size() > rules_.chat_lines) chat_.pop_front();
+  assert(!chat_.empty());
+  return chat_.back();
+}
+
+const PlayerRecord& World::player(PlayerId id) const { return state(id).record; }
+
+std::optional<PlayerId> World::find(const std::string& key) const {
+  const auto found = by_key_.find(key);
+  if (found == by_key_.end()) return std::nullopt;
+  return found->second;
+}
+
+WorldChanges World::pending_changes() const {
+  WorldChanges out;
+  out.counters = counters_;
+  for (const PlayerId id : dirty_players_) out.players.push_back(players_[id].record);
+  for (const auto number : dirty_prefectures_) out.prefectures.push_back(AreaTotal{number, prefectures_.at(number)});
+  for (const auto number : dirty_countries_) out.countries.push_back(AreaTotal{number, countries_.at(number)});
+  for (const auto& line : chat_) {
+    if (line.seq >= first_unsaved_chat_seq_) out.new_chat.push_back(line);
+  }
+  out.oldest_kept_chat_seq = chat_.empty() ? next_chat_seq_ : chat_.front().seq;
+  return out;
+}
+
+bool World::has_pending_changes() const {
+  return counters_dirty_ || !dirty_players_.empty() || !dirty_prefectures_.empty() || !dirty_countries_.empty() ||
+         first_unsaved_chat_seq_ < next_chat_seq_;
+}
+
+void World::mark_saved() {
+  counters_dirty_ = false;
+  dirty_players_.clear();
+  dirty_prefectures_.clear();
+  dirty_countries_.clear();
+  first_unsaved_chat_seq_ = next_chat_seq_;
+}
+
+void World::check_rules(const WorldRules& rules) {
+  // An empty lap would make lower_population() spin.
+  assert(rules.lap_population.size() == static_cast<std::size_t>(kLapCount));
+  assert(std::all_of(rules.lap_population.begin(), rules.lap_population.end(), [](auto v) { return v > 0; }));
+  (void)rules;
+}
+
+void World::set_rules(const WorldRules& rules) {
+  check_rules(rules);
+  rules_ = rules;
+  while (chat_.size() > rules_.chat_lines) chat_.pop_front();
+}
+
+World::PlayerState& World::state(PlayerId player) {
+  assert(player < players_.size());
+  return players_[player];
+}
+
+const World::PlayerState& World::state(PlayerId player) const {
+  assert(player < players_.size());
+  return players_[player];
+}
+
+std::uint64_t World::start_population(std::int16_t lap) const {
+  assert(lap >= 1 && lap <= kLapCount);
+  return rules_.lap_population[static_cast<std::size_t>(lap - 1)];
+}
+
+std::map<std::int16_t, std::uint64_t>& World::areas(AreaKind kind) {
+  return kind == AreaKind::Prefecture ? prefectures_ : countries_;
+}
+
+const std::map<std::int16_t, std::uint64_t>& World::areas(AreaKind kind) const {
+  return kind == AreaKind::Prefecture ? prefectures_ : countries_;
+}
+
+}  // namespace poromina::server

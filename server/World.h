@@ -1,0 +1,145 @@
+#pragma once
+// The shared world: lap and population, every player's totals, prefecture and
+// country totals, recent chat and who is online. Plain methods, no sockets or
+// storage; the server drives it from one thread and saves what it reports as
+// changed.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/Clock.h"
+#include "server/KillAllowance.h"
+#include "server/RankOrder.h"
+#include "server/ServerMessage.h"
+#include "server/WorldRecords.h"
+
+namespace poromina::server {
+
+inline constexpr std::int16_t kLapCount = 9;
+// The client numbers peripheral rows from 11 places above the player's rank.
+inline constexpr std::size_t kPeripheralAbove = 11;
+
+struct WorldRules {
+  std::vector<std::uint64_t> lap_population = std::vector<std::uint64_t>(kLapCount, 1'000'000);
+  std::size_t chat_lines = 50;
+  std::uint32_t kills_per_second = 50;
+  std::uint32_t report_window_seconds = 60;
+  std::size_t ranking_rows = 100;
+  std::size_t peripheral_rows = 2 * kPeripheralAbove + 1;
+};
+
+using PlayerId = std::size_t;
+
+struct PlayerStanding {
+  std::uint64_t population = 0;
+  std::uint64_t total = 0;
+  std::uint64_t rank = 0;
+  std::int16_t lap = 1;
+};
+
+struct KillOutcome {
+  std::uint32_t accepted = 0;
+  std::uint32_t requested = 0;
+  int laps_started = 0;
+};
+
+struct PlayerRanking {
+  PlayerRankingHead head;
+  std::vector<NamedRow> rows;
+};
+
+struct AreaRanking {
+  std::uint64_t own_rank = 0;  // 0 when the player has no such area
+  std::uint64_t own_points = 0;
+  std::vector<AreaRow> rows;
+};
+
+enum class AreaKind { Prefecture, Country };
+
+class World {
+ public:
+  World(WorldRules rules, const Clock& clock);
+
+  // Replaces the state with a stored one; false (state untouched) when it is
+  // inconsistent.
+  bool restore(const WorldSnapshot& snapshot, std::string* error);
+
+  // Registers the player key on first sight; the nickname becomes the name.
+  PlayerId login(const std::string& key, const std::string& nickname);
+  void logout(PlayerId player);
+  void rename(PlayerId player, const std::string& nickname);
+  void set_area(PlayerId player, AreaKind kind, std::int16_t number);
+
+  // Adds the accepted part of a report to the player, the reported areas and
+  // the world; see KillAllowance for the cap.
+  KillOutcome report_kills(PlayerId player, std::uint32_t kills, std::int16_t prefecture, std::int16_t country);
+
+  PlayerStanding standing(PlayerId player) const;
+  PlayerRanking total_ranking(PlayerId player) const;
+  PlayerRanking peripheral_ranking(PlayerId player) const;
+  PlayerRanking daily_ranking(PlayerId player) const;
+  AreaRanking area_ranking(PlayerId player, AreaKind kind) const;
+
+  const ChatLine& add_chat(PlayerId player, const std::string& text);
+  const std::deque<ChatLine>& recent_chat() const { return chat_; }
+
+  std::size_t online_count() const { return online_; }
+  std::size_t player_count() const { return players_.size(); }
+  const WorldCounters& counters() const { return counters_; }
+  const PlayerRecord& player(PlayerId id) const;
+  std::optional<PlayerId> find(const std::string& key) const;
+
+  // Changes since the last mark_saved(); the server saves them in batches.
+  WorldChanges pending_changes() const;
+  bool has_pending_changes() const;
+  void mark_saved();
+
+  void set_rules(const WorldRules& rules);
+  const WorldRules& rules() const { return rules_; }
+
+ private:
+  struct PlayerState {
+    PlayerRecord record;
+    std::optional<KillAllowance> allowance;  // made on first login in this run
+    bool online = false;
+  };
+
+  static void check_rules(const WorldRules& rules);
+  PlayerState& state(PlayerId player);
+  const PlayerState& state(PlayerId player) const;
+  std::uint64_t start_population(std::int16_t lap) const;
+  int lower_population(std::uint64_t kills);
+  void add_to_area(AreaKind kind, std::int16_t number, std::uint64_t kills);
+  std::map<std::int16_t, std::uint64_t>& areas(AreaKind kind);
+  const std::map<std::int16_t, std::uint64_t>& areas(AreaKind kind) const;
+  PlayerRanking ranking_from(PlayerId player, std::int16_t type, std::size_t first_rank, std::size_t rows) const;
+  void mark_player(PlayerId player) { dirty_players_.insert(player); }
+
+  WorldRules rules_;
+  const Clock& clock_;
+  WorldCounters counters_;
+  std::vector<PlayerState> players_;
+  std::unordered_map<std::string, PlayerId> by_key_;
+  RankOrder order_;
+  std::map<std::int16_t, std::uint64_t> prefectures_;
+  std::map<std::int16_t, std::uint64_t> countries_;
+  std::deque<ChatLine> chat_;
+  std::uint64_t next_chat_seq_ = 1;
+  std::uint64_t next_player_id_ = 1;
+  std::size_t online_ = 0;
+
+  bool counters_dirty_ = true;  // a new world is saved once even without play
+  std::set<PlayerId> dirty_players_;
+  std::set<std::int16_t> dirty_prefectures_;
+  std::set<std::int16_t> dirty_countries_;
+  std::uint64_t first_unsaved_chat_seq_ = 1;
+};
+
+}  // namespace poromina::server

@@ -1,0 +1,68 @@
+#pragma once
+// The world's persistent data as plain records, shared by the world and its
+// stores.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace poromina::server {
+
+// Prefecture or country number of a player who has not chosen one.
+inline constexpr std::int16_t kNoArea = -1;
+
+struct PlayerRecord {
+  std::uint64_t id = 0;  // registration order; breaks ranking ties
+  std::string key;       // SHA-256 of the player's guid, so a copied store gives no one a login
+  std::string name;
+  std::int16_t prefecture = kNoArea;
+  std::int16_t country = kNoArea;
+  std::uint64_t total = 0;
+  std::uint64_t daily = 0;      // kills on daily_day
+  std::int32_t daily_day = 0;   // YYYYMMDD, server local time
+};
+
+struct AreaTotal {
+  std::int16_t number = 0;
+  std::uint64_t points = 0;
+};
+
+struct ChatLine {
+  std::uint64_t seq = 0;  // grows by one per line, never reused
+  std::string name;
+  std::uint64_t rank = 0;  // the sender's rank when it was sent
+  std::string text;
+  std::string stamp;
+};
+
+struct WorldCounters {
+  std::int16_t lap = 1;
+  std::uint64_t population = 0;
+};
+
+// Everything a store holds; counters are absent for a store never written.
+struct WorldSnapshot {
+  std::optional<WorldCounters> counters;
+  std::vector<PlayerRecord> players;
+  std::vector<AreaTotal> prefectures;
+  std::vector<AreaTotal> countries;
+  std::vector<ChatLine> chat;  // oldest first
+};
+
+// What changed since the last save, as whole records: saving the same
+// changes twice is harmless.
+struct WorldChanges {
+  WorldCounters counters;
+  std::vector<PlayerRecord> players;
+  std::vector<AreaTotal> prefectures;
+  std::vector<AreaTotal> countries;
+  std::vector<ChatLine> new_chat;
+  std::uint64_t oldest_kept_chat_seq = 0;  // lines below it may be forgotten
+
+  bool only_counters() const {
+    return players.empty() && prefectures.empty() && countries.empty() && new_chat.empty();
+  }
+};
+
+}  // namespace poromina::server

@@ -1,0 +1,22 @@
+#pragma once
+// Where the world is kept between runs. The server loads once at start and
+// saves batches of changes; another store (shared between server processes)
+// plugs in here without the world noticing.
+
+#include <optional>
+#include <string>
+
+#include "server/WorldRecords.h"
+
+namespace poromina::server {
+
+class WorldStore {
+ public:
+  virtual ~WorldStore() = default;
+
+  virtual std::optional<WorldSnapshot> load(std::string* error) = 0;
+  // All of `changes` or nothing; false leaves the stored state as it was.
+  virtual bool save(const WorldChanges& changes, std::string* error) = 0;
+};
+
+}  // namespace poromina::server

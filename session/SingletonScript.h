@@ -1,0 +1,84 @@
+#pragma once
+// The one session object of an app run: the player's identity and settings,
+// the lap, the god gauge and its limits, the scene status, the rewarded
+// video state and the server link. Created on the first use of Instance and
+// kept across every scene load until the app ends.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/Masked.h"
+#include "common/Status.h"
+#include "platform/engine/Component.h"
+
+namespace poromina {
+
+namespace engine {
+class Engine;
+}
+namespace platform {
+class RewardedVideoAd;
+}
+
+class GameServerScript;
+
+class SingletonScript : public engine::Component {
+ public:
+  SingletonScript();
+  ~SingletonScript() override;
+
+  MaskedShort CLIENT_VERSION;
+  bool TEST_MODE = false;
+  static SingletonScript* mInstance;
+  GameServerScript* game_server = nullptr;
+  std::optional<std::string> host;
+  std::optional<std::string> port;
+  MaskedShort current_lap;
+  std::string guid;
+  std::string pname;
+  std::int16_t prefecture = 0;
+  std::int16_t country = 0;
+  std::int16_t ranking_type = 0;
+  MaskedInt gauge;
+  MaskedInt max_gauge;
+  bool is_god_button = false;
+  MaskedFloat god_time;
+  MaskedFloat tap_cool_time;
+  MaskedFloat thunder_cool_time;
+  SCENE_STATUS sstatus = SCENE_STATUS::TRANSITION;
+  std::shared_ptr<platform::RewardedVideoAd> videoAd;  // the advert flow fills it
+  bool is_loaded = false;
+
+  // The session object, made in `engine` on first use.
+  static SingletonScript& Instance(engine::Engine& engine);
+
+  void awake() override;  // creation
+  void start() override;  // first activation
+  void on_destroy() override;
+
+  // The native link's entry points. Strings go as NUL-terminated UTF-8, an
+  // unset one as null; a bool is the library's non-zero result.
+  static bool network_init(int slot, const std::optional<std::string>& guid, const std::optional<std::string>& name,
+                           int version);
+  static void network_close(int slot);
+  static void network_setname(int slot, const std::optional<std::string>& name);
+  static bool network_start(int slot, const std::optional<std::string>& host, const std::optional<std::string>& port);
+  static void network_stop(int slot);
+  static bool network_resume(int slot, const std::optional<std::string>& host, const std::optional<std::string>& port);
+  static void network_pause(int slot);
+  static int network_recv(int slot, std::uint8_t* buffer, int capacity);
+  static int network_info(int slot);
+  static int network_send(int slot, const std::uint8_t* buffer, int length);
+  static int network_forced_heartbeat(int slot);
+  static std::int64_t network_get_rtt(int slot);
+
+ private:
+  void load_carried_over_state();
+  void carry_over_legacy_state();
+  void load_plain_settings();
+  void create_server_link();
+};
+
+}  // namespace poromina
