@@ -88,7 +88,7 @@ bool Library::start_locked(std::int32_t index, Slot& slot, const char* host, con
   slot.inbox.clear();
   slot.rtt.reset();
   const ConnectionTag tag{index, next_connection_id_++};
-  slot.connection = std::make_shared<Connection>(io_, *this, tag, std::move(*target), timeouts_,
+  slot.connection = std::make_shared<Connection>(io_, static_cast<ConnectionEvents&>(*this), tag, std::move(*target), timeouts_,
                                                  std::move(slot.connection));
   slot.live_id = tag.id;
   slot.state = LinkState::Connecting;

@@ -28,7 +28,7 @@ namespace {
 
 template <class Fn>
 GameObject* find_depth_first(GameObject& object, Fn&& match) {
-  if (!object.active_self() || object.pending_destroy()) return nullptr;
+  if (!object.active_self()) return nullptr;
   if (match(object)) return &object;
   for (std::size_t i = 0; i < object.child_count(); ++i) {
     if (GameObject* found = find_depth_first(object.child(i), match)) return found;
@@ -38,7 +38,7 @@ GameObject* find_depth_first(GameObject& object, Fn&& match) {
 
 template <class Fn>
 void collect_depth_first(GameObject& object, Fn&& match, std::vector<GameObject*>& out) {
-  if (!object.active_self() || object.pending_destroy()) return;
+  if (!object.active_self()) return;
   if (match(object)) out.push_back(&object);
   for (std::size_t i = 0; i < object.child_count(); ++i) collect_depth_first(object.child(i), match, out);
 }
@@ -110,7 +110,7 @@ GameObject* Engine::find(std::string_view name_or_path) const {
   const std::string_view head = name_or_path.substr(0, slash);
   const std::string_view rest = name_or_path.substr(slash + 1);
   for (GameObject* root : roots()) {
-    if (root->name() != head || !root->active_self() || root->pending_destroy()) continue;
+    if (root->name() != head || !root->active_self()) continue;
     GameObject* found = root->find_child(rest);
     if (found != nullptr && found->active_in_hierarchy()) return found;
   }

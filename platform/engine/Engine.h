@@ -59,7 +59,8 @@ class Engine {
 
   // --- scene objects
   GameObject& create_object(std::string name);
-  // Active objects only. A name with '/' is a path from a root object.
+  // Active objects only (one queued for destruction is still found until the
+  // frame ends). A name with '/' is a path from a root object.
   GameObject* find(std::string_view name_or_path) const;
   GameObject* find_with_tag(std::string_view tag) const;
   std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;

@@ -82,15 +82,10 @@ bool CurlTransfer::set_url(const std::string& url, std::string* error) {
   // Redirects may go anywhere on the web but never from https down to plain http,
   // which would hand the rest of the exchange to anyone on the path.
   const char* redirect_protocols = scheme == "https" ? "https" : "http,https";
+  // The *_STR options need libcurl 7.85 or later.
   const bool ok = curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-#if LIBCURL_VERSION_NUM >= 0x075500
                   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
                   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols) == CURLE_OK;
-#else
-                  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS) == CURLE_OK &&
-                  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS,
-                                   scheme == "https" ? CURLPROTO_HTTPS : CURLPROTO_HTTP | CURLPROTO_HTTPS) == CURLE_OK;
-#endif
   if (!ok) *error = "cannot set the URL";
   return ok;
 }
@@ -114,17 +109,20 @@ bool CurlTransfer::set_headers(const HttpHeaders& headers, std::string* error) {
 bool CurlTransfer::set_policy() {
   const auto limit = static_cast<curl_off_t>(options_.max_body_bytes);
   bool ok = true;
-  const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK; };
+  const auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+  };
   set(CURLOPT_ERRORBUFFER, error_buffer_.data());
   set(CURLOPT_NOSIGNAL, 1L);  // we run on a worker thread
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, kMaxRedirects);
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+  // 0 would mean "no timeout" to curl; a sub-millisecond setting still gets one.
+  set(CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(options_.timeout.count())));
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options_.ca_file.empty()) set(CURLOPT_CAINFO, options_.ca_file.c_str());
   set(CURLOPT_USERAGENT, options_.user_agent.c_str());
-  set(CURLOPT_ACCEPT_ENCODING, "");  // the limit applies to the decoded bytes
+  set(CURLOPT_ACCEPT_ENCODING, "");       // the limit applies to the decoded bytes
   set(CURLOPT_MAXFILESIZE_LARGE, limit);  // refuses early when the length is announced
   set(CURLOPT_WRITEFUNCTION, &CurlTransfer::on_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(this));

@@ -5,12 +5,14 @@
 #include <cassert>
 #include <cctype>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace poromina::platform {
 namespace {
 
 // Adding a setting: a field in Settings.h and one line here.
-const std::array kKeys = {
+constexpr std::array kKeys = {
     SettingKey{"status_url", &Settings::status_url, SettingCheck::url_or_empty},
     SettingKey{"store_url", &Settings::store_url, SettingCheck::url},
     SettingKey{"developer_url", &Settings::developer_url, SettingCheck::url},
@@ -32,8 +34,8 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 // Enough to catch "example.com" or "ftp://..." in a config; the HTTP client
 // parses properly when the URL is used.
 bool is_web_url(std::string_view text) {
-  const bool has_space = std::any_of(text.begin(), text.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+  const bool has_space =
+      std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
   for (std::string_view scheme : {"http://", "https://"}) {
     if (starts_with_ignoring_case(text, scheme)) return text.size() > scheme.size() && !has_space;
   }

@@ -17,8 +17,7 @@ enum class SettingCheck {
   seconds,       // finite, above 0, at most an hour
 };
 
-using SettingField =
-    std::variant<std::string Settings::*, double Settings::*, std::vector<std::string> Settings::*>;
+using SettingField = std::variant<std::string Settings::*, double Settings::*, std::vector<std::string> Settings::*>;
 using SettingValue = std::variant<std::string, double, std::vector<std::string>>;
 
 // One settable key. The value type follows from the field it writes.

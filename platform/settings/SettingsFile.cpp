@@ -1,10 +1,11 @@
 #include "platform/settings/SettingsFile.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <toml++/toml.h>
 #include <vector>
 
 #include "platform/settings/SettingKeys.h"
@@ -73,7 +74,8 @@ std::optional<Problem> apply_entry(const toml::key& name, const toml::node& node
 
 std::string joined(const std::filesystem::path& path, std::vector<Problem> problems) {
   // The table iterates by key name; people read files top to bottom.
-  std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
   std::string out;
   for (const Problem& problem : problems) {
     if (!out.empty()) out += '\n';

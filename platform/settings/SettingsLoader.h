@@ -21,7 +21,7 @@ struct SettingsSources {
   std::optional<std::filesystem::path> config_file{};
   // Consulted for XDG_CONFIG_HOME and HOME; empty means no environment.
   EnvironmentLookup environment{};
-  std::vector<std::string> overrides{};   // --set KEY=VALUE, in order
+  std::vector<std::string> overrides{};     // --set KEY=VALUE, in order
   std::optional<std::string> status_url{};  // --status-url URL, applied last
 };
 

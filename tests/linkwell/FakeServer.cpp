@@ -167,15 +167,15 @@ std::optional<FakePeer> FakeServer::accept_hello(wire::Hello* hello_out, Millis 
   return peer;
 }
 
-std::string unused_port() {
-  // Bound but never listening: a connect to it is refused at once.
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+RefusingPort::RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   const sockaddr_in address = loopback(0);
-  ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  const std::string port = std::to_string(bound_port(fd));
-  ::close(fd);
-  return port;
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot bind a port on 127.0.0.1");
+  }
+  port_ = std::to_string(bound_port(fd_));
 }
+
+RefusingPort::~RefusingPort() { ::close(fd_); }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());

@@ -65,8 +65,20 @@ class FakeServer {
   std::string port_;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-std::string unused_port();
+// A port on 127.0.0.1 held bound but not listening: connects are refused, and
+// no other test can take it meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  const std::string& port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::string port_;
+};
 
 std::vector<std::uint8_t> bytes_of(const std::string& text);
 

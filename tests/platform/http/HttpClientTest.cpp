@@ -42,10 +42,8 @@ struct CaseName {
 
 // Failure messages show the case's name rather than its bytes.
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) {
-  *out << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 HttpClientOptions options_with(std::chrono::milliseconds timeout, size_t max_body) {
   HttpClientOptions options;
@@ -79,7 +77,8 @@ void add_routes(TestServer& test_server, StreamRecord& stream) {
   server.Get("/zipped", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(std::string(2000, 'z'), "text/plain");
   });
-  server.Get("/redirect", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/hello"); });
+  server.Get("/redirect",
+             [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/hello"); });
   server.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
   server.Get("/to-ftp", [](const httplib::Request&, httplib::Response& response) {
     response.set_redirect("ftp://127.0.0.1/file");
@@ -149,19 +148,19 @@ const auto kMiB = size_t{1024} * 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpGetTest,
-    ::testing::Values(GetCase{"ok_with_header", "/hello", 5s, kMiB, 200, "hello ja", ""},
-                      GetCase{"no_content_is_success", "/empty", 5s, kMiB, 204, "", ""},
-                      GetCase{"not_found", "/nowhere", 5s, kMiB, 404, "", "HTTP 404 Not Found"},
-                      GetCase{"connection_refused", nullptr, 5s, kMiB, 0, "", "Couldn't connect"},
-                      GetCase{"timeout", "/slow", 200ms, kMiB, 0, "", "timed out"},
-                      GetCase{"body_at_limit", "/big", 5s, 2000, 200, std::string(2000, 'b'), ""},
-                      GetCase{"body_over_announced_limit", "/big", 5s, 1999, 200, "",
-                              "response body larger than 1999 bytes"},
-                      GetCase{"decoded_body_over_limit", "/zipped", 5s, 1000, 200, "",
-                              "response body larger than 1000 bytes"},
-                      GetCase{"redirect_followed", "/redirect", 5s, kMiB, 200, "hello ja", ""},
-                      GetCase{"redirect_loop", "/loop", 5s, kMiB, 302, "", "Maximum (5) redirects"},
-                      GetCase{"redirect_to_ftp", "/to-ftp", 5s, kMiB, 302, "", "ftp"}),
+    ::testing::Values(
+        GetCase{"ok_with_header", "/hello", 5s, kMiB, 200, "hello ja", ""},
+        GetCase{"no_content_is_success", "/empty", 5s, kMiB, 204, "", ""},
+        GetCase{"not_found", "/nowhere", 5s, kMiB, 404, "", "HTTP 404 Not Found"},
+        GetCase{"connection_refused", nullptr, 5s, kMiB, 0, "", "Failed to connect"},
+        GetCase{"timeout", "/slow", 200ms, kMiB, 0, "", "timed out"},
+        GetCase{"zero_timeout_is_not_unlimited", "/slow", 0ms, kMiB, 0, "", "timed out"},
+        GetCase{"body_at_limit", "/big", 5s, 2000, 200, std::string(2000, 'b'), ""},
+        GetCase{"body_over_announced_limit", "/big", 5s, 1999, 200, "", "response body larger than 1999 bytes"},
+        GetCase{"decoded_body_over_limit", "/zipped", 5s, 1000, 200, "", "response body larger than 1000 bytes"},
+        GetCase{"redirect_followed", "/redirect", 5s, kMiB, 200, "hello ja", ""},
+        GetCase{"redirect_loop", "/loop", 5s, kMiB, 302, "", "Maximum (5) redirects"},
+        GetCase{"redirect_to_ftp", "/to-ftp", 5s, kMiB, 302, "", "Protocol \"ftp\""}),
     CaseName());
 
 TEST_F(HttpClientTest, StreamOverLimitIsCutOffEarly) {
@@ -181,7 +180,8 @@ TEST_F(HttpClientTest, ConcurrentRequestsKeepTheirOwnResults) {
   const std::array<const char*, 6> languages = {"ja", "en", "fr", "de", "ko", "zh"};
   HttpClient client;
   std::vector<std::shared_ptr<HttpRequest>> requests;
-  for (const char* language : languages) requests.push_back(client.get(server_.url("/hello"), {{"Accept-Language", language}}));
+  for (const char* language : languages)
+    requests.push_back(client.get(server_.url("/hello"), {{"Accept-Language", language}}));
   for (size_t i = 0; i < languages.size(); ++i) {
     ASSERT_TRUE(wait_done(*requests[i]));
     EXPECT_EQ(requests[i]->body(), std::string("hello ") + languages[i]) << requests[i]->error();
@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "http://127.0.0.1:1/",
                                    {{"Accept-Language", "ja\r\nX-Evil: 1"}},
                                    "invalid request header \"Accept-Language\""},
-                      RejectedCase{"bad_header_name", "http://127.0.0.1:1/", {{"Bad Name", "x"}}, "invalid request header"}),
+                      RejectedCase{
+                          "bad_header_name", "http://127.0.0.1:1/", {{"Bad Name", "x"}}, "invalid request header"}),
     CaseName());
 
 // A directory of its own per test process, removed afterwards.

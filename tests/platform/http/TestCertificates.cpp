@@ -36,14 +36,13 @@ X509Ptr make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer, E
   X509* raw = certificate.get();
   X509_NAME* subject = X509_get_subject_name(raw);
   const auto* name = reinterpret_cast<const unsigned char*>(common_name);
-  const bool ok = X509_set_version(raw, X509_VERSION_3) == 1 &&
-                  ASN1_INTEGER_set(X509_get_serialNumber(raw), serial) == 1 &&
-                  X509_gmtime_adj(X509_getm_notBefore(raw), -3600) != nullptr &&
-                  X509_gmtime_adj(X509_getm_notAfter(raw), 24 * 3600) != nullptr && X509_set_pubkey(raw, key) == 1 &&
-                  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, name, -1, -1, 0) == 1 &&
-                  X509_set_issuer_name(raw, issuer != nullptr ? X509_get_subject_name(issuer) : subject) == 1 &&
-                  add_extensions(raw, issuer != nullptr ? issuer : raw, extensions) &&
-                  X509_sign(raw, issuer_key, EVP_sha256()) > 0;
+  const bool ok =
+      X509_set_version(raw, X509_VERSION_3) == 1 && ASN1_INTEGER_set(X509_get_serialNumber(raw), serial) == 1 &&
+      X509_gmtime_adj(X509_getm_notBefore(raw), -3600) != nullptr &&
+      X509_gmtime_adj(X509_getm_notAfter(raw), 24 * 3600) != nullptr && X509_set_pubkey(raw, key) == 1 &&
+      X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, name, -1, -1, 0) == 1 &&
+      X509_set_issuer_name(raw, issuer != nullptr ? X509_get_subject_name(issuer) : subject) == 1 &&
+      add_extensions(raw, issuer != nullptr ? issuer : raw, extensions) && X509_sign(raw, issuer_key, EVP_sha256()) > 0;
   if (!ok) certificate.reset();
   return certificate;
 }

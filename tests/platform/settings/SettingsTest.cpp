@@ -29,10 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) {
-  *out << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 struct CaseName {
   template <class Case>
@@ -172,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "{file}:1: key \"ad_test_devices\": expected an array of strings", true},
         BadFileCase{"array_element_not_string", "ad_test_devices = [\n  \"DEV1\",\n  7,\n]\n",
                     "{file}:3: key \"ad_test_devices\": expected an array of strings", true},
-        BadFileCase{"unknown_key", "ad_unit_id = \"x\"\nstatsu_url = \"http://a/\"\n", "{file}:2: unknown key \"statsu_url\"",
-                    true},
+        BadFileCase{"unknown_key", "ad_unit_id = \"x\"\nstatsu_url = \"http://a/\"\n",
+                    "{file}:2: unknown key \"statsu_url\"", true},
         BadFileCase{"unknown_table", "[ads]\nunit = \"x\"\n", "{file}:1: unknown key \"ads\"", true},
         BadFileCase{"url_other_scheme", "store_url = \"ftp://store.example.test/\"\n",
                     "{file}:1: key \"store_url\": expected an http or https URL", true},
@@ -229,20 +227,33 @@ TEST_P(OverrideTest, WinsOverTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OverrideTest,
     ::testing::Values(
-        OverrideCase{"status_url_option", {}, "http://127.0.0.1:8080/", [](Settings& s) { s.status_url = "http://127.0.0.1:8080/"; }},
+        OverrideCase{"status_url_option",
+                     {},
+                     "http://127.0.0.1:8080/",
+                     [](Settings& s) { s.status_url = "http://127.0.0.1:8080/"; }},
         OverrideCase{"status_url_option_empty", {}, "", [](Settings& s) { s.status_url = ""; }},
         OverrideCase{"status_url_option_beats_set",
                      {"status_url=http://set.example.test/"},
                      "http://option.example.test/",
                      [](Settings& s) { s.status_url = "http://option.example.test/"; }},
-        OverrideCase{"set_string", {"ad_unit_id=ca-app-pub-9/9"}, std::nullopt, [](Settings& s) { s.ad_unit_id = "ca-app-pub-9/9"; }},
+        OverrideCase{"set_string",
+                     {"ad_unit_id=ca-app-pub-9/9"},
+                     std::nullopt,
+                     [](Settings& s) { s.ad_unit_id = "ca-app-pub-9/9"; }},
         OverrideCase{"set_value_with_equals",
                      {"store_url=https://s.example.test/?id=a=b"},
                      std::nullopt,
                      [](Settings& s) { s.store_url = "https://s.example.test/?id=a=b"; }},
-        OverrideCase{"set_float", {"http_timeout_seconds=2.5"}, std::nullopt, [](Settings& s) { s.http_timeout_seconds = 2.5; }},
-        OverrideCase{"set_array", {"ad_test_devices=A1, B2"}, std::nullopt, [](Settings& s) { s.ad_test_devices = {"A1", "B2"}; }},
-        OverrideCase{"set_array_empty", {"ad_test_devices="}, std::nullopt, [](Settings& s) { s.ad_test_devices = {}; }},
+        OverrideCase{
+            "set_float", {"http_timeout_seconds=2.5"}, std::nullopt, [](Settings& s) { s.http_timeout_seconds = 2.5; }},
+        OverrideCase{"set_array",
+                     {"ad_test_devices=A1, B2"},
+                     std::nullopt,
+                     [](Settings& s) {
+                       s.ad_test_devices = {"A1", "B2"};
+                     }},
+        OverrideCase{
+            "set_array_empty", {"ad_test_devices="}, std::nullopt, [](Settings& s) { s.ad_test_devices = {}; }},
         OverrideCase{"later_set_wins",
                      {"http_timeout_seconds=1", "http_timeout_seconds=4"},
                      std::nullopt,
@@ -273,26 +284,42 @@ INSTANTIATE_TEST_SUITE_P(
         BadOverrideCase{"no_equals", {"ad_unit_id"}, std::nullopt, "--set ad_unit_id: expected KEY=VALUE"},
         BadOverrideCase{"no_key", {"=x"}, std::nullopt, "--set =x: expected KEY=VALUE"},
         BadOverrideCase{"unknown_key", {"colour=red"}, std::nullopt, "--set colour=red: unknown key \"colour\""},
-        BadOverrideCase{"not_a_number", {"http_timeout_seconds=fast"}, std::nullopt,
+        BadOverrideCase{"not_a_number",
+                        {"http_timeout_seconds=fast"},
+                        std::nullopt,
                         "--set http_timeout_seconds=fast: key \"http_timeout_seconds\": expected a number"},
-        BadOverrideCase{"number_with_unit", {"http_timeout_seconds=2s"}, std::nullopt,
+        BadOverrideCase{"number_with_unit",
+                        {"http_timeout_seconds=2s"},
+                        std::nullopt,
                         "--set http_timeout_seconds=2s: key \"http_timeout_seconds\": expected a number"},
-        BadOverrideCase{"number_out_of_range", {"http_timeout_seconds=-1"}, std::nullopt,
-                        "--set http_timeout_seconds=-1: key \"http_timeout_seconds\": expected seconds above 0 and at most 3600"},
-        BadOverrideCase{"array_empty_item", {"ad_test_devices=A,,B"}, std::nullopt,
-                        "--set ad_test_devices=A,,B: key \"ad_test_devices\": expected comma-separated non-empty strings"},
-        BadOverrideCase{"bad_url", {"store_url=play.google.com"}, std::nullopt,
+        BadOverrideCase{
+            "number_out_of_range",
+            {"http_timeout_seconds=-1"},
+            std::nullopt,
+            "--set http_timeout_seconds=-1: key \"http_timeout_seconds\": expected seconds above 0 and at most 3600"},
+        BadOverrideCase{
+            "array_empty_item",
+            {"ad_test_devices=A,,B"},
+            std::nullopt,
+            "--set ad_test_devices=A,,B: key \"ad_test_devices\": expected comma-separated non-empty strings"},
+        BadOverrideCase{"bad_url",
+                        {"store_url=play.google.com"},
+                        std::nullopt,
                         "--set store_url=play.google.com: key \"store_url\": expected an http or https URL"},
-        BadOverrideCase{"first_bad_set_reported", {"ad_unit_id=ok", "share_link=x", "colour=red"}, std::nullopt,
+        BadOverrideCase{"first_bad_set_reported",
+                        {"ad_unit_id=ok", "share_link=x", "colour=red"},
+                        std::nullopt,
                         "--set share_link=x: key \"share_link\": expected an http or https URL"},
-        BadOverrideCase{"status_url_option_bad", {}, "ftp://h/",
+        BadOverrideCase{"status_url_option_bad",
+                        {},
+                        "ftp://h/",
                         "--status-url ftp://h/: key \"status_url\": expected an http or https URL, or \"\""}),
     CaseName());
 
 // Where the file was put, relative to the test directory, and which variables point there.
 struct LocationCase {
   const char* name;
-  const char* file;  // nullptr: no file anywhere
+  const char* file;                                // nullptr: no file anywhere
   std::map<std::string, std::string> environment;  // "{root}" stands for the test directory
   bool file_is_read;
 };
@@ -315,18 +342,26 @@ TEST_P(LocationTest, FindsTheDefaultFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocationTest,
-    ::testing::Values(
-        LocationCase{"xdg_config_home", "xdg/poromina/config.toml",
-                     {{"XDG_CONFIG_HOME", "{root}/xdg"}, {"HOME", "{root}/home"}}, true},
-        LocationCase{"home_fallback", "home/.config/poromina/config.toml", {{"HOME", "{root}/home"}}, true},
-        LocationCase{"xdg_wins_even_without_its_file", "home/.config/poromina/config.toml",
-                     {{"XDG_CONFIG_HOME", "{root}/xdg"}, {"HOME", "{root}/home"}}, false},
-        LocationCase{"empty_xdg_ignored", "home/.config/poromina/config.toml",
-                     {{"XDG_CONFIG_HOME", ""}, {"HOME", "{root}/home"}}, true},
-        LocationCase{"relative_xdg_ignored", "home/.config/poromina/config.toml",
-                     {{"XDG_CONFIG_HOME", "relative/xdg"}, {"HOME", "{root}/home"}}, true},
-        LocationCase{"missing_default_file_is_fine", nullptr, {{"HOME", "{root}/home"}}, false},
-        LocationCase{"no_environment", nullptr, {}, false}),
+    ::testing::Values(LocationCase{"xdg_config_home",
+                                   "xdg/poromina/config.toml",
+                                   {{"XDG_CONFIG_HOME", "{root}/xdg"}, {"HOME", "{root}/home"}},
+                                   true},
+                      LocationCase{
+                          "home_fallback", "home/.config/poromina/config.toml", {{"HOME", "{root}/home"}}, true},
+                      LocationCase{"xdg_wins_even_without_its_file",
+                                   "home/.config/poromina/config.toml",
+                                   {{"XDG_CONFIG_HOME", "{root}/xdg"}, {"HOME", "{root}/home"}},
+                                   false},
+                      LocationCase{"empty_xdg_ignored",
+                                   "home/.config/poromina/config.toml",
+                                   {{"XDG_CONFIG_HOME", ""}, {"HOME", "{root}/home"}},
+                                   true},
+                      LocationCase{"relative_xdg_ignored",
+                                   "home/.config/poromina/config.toml",
+                                   {{"XDG_CONFIG_HOME", "relative/xdg"}, {"HOME", "{root}/home"}},
+                                   true},
+                      LocationCase{"missing_default_file_is_fine", nullptr, {{"HOME", "{root}/home"}}, false},
+                      LocationCase{"no_environment", nullptr, {}, false}),
     CaseName());
 
 TEST_F(SettingsTest, BadDefaultFileIsAnErrorNamingIt) {
@@ -366,8 +401,9 @@ TEST_F(SettingsTest, DirectoryAsConfigIsAnError) {
 }
 
 TEST(SettingsArgsTest, TakesOurOptionsAndLeavesTheRest) {
-  const std::vector<const char*> args = {"--config",     "my.toml",      "--fullscreen",          "--set",
-                                         "ad_unit_id=a", "--status-url=http://h/", "--set=ca_file=/c", "extra"};
+  const std::vector<const char*> args = {
+      "--config",         "my.toml", "--fullscreen", "--set", "ad_unit_id=a", "--status-url=http://h/",
+      "--set=ca_file=/c", "extra"};
   std::string error;
   const std::optional<SettingsCommandLine> parsed = parse_settings_args(args, &error);
   ASSERT_TRUE(parsed) << error;

@@ -1,0 +1,62 @@
+#include "server/CommandLine.h"
+
+namespace poromina::server {
+
+bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, std::string* error) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--help" || option == "-h") {
+      line.help = true;
+      continue;
+    }
+    const bool known = option == "--listen" || option == "--http" || option == "--data-dir" || option == "--config";
+    if (!known) {
+      if (error) *error = "unknown option " + option + " (see --help)";
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      if (error) *error = option + " needs a value";
+      return false;
+    }
+    const std::string& value = args[++i];
+    if (option == "--data-dir" || option == "--config") {
+      if (value.empty()) {
+        if (error) *error = option + " needs a non-empty path";
+        return false;
+      }
+      (option == "--data-dir" ? line.data_dir : line.config_file) = std::filesystem::path(value);
+      continue;
+    }
+    std::string why;
+    auto endpoint = parse_endpoint(value, &why);
+    if (!endpoint) {
+      if (error) *error = option + ": " + why;
+      return false;
+    }
+    (option == "--listen" ? line.listen : line.http) = std::move(*endpoint);
+  }
+  out = std::move(line);
+  return true;
+}
+
+void apply_command_line(const CommandLine& line, ServerConfig& config) {
+  if (line.listen) config.game_listen = *line.listen;
+  if (line.http) config.status.listen = *line.http;
+  if (line.data_dir) config.data_dir = *line.data_dir;
+}
+
+std::string usage_text() {
+  return "usage: poromina-server [--listen HOST:PORT] [--http HOST:PORT] [--data-dir DIR] [--config FILE]\n"
+         "\n"
+         "  --listen HOST:PORT  game connections (default 127.0.0.1:7000)\n"
+         "  --http HOST:PORT    status file, HTTP or HTTPS (default 127.0.0.1:8080)\n"
+         "  --data-dir DIR      where the world is kept (default ./data)\n"
+         "  --config FILE       TOML settings; options given here win over the file\n"
+         "  --help              this text\n"
+         "\n"
+         "SIGHUP reloads FILE (maintenance, limits, information text);\n"
+         "SIGINT or SIGTERM says BYE to every player, saves and stops.\n";
+}
+
+}  // namespace poromina::server

@@ -1,0 +1,26 @@
+#pragma once
+// The program's options; they override the config file.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/ServerConfig.h"
+
+namespace poromina::server {
+
+struct CommandLine {
+  bool help = false;
+  std::optional<Endpoint> listen;
+  std::optional<Endpoint> http;
+  std::optional<std::filesystem::path> data_dir;
+  std::optional<std::filesystem::path> config_file;
+};
+
+// false with a reason on an unknown option or a bad value.
+bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, std::string* error);
+void apply_command_line(const CommandLine& line, ServerConfig& config);
+std::string usage_text();
+
+}  // namespace poromina::server

@@ -1,0 +1,57 @@
+#pragma once
+// The whole server: world store, game listener and status listener, driven
+// by one io_context. Used by the command-line program and the embedded form.
+
+#include <asio.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/Clock.h"
+#include "server/GameServer.h"
+#include "server/Logger.h"
+#include "server/ServerConfig.h"
+#include "server/SqliteWorldStore.h"
+#include "server/StatusBoard.h"
+#include "server/StatusHttpServer.h"
+
+namespace poromina::server {
+
+class ServerRuntime {
+ public:
+  // Everything bound and loaded on return, or nullptr with a reason.
+  static std::unique_ptr<ServerRuntime> create(const ServerConfig& config, Logger& log, std::string* error);
+  ~ServerRuntime();
+  ServerRuntime(const ServerRuntime&) = delete;
+  ServerRuntime& operator=(const ServerRuntime&) = delete;
+
+  // Runs the game loop on the calling thread until a stop has drained it.
+  void run();
+  // Safe from any thread: BYE to everyone, save, then run() returns.
+  void request_stop();
+  // Safe from any thread: takes the settings that can change while running.
+  void reload(const ServerConfig& config);
+
+  asio::io_context& io() { return io_; }
+  std::uint16_t game_port() const { return game_port_; }
+  std::uint16_t http_port() const { return http_->port(); }
+  std::string status_url() const { return http_->url(); }
+
+ private:
+  ServerRuntime(const ServerConfig& config, Logger& log);
+  bool open(std::string* error);
+  void apply_reload(const ServerConfig& next);
+
+  ServerConfig config_;
+  Logger& log_;
+  SystemClock clock_;
+  asio::io_context io_{1};
+  std::unique_ptr<SqliteWorldStore> store_;
+  std::unique_ptr<GameServer> game_;
+  std::unique_ptr<StatusBoard> board_;
+  std::unique_ptr<StatusHttpServer> http_;
+  std::uint16_t game_port_ = 0;
+};
+
+}  // namespace poromina::server

@@ -1,0 +1,232 @@
+#include "server/SqliteWorldStore.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <cstdint>
+#include <string_view>
+
+namespace poromina::server {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS players (
+  id INTEGER PRIMARY KEY,
+  key TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  prefecture INTEGER NOT NULL,
+  country INTEGER NOT NULL,
+  total INTEGER NOT NULL,
+  daily INTEGER NOT NULL,
+  daily_day INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS prefectures (number INTEGER PRIMARY KEY, points INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS countries (number INTEGER PRIMARY KEY, points INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS chat (
+  seq INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  rank INTEGER NOT NULL,
+  text TEXT NOT NULL,
+  stamp TEXT NOT NULL);
+)sql";
+
+// One prepared statement, finalized on scope exit.
+class Statement {
+ public:
+  Statement(sqlite3* db, std::string_view sql) {
+    sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  Statement& bind(int index, std::int64_t v) {
+    sqlite3_bind_int64(stmt_, index, v);
+    return *this;
+  }
+  Statement& bind(int index, std::string_view v) {
+    sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  // Runs a write to completion and readies the statement for the next one.
+  bool run() {
+    const int rc = step();
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    return rc == SQLITE_DONE;
+  }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool exec(sqlite3* db, const char* sql, std::string* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  if (error) *error = message ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return false;
+}
+
+bool fail(sqlite3* db, std::string* error) {
+  if (error) *error = sqlite3_errmsg(db);
+  return false;
+}
+
+std::int64_t as_db(std::uint64_t v) { return static_cast<std::int64_t>(v); }
+std::uint64_t from_db(std::int64_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
+
+bool check_schema_version(sqlite3* db, std::string* error) {
+  Statement version(db, "PRAGMA user_version");
+  if (!version.ok() || version.step() != SQLITE_ROW) return fail(db, error);
+  const auto found = version.integer(0);
+  if (found == 0) return exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), error);
+  if (found != kSchemaVersion) {
+    if (error) *error = "store has schema version " + std::to_string(found) + ", this server knows " +
+                        std::to_string(kSchemaVersion);
+    return false;
+  }
+  return true;
+}
+
+bool load_counters(sqlite3* db, WorldSnapshot& out, std::string* error) {
+  Statement q(db, "SELECT name, value FROM counters");
+  if (!q.ok()) return fail(db, error);
+  WorldCounters counters;
+  int found = 0;
+  int rc = SQLITE_ROW;
+  while ((rc = q.step()) == SQLITE_ROW) {
+    const std::string name = q.text(0);
+    if (name == "lap") {
+      counters.lap = static_cast<std::int16_t>(q.integer(1));
+      ++found;
+    } else if (name == "population") {
+      counters.population = from_db(q.integer(1));
+      ++found;
+    }
+  }
+  if (rc != SQLITE_DONE) return fail(db, error);
+  if (found == 2) out.counters = counters;
+  return true;
+}
+
+bool load_players(sqlite3* db, WorldSnapshot& out, std::string* error) {
+  Statement q(db, "SELECT id, key, name, prefecture, country, total, daily, daily_day FROM players ORDER BY id");
+  if (!q.ok()) return fail(db, error);
+  int rc = SQLITE_ROW;
+  while ((rc = q.step()) == SQLITE_ROW) {
+    PlayerRecord p;
+    p.id = from_db(q.integer(0));
+    p.key = q.text(1);
+    p.name = q.text(2);
+    p.prefecture = static_cast<std::int16_t>(q.integer(3));
+    p.country = static_cast<std::int16_t>(q.integer(4));
+    p.total = from_db(q.integer(5));
+    p.daily = from_db(q.integer(6));
+    p.daily_day = static_cast<std::int32_t>(q.integer(7));
+    out.players.push_back(std::move(p));
+  }
+  return rc == SQLITE_DONE || fail(db, error);
+}
+
+bool load_areas(sqlite3* db, const char* sql, std::vector<AreaTotal>& out, std::string* error) {
+  Statement q(db, sql);
+  if (!q.ok()) return fail(db, error);
+  int rc = SQLITE_ROW;
+  while ((rc = q.step()) == SQLITE_ROW) {
+    out.push_back(AreaTotal{static_cast<std::int16_t>(q.integer(0)), from_db(q.integer(1))});
+  }
+  return rc == SQLITE_DONE || fail(db, error);
+}
+
+bool load_chat(sqlite3* db, WorldSnapshot& out, std::string* error) {
+  Statement q(db, "SELECT seq, name, rank, text, stamp FROM chat ORDER BY seq");
+  if (!q.ok()) return fail(db, error);
+  int rc = SQLITE_ROW;
+  while ((rc = q.step()) == SQLITE_ROW) {
+    out.chat.push_back(ChatLine{from_db(q.integer(0)), q.text(1), from_db(q.integer(2)), q.text(3), q.text(4)});
+  }
+  return rc == SQLITE_DONE || fail(db, error);
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteWorldStore> SqliteWorldStore::open(const std::filesystem::path& file, std::string* error) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::unique_ptr<SqliteWorldStore> store(new SqliteWorldStore(db));
+  std::string why;
+  const bool ready = rc == SQLITE_OK && sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
+                     exec(db, "PRAGMA journal_mode = WAL", &why) && exec(db, "PRAGMA synchronous = NORMAL", &why) &&
+                     check_schema_version(db, &why) && exec(db, kSchema, &why);
+  if (!ready) {
+    if (error) *error = file.string() + ": " + (why.empty() ? std::string(sqlite3_errmsg(db)) : why);
+    return nullptr;
+  }
+  return store;
+}
+
+SqliteWorldStore::~SqliteWorldStore() { sqlite3_close(db_); }
+
+std::optional<WorldSnapshot> SqliteWorldStore::load(std::string* error) {
+  WorldSnapshot out;
+  const bool ok = load_counters(db_, out, error) && load_players(db_, out, error) &&
+                  load_areas(db_, "SELECT number, points FROM prefectures", out.prefectures, error) &&
+                  load_areas(db_, "SELECT number, points FROM countries", out.countries, error) &&
+                  load_chat(db_, out, error);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+bool SqliteWorldStore::save(const WorldChanges& changes, std::string* error) {
+  if (!exec(db_, "BEGIN IMMEDIATE", error)) return false;
+  if (save_in_transaction(changes, error) && exec(db_, "COMMIT", error)) return true;
+  exec(db_, "ROLLBACK", nullptr);
+  return false;
+}
+
+bool SqliteWorldStore::save_in_transaction(const WorldChanges& changes, std::string* error) {
+  Statement counter(db_, "INSERT INTO counters (name, value) VALUES (?1, ?2) "
+                         "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  Statement player(db_, "INSERT INTO players (id, key, name, prefecture, country, total, daily, daily_day) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(id) DO UPDATE SET "
+                        "name = excluded.name, prefecture = excluded.prefecture, country = excluded.country, "
+                        "total = excluded.total, daily = excluded.daily, daily_day = excluded.daily_day");
+  Statement prefecture(db_, "INSERT INTO prefectures (number, points) VALUES (?1, ?2) "
+                            "ON CONFLICT(number) DO UPDATE SET points = excluded.points");
+  Statement country(db_, "INSERT INTO countries (number, points) VALUES (?1, ?2) "
+                         "ON CONFLICT(number) DO UPDATE SET points = excluded.points");
+  Statement chat(db_, "INSERT OR REPLACE INTO chat (seq, name, rank, text, stamp) VALUES (?1, ?2, ?3, ?4, ?5)");
+  Statement forget(db_, "DELETE FROM chat WHERE seq < ?1");
+  if (!counter.ok() || !player.ok() || !prefecture.ok() || !country.ok() || !chat.ok() || !forget.ok()) {
+    return fail(db_, error);
+  }
+  bool ok = counter.bind(1, "lap").bind(2, std::int64_t{changes.counters.lap}).run() &&
+            counter.bind(1, "population").bind(2, as_db(changes.counters.population)).run();
+  for (const auto& p : changes.players) {
+    ok = ok && player.bind(1, as_db(p.id)).bind(2, p.key).bind(3, p.name).bind(4, std::int64_t{p.prefecture})
+                   .bind(5, std::int64_t{p.country}).bind(6, as_db(p.total)).bind(7, as_db(p.daily))
+                   .bind(8, std::int64_t{p.daily_day}).run();
+  }
+  for (const auto& a : changes.prefectures) ok = ok && prefecture.bind(1, std::int64_t{a.number}).bind(2, as_db(a.points)).run();
+  for (const auto& a : changes.countries) ok = ok && country.bind(1, std::int64_t{a.number}).bind(2, as_db(a.points)).run();
+  for (const auto& line : changes.new_chat) {
+    ok = ok && chat.bind(1, as_db(line.seq)).bind(2, line.name).bind(3, as_db(line.rank)).bind(4, line.text)
+                   .bind(5, line.stamp).run();
+  }
+  ok = ok && forget.bind(1, as_db(changes.oldest_kept_chat_seq)).run();
+  return ok || fail(db_, error);
+}
+
+}  // namespace poromina::server

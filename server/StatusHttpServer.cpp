@@ -1,0 +1,75 @@
+#include "server/StatusHttpServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+namespace poromina::server {
+namespace {
+
+std::unique_ptr<httplib::Server> make_server(const StatusConfig& config, std::string* error) {
+  if (!config.tls()) return std::make_unique<httplib::Server>();
+  auto server = std::make_unique<httplib::SSLServer>(config.certificate_file.c_str(), config.private_key_file.c_str());
+  if (!server->is_valid()) {
+    if (error) {
+      *error = "cannot use certificate " + config.certificate_file.string() + " with key " +
+               config.private_key_file.string() + " (missing, unreadable or not a matching PEM pair)";
+    }
+    return nullptr;
+  }
+  return server;
+}
+
+}  // namespace
+
+std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& config, const StatusBoard& board,
+                                                          Logger& log, std::string* error) {
+  std::unique_ptr<StatusHttpServer> self(new StatusHttpServer());
+  self->server_ = make_server(config, error);
+  if (!self->server_) return nullptr;
+  self->tls_ = config.tls();
+  self->host_ = config.listen.host;
+  httplib::Server& server = *self->server_;
+  server.set_read_timeout(5, 0);
+  server.set_write_timeout(5, 0);
+  // The query (the client adds t=... against caches) does not matter here.
+  server.Get(kStatusPath, [&board](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(board.text(), "text/plain; charset=utf-8");
+  });
+
+  const std::string& host = config.listen.host;
+  if (config.listen.port == 0) {
+    const int port = server.bind_to_any_port(host);
+    self->port_ = port > 0 ? static_cast<std::uint16_t>(port) : 0;
+  } else if (server.bind_to_port(host, config.listen.port)) {
+    self->port_ = config.listen.port;
+  }
+  if (self->port_ == 0) {
+    if (error) *error = "cannot listen for HTTP on " + to_string(config.listen);
+    return nullptr;
+  }
+  self->thread_ = std::thread([&server] { server.listen_after_bind(); });
+  // stop() is lost on a server that has not started running yet.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server.is_running() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  log.log(std::string("status: serving ") + (self->tls_ ? "HTTPS" : "HTTP") + " at " + self->url());
+  return self;
+}
+
+StatusHttpServer::~StatusHttpServer() { stop(); }
+
+std::string StatusHttpServer::url() const {
+  const bool v6 = host_.find(':') != std::string::npos;
+  return std::string(tls_ ? "https://" : "http://") + (v6 ? "[" + host_ + "]" : host_) + ":" +
+         std::to_string(port_) + kStatusPath;
+}
+
+void StatusHttpServer::stop() {
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace poromina::server

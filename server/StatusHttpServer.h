@@ -1,0 +1,47 @@
+#pragma once
+// Serves the status file over HTTP, or over HTTPS when a certificate and key
+// are configured, on threads of its own.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/Logger.h"
+#include "server/ServerConfig.h"
+#include "server/StatusBoard.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace poromina::server {
+
+inline constexpr const char* kStatusPath = "/minformation/mossbank11.txt";
+
+class StatusHttpServer {
+ public:
+  // Bound and serving on return, or nullptr with a reason.
+  static std::unique_ptr<StatusHttpServer> start(const StatusConfig& config, const StatusBoard& board, Logger& log,
+                                                 std::string* error);
+  ~StatusHttpServer();
+  StatusHttpServer(const StatusHttpServer&) = delete;
+  StatusHttpServer& operator=(const StatusHttpServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  bool tls() const { return tls_; }
+  // "http://host:port/path" (or https) of the status file.
+  std::string url() const;
+  void stop();
+
+ private:
+  StatusHttpServer() = default;
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  std::string host_;
+  std::uint16_t port_ = 0;
+  bool tls_ = false;
+};
+
+}  // namespace poromina::server

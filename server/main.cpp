@@ -1,0 +1,79 @@
+// poromina-server: the reference game server.
+
+#include <asio.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "server/CommandLine.h"
+#include "server/ConfigFile.h"
+#include "server/Logger.h"
+#include "server/ServerRuntime.h"
+
+namespace {
+
+using namespace poromina::server;
+
+// Defaults, then the file, then the command line.
+bool build_config(const CommandLine& line, ServerConfig& config, std::string* error) {
+  ServerConfig built;
+  if (line.config_file && !load_config_file(*line.config_file, built, error)) return false;
+  apply_command_line(line, built);
+  config = std::move(built);
+  return true;
+}
+
+void watch_signals(asio::signal_set& signals, ServerRuntime& runtime, const CommandLine& line, Logger& log) {
+  signals.async_wait([&signals, &runtime, &line, &log](const asio::error_code& ec, int number) {
+    if (ec) return;
+    if (number != SIGHUP) {
+      log.log(std::string("signal ") + (number == SIGINT ? "SIGINT" : "SIGTERM") + ": stopping");
+      runtime.request_stop();
+      return;  // not re-armed, so the loop can run dry
+    }
+    ServerConfig next;
+    std::string error;
+    if (!line.config_file) {
+      log.log("SIGHUP: no --config file to reload");
+    } else if (build_config(line, next, &error)) {
+      runtime.reload(next);
+    } else {
+      log.log("SIGHUP: keeping the current settings: " + error);
+    }
+    watch_signals(signals, runtime, line, log);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  CommandLine line;
+  std::string error;
+  if (!parse_command_line(args, line, &error)) {
+    std::fprintf(stderr, "poromina-server: %s\n", error.c_str());
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  ServerConfig config;
+  if (!build_config(line, config, &error)) {
+    std::fprintf(stderr, "poromina-server: %s\n", error.c_str());
+    return 2;
+  }
+  Logger log;
+  auto runtime = ServerRuntime::create(config, log, &error);
+  if (!runtime) {
+    log.log("cannot start: " + error);
+    return 1;
+  }
+  asio::signal_set signals(runtime->io(), SIGINT, SIGTERM, SIGHUP);
+  watch_signals(signals, *runtime, line, log);
+  runtime->run();
+  return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Small helpers shared by the server tests.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/Clock.h"
+
+namespace poromina::server::test {
+
+// "6500 0a00" -> {0x65, 0x00, 0x0a, 0x00}; spaces are for reading only.
+std::vector<std::uint8_t> hex(std::string_view text);
+std::string to_hex(const std::vector<std::uint8_t>& bytes);
+
+// Text as bytes, for building messages around hex parts.
+std::vector<std::uint8_t> ascii(std::string_view text);
+std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> parts);
+
+// A guid in the accepted form, different for each n.
+std::string guid(int n);
+
+class FakeClock final : public Clock {
+ public:
+  std::chrono::steady_clock::time_point steady_now() const override { return steady; }
+  LocalTime local_now() const override { return local; }
+  void advance(std::chrono::milliseconds by) { steady += by; }
+
+  std::chrono::steady_clock::time_point steady{};
+  LocalTime local{2025, 3, 7, 9, 5};
+};
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace poromina::server::test

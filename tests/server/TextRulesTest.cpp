@@ -1,0 +1,62 @@
+#include "server/TextRules.h"
+
+#include <gtest/gtest.h>
+
+namespace poromina::server {
+namespace {
+
+TEST(TextRules, Utf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"ascii", "abc", true},
+      {"two, three and four byte forms", "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80", true},
+      {"highest code point", "\xF4\x8F\xBF\xBF", true},
+      {"lone continuation", "\x80", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three byte", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut short at the end", "ab\xE3\x81", false},
+      {"bad continuation", "\xE3\x41\x82", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.name;
+}
+
+TEST(TextRules, Guid) {
+  struct Case {
+    const char* guid;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"0123abcd-ef01-4567-89ab-cdef01234567", true},
+      {"0123ABCD-ef01-4567-89ab-cdef01234567", false},  // upper case
+      {"0123abcd-ef01-4567-89ab-cdef0123456", false},   // 35 characters
+      {"0123abcd-ef01-4567-89ab-cdef012345678", false},  // 37 characters
+      {"0123abcdef-01-4567-89ab-cdef01234567", false},  // dash moved
+      {"0123abcd-ef01-4567-89ab+cdef01234567", false},
+      {"0123abcg-ef01-4567-89ab-cdef01234567", false},  // not hex
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_guid(c.guid), c.valid) << c.guid;
+}
+
+TEST(TextRules, Nickname) {
+  EXPECT_FALSE(nickname_problem("", 32));
+  EXPECT_FALSE(nickname_problem(std::string(32, 'a'), 32));
+  EXPECT_TRUE(nickname_problem(std::string(33, 'a'), 32));
+  EXPECT_TRUE(nickname_problem("\xFF", 32));
+  EXPECT_TRUE(nickname_problem("a\nb", 32));
+  // The limit counts bytes: ten three-byte characters are 30 bytes.
+  std::string wide;
+  for (int i = 0; i < 11; ++i) wide += "\xE3\x81\x82";
+  EXPECT_FALSE(nickname_problem(wide.substr(0, 30), 32));
+  EXPECT_TRUE(nickname_problem(wide, 32));
+}
+
+}  // namespace
+}  // namespace poromina::server
