@@ -1,8 +1,8 @@
 // Byte order of the wire: every number is little-endian. The host's own order
 // is asked, not assumed, so a big-endian host writes the same bytes.
 
-#include <algorithm>
-#include <bit>
+#include "serverlink/ByteOrder.h"
+
 #include <cassert>
 #include <cstring>
 
@@ -13,20 +13,19 @@ namespace {
 
 template <class T>
 std::array<std::uint8_t, sizeof(T)> to_wire(T value) {
-  std::array<std::uint8_t, sizeof(T)> bytes{};
-  std::memcpy(bytes.data(), &value, sizeof(T));
-  if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
-  return bytes;
+  std::array<std::uint8_t, sizeof(T)> host_bytes{};
+  std::memcpy(host_bytes.data(), &value, sizeof(T));
+  return byte_order::reorder(host_bytes);
 }
 
 template <class T>
 T from_wire(std::span<const std::uint8_t> data, std::size_t start) {
-  assert(start + sizeof(T) <= data.size());
-  std::array<std::uint8_t, sizeof(T)> bytes{};
-  std::memcpy(bytes.data(), data.data() + start, sizeof(T));
-  if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
+  assert(start <= data.size() && sizeof(T) <= data.size() - start);
+  std::array<std::uint8_t, sizeof(T)> wire_bytes{};
+  std::memcpy(wire_bytes.data(), data.data() + start, sizeof(T));
+  const std::array<std::uint8_t, sizeof(T)> host_bytes = byte_order::reorder(wire_bytes);
   T value{};
-  std::memcpy(&value, bytes.data(), sizeof(T));
+  std::memcpy(&value, host_bytes.data(), sizeof(T));
   return value;
 }
 

@@ -1,10 +1,12 @@
 // Every request the client sends: built in send_data by its layout, copied
 // into the library-facing memory and handed to the link as one message.
 
+#include <cassert>
 #include <cstring>
 
 #include "common/Constants.h"
 #include "common/PacketHeaders.h"
+#include "common/Utf8.h"
 #include "platform/engine/Engine.h"
 #include "serverlink/GameServerScript.h"
 #include "session/SingletonScript.h"
@@ -25,6 +27,8 @@ std::array<std::uint8_t, 2> code_bytes(PACK_SEND_HEADER code) {
 }  // namespace
 
 int GameServerScript::send_message(int length) {
+  assert(send_data_pointer != nullptr && "requests need the link started");
+  assert(length >= 2 && length <= kBufferSize);
   std::memcpy(send_data_pointer.get(), send_data.data(), static_cast<std::size_t>(length));
   if (engine().trace().enabled()) {
     engine().trace().emit("send", {{"hex", engine::Trace::hex({send_data.data(), static_cast<std::size_t>(length)})}});
@@ -40,6 +44,7 @@ int GameServerScript::information_request() {
 
 int GameServerScript::prefecture_setting() {
   if (cstatus != CONNECTION_STATUS::AUTHENTICATED) return -1;
+  assert(instance != nullptr);
   put(send_data, 0, code_bytes(PACK_SEND_HEADER::CS_PREFECTURE_SET));
   put(send_data, 2, EndianGetBytesInt16(instance->prefecture));
   return send_message(4);
@@ -47,6 +52,7 @@ int GameServerScript::prefecture_setting() {
 
 int GameServerScript::country_setting() {
   if (cstatus != CONNECTION_STATUS::AUTHENTICATED) return -1;
+  assert(instance != nullptr);
   put(send_data, 0, code_bytes(PACK_SEND_HEADER::CS_COUNTRY_SET));
   put(send_data, 2, EndianGetBytesInt16(instance->country));
   return send_message(4);
@@ -90,12 +96,16 @@ int GameServerScript::country_ranking_request(std::int16_t ranking_type) {
 
 std::optional<int> GameServerScript::send_chat(std::string_view message) {
   if (cstatus != CONNECTION_STATUS::AUTHENTICATED) return -1;
-  // TODO(protocol): invalid UTF-8 becomes U+FFFD in the count and the bytes.
-  if (message.size() > static_cast<std::size_t>(kMaxChatBytes)) return std::nullopt;
+  // The limit holds for the bytes that go out: invalid input grows when it
+  // becomes U+FFFD. Sanitising into the scratch first leaves send_data as it
+  // was when the text is refused.
+  const std::optional<std::string_view> text =
+      sanitize_utf8(message, std::span<char>(text_scratch_).first(static_cast<std::size_t>(kMaxChatBytes)));
+  if (!text) return std::nullopt;
   put(send_data, 0, EndianGetBytesUInt16(static_cast<std::uint16_t>(PACK_SEND_HEADER::CS_SEND_CHAT)));
-  put(send_data, 2, EndianGetBytesUInt16(static_cast<std::uint16_t>(message.size())));
-  std::memcpy(send_data.data() + 4, message.data(), message.size());
-  return send_message(4 + static_cast<int>(message.size()));
+  put(send_data, 2, EndianGetBytesUInt16(static_cast<std::uint16_t>(text->size())));
+  std::memcpy(send_data.data() + 4, text->data(), text->size());
+  return send_message(4 + static_cast<int>(text->size()));
 }
 
 int GameServerScript::login_num_request() {

@@ -1,0 +1,234 @@
+#include "server/World.h"
+
+#include <gtest/gtest.h>
+
+#include "server/KillAllowance.h"
+#include "tests/server/TestSupport.h"
+
+namespace poromina::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+WorldRules laps_of(std::vector<std::uint64_t> populations) {
+  WorldRules rules;
+  rules.lap_population = std::move(populations);
+  rules.kills_per_second = 1000;  // generous, so only the lap tests matter here
+  return rules;
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  PlayerId join(const std::string& name) { return world_.login("key-" + name, name); }
+  // Enough credit for any report in these tests.
+  void wait_a_minute() { clock_.advance(60s); }
+
+  test::FakeClock clock_;
+  World world_{laps_of({100, 200, 300, 400, 500, 600, 700, 800, 900}), clock_};
+};
+
+TEST_F(WorldTest, LapRollover) {
+  struct Case {
+    const char* name;
+    std::int16_t lap;
+    std::uint64_t population;
+    std::uint32_t kills;
+    std::int16_t lap_after;
+    std::uint64_t population_after;
+    int laps_started;
+  };
+  const Case cases[] = {
+      {"kills below the population", 1, 100, 99, 1, 1, 0},
+      {"reaching 0 starts the next lap in full", 1, 100, 100, 2, 200, 1},
+      {"the excess carries into the next lap", 1, 100, 150, 2, 150, 1},
+      {"several laps in one report", 1, 100, 350, 3, 250, 2},
+      {"after lap 9 comes lap 1", 9, 10, 10, 1, 100, 1},
+      {"no kills, no change", 4, 7, 0, 4, 7, 0},
+  };
+  for (const auto& c : cases) {
+    WorldSnapshot snapshot;
+    snapshot.counters = WorldCounters{c.lap, c.population};
+    ASSERT_TRUE(world_.restore(snapshot, nullptr)) << c.name;
+    const PlayerId p = join("p");
+    wait_a_minute();
+    const KillOutcome outcome = world_.report_kills(p, c.kills, 1, 1);
+    EXPECT_EQ(world_.counters().lap, c.lap_after) << c.name;
+    EXPECT_EQ(world_.counters().population, c.population_after) << c.name;
+    EXPECT_EQ(outcome.laps_started, c.laps_started) << c.name;
+  }
+}
+
+TEST_F(WorldTest, StoredEmptyPopulationMeansTheNextLap) {
+  WorldSnapshot snapshot;
+  snapshot.counters = WorldCounters{9, 0};
+  ASSERT_TRUE(world_.restore(snapshot, nullptr));
+  EXPECT_EQ(world_.counters().lap, 1);
+  EXPECT_EQ(world_.counters().population, 100u);
+}
+
+TEST_F(WorldTest, RankingOrderAndTies) {
+  const PlayerId a = join("A");
+  const PlayerId b = join("B");
+  const PlayerId c = join("C");
+  wait_a_minute();
+  // Equal points: the earlier registration ranks higher.
+  EXPECT_EQ(world_.standing(a).rank, 1u);
+  EXPECT_EQ(world_.standing(c).rank, 3u);
+  world_.report_kills(c, 5, 1, 1);
+  world_.report_kills(b, 5, 1, 1);
+  EXPECT_EQ(world_.standing(b).rank, 2u);  // B ties C and registered first
+  EXPECT_EQ(world_.standing(c).rank, 3u);
+  EXPECT_EQ(world_.standing(a).rank, 1u + 2u);  // 0 points, behind both
+  world_.report_kills(c, 1, 1, 1);
+  const auto rows = world_.total_ranking(a).rows;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].name, "C");
+  EXPECT_EQ(rows[1].name, "B");
+  EXPECT_EQ(rows[2].name, "A");
+  EXPECT_EQ(world_.total_ranking(a).head.my_rank, 3u);
+}
+
+TEST_F(WorldTest, PeripheralWindowStartsElevenAbove) {
+  // 30 players; player i (1-based) has rank i.
+  std::vector<PlayerId> players;
+  for (int i = 1; i <= 30; ++i) players.push_back(join("p" + std::to_string(i)));
+  wait_a_minute();
+  for (int i = 1; i <= 30; ++i) world_.report_kills(players[static_cast<std::size_t>(i - 1)], static_cast<std::uint32_t>(1000 - i), 1, 1);
+
+  struct Case {
+    std::size_t my_rank;
+    std::size_t first_rank;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {1, 1, 23}, {11, 1, 23}, {12, 1, 23}, {13, 2, 23}, {20, 9, 22}, {30, 19, 12},
+  };
+  for (const auto& c : cases) {
+    const PlayerRanking r = world_.peripheral_ranking(players[c.my_rank - 1]);
+    EXPECT_EQ(r.head.my_rank, c.my_rank);
+    ASSERT_EQ(r.rows.size(), c.rows) << "rank " << c.my_rank;
+    EXPECT_EQ(r.rows.front().name, "p" + std::to_string(c.first_rank)) << "rank " << c.my_rank;
+  }
+}
+
+TEST_F(WorldTest, DailyRankingCountsTodayOnly) {
+  const PlayerId a = join("A");
+  const PlayerId b = join("B");
+  wait_a_minute();
+  world_.report_kills(a, 50, 1, 1);
+  clock_.local.day += 1;
+  EXPECT_TRUE(world_.daily_ranking(a).rows.empty());
+  EXPECT_EQ(world_.daily_ranking(a).head.my_rank, 0u);
+  world_.report_kills(b, 7, 1, 1);
+  world_.report_kills(a, 3, 1, 1);
+  const PlayerRanking today = world_.daily_ranking(a);
+  ASSERT_EQ(today.rows.size(), 2u);
+  EXPECT_EQ(today.rows[0].name, "B");
+  EXPECT_EQ(today.rows[0].points, 7u);
+  EXPECT_EQ(today.rows[1].points, 3u);  // yesterday's 50 are not in it
+  EXPECT_EQ(today.head.my_rank, 2u);
+  EXPECT_EQ(world_.standing(a).total, 53u);
+}
+
+TEST_F(WorldTest, AreaRankingWithoutAnArea) {
+  const PlayerId a = join("A");
+  const PlayerId b = join("B");
+  wait_a_minute();
+  world_.report_kills(a, 10, 5, 1);
+  const AreaRanking r = world_.area_ranking(b, AreaKind::Prefecture);
+  EXPECT_EQ(r.own_rank, 0u);
+  EXPECT_EQ(r.own_points, 0u);
+  ASSERT_EQ(r.rows.size(), 1u);
+  // A chosen area is listed at once, with 0 points.
+  world_.set_area(b, AreaKind::Prefecture, 9);
+  const AreaRanking after = world_.area_ranking(b, AreaKind::Prefecture);
+  EXPECT_EQ(after.own_rank, 2u);
+  EXPECT_EQ(after.rows.size(), 2u);
+}
+
+TEST_F(WorldTest, OnlineCountFollowsLogins) {
+  const PlayerId a = join("A");
+  join("A");  // the same player again does not count twice
+  const PlayerId b = join("B");
+  EXPECT_EQ(world_.online_count(), 2u);
+  world_.logout(a);
+  world_.logout(a);
+  EXPECT_EQ(world_.online_count(), 1u);
+  world_.logout(b);
+  EXPECT_EQ(world_.online_count(), 0u);
+  EXPECT_EQ(world_.player_count(), 2u);
+}
+
+TEST_F(WorldTest, PendingChangesUntilSaved) {
+  const PlayerId a = join("A");
+  wait_a_minute();
+  world_.report_kills(a, 10, 13, 1);
+  world_.add_chat(a, "hello");
+  WorldChanges changes = world_.pending_changes();
+  ASSERT_EQ(changes.players.size(), 1u);
+  EXPECT_EQ(changes.players[0].total, 10u);
+  EXPECT_EQ(changes.prefectures.size(), 1u);
+  EXPECT_EQ(changes.countries.size(), 1u);
+  ASSERT_EQ(changes.new_chat.size(), 1u);
+  EXPECT_EQ(changes.counters.population, 90u);
+
+  world_.mark_saved();
+  EXPECT_FALSE(world_.has_pending_changes());
+  world_.rename(a, "A2");
+  changes = world_.pending_changes();
+  ASSERT_EQ(changes.players.size(), 1u);
+  EXPECT_EQ(changes.players[0].name, "A2");
+  EXPECT_TRUE(changes.new_chat.empty());
+}
+
+TEST_F(WorldTest, RestoreRefusesInconsistentState) {
+  WorldSnapshot bad_lap;
+  bad_lap.counters = WorldCounters{10, 5};
+  WorldSnapshot twice;
+  twice.players = {PlayerRecord{1, "k", "a", 1, 1, 0, 0, 0}, PlayerRecord{2, "k", "b", 1, 1, 0, 0, 0}};
+  for (const auto* snapshot : {&bad_lap, &twice}) {
+    const PlayerId before = join("keep");
+    std::string error;
+    EXPECT_FALSE(world_.restore(*snapshot, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(world_.player(before).name, "keep");  // untouched
+  }
+}
+
+TEST(KillAllowance, CapsReportsToTheRateAndCeiling) {
+  using T = std::chrono::steady_clock::time_point;
+  struct Step {
+    std::chrono::milliseconds at;  // since login
+    std::uint32_t requested;
+    std::uint32_t accepted;
+  };
+  // 50 kills per second, at most 10 s of credit.
+  const Step steps[] = {
+      {0ms, 10, 0},          // nothing earned yet
+      {1000ms, 60, 50},      // one second's worth
+      {1500ms, 10, 10},      // half a second later: 25 earned
+      {2000ms, 100, 40},     // 15 left + 25 more
+      {2000ms, 1, 0},        // nothing left, no time passed
+      {600'000ms, 32767, 500},  // a long pause earns only the ceiling
+  };
+  KillAllowance allowance(50, 10, T{});
+  for (const auto& s : steps) {
+    EXPECT_EQ(allowance.take(s.requested, T{} + s.at), s.accepted) << "at " << s.at.count() << " ms";
+  }
+}
+
+TEST_F(WorldTest, CappedReportAddsOnlyTheAllowedPart) {
+  World world(WorldRules{}, clock_);  // 50 per second, 60 s ceiling
+  const PlayerId p = world.login("key", "p");
+  clock_.advance(2s);
+  const KillOutcome outcome = world.report_kills(p, 5000, 1, 1);
+  EXPECT_EQ(outcome.accepted, 100u);
+  EXPECT_EQ(world.standing(p).total, 100u);
+  // Logging in again does not refill the credit.
+  world.logout(p);
+  world.login("key", "p");
+  EXPECT_EQ(world.report_kills(p, 10, 1, 1).accepted, 0u);
+}
+
+}  // namespace
+}  // namespace poromina::server
