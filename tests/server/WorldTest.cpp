@@ -75,10 +75,11 @@ TEST_F(WorldTest, RankingOrderAndTies) {
   EXPECT_EQ(world_.standing(a).rank, 1u);
   EXPECT_EQ(world_.standing(c).rank, 3u);
   world_.report_kills(c, 5, 1, 1);
+  EXPECT_EQ(world_.standing(c).rank, 1u);
   world_.report_kills(b, 5, 1, 1);
-  EXPECT_EQ(world_.standing(b).rank, 2u);  // B ties C and registered first
-  EXPECT_EQ(world_.standing(c).rank, 3u);
-  EXPECT_EQ(world_.standing(a).rank, 1u + 2u);  // 0 points, behind both
+  EXPECT_EQ(world_.standing(b).rank, 1u);  // B ties C and registered first
+  EXPECT_EQ(world_.standing(c).rank, 2u);
+  EXPECT_EQ(world_.standing(a).rank, 3u);  // 0 points, behind both
   world_.report_kills(c, 1, 1, 1);
   const auto rows = world_.total_ranking(a).rows;
   ASSERT_EQ(rows.size(), 3u);

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds and either plays or tests.
+#   scripts/poromina.sh play [poromina options...]   headless run of the game
+#   scripts/poromina.sh test                         every test, then a short fuzz run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  libsqlite3-dev libssl-dev libcurl4-openssl-dev libasio-dev libcpp-httplib-dev
+  libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+install_missing_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Run this as root, or first: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+play() {
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target poromina -j "$(jobs)"
+  if [ $# -eq 0 ]; then
+    # A first run: nickname, country, into the game, on the embedded local server.
+    local data_dir
+    data_dir=$(mktemp -d)
+    set -- --fast --lang en --data-dir "$data_dir" --script scripts/first-run.script \
+      --trace build/play-trace.jsonl --seconds 20
+    echo "Trace: build/play-trace.jsonl"
+  fi
+  build/release/app/poromina --headless "$@"
+}
+
+run_tests() {
+  cmake --preset asan
+  cmake --build --preset asan -j "$(jobs)"
+  ctest --preset asan -j "$(jobs)" --timeout 300
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz --target fuzzers -j "$(jobs)"
+  for target in build/fuzz/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target" _fuzz)
+    "$target" -runs="${FUZZ_RUNS:-20000}" -max_len=1448 "fuzz/corpus/$name"
+  done
+}
+
+case "${1:-}" in
+  play) shift; install_missing_packages; play "$@" ;;
+  test) install_missing_packages; run_tests ;;
+  *) echo "usage: scripts/poromina.sh play [options] | test" >&2; exit 2 ;;
+esac

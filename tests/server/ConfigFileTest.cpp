@@ -1,0 +1,121 @@
+#include "server/ConfigFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/server/TestSupport.h"
+
+namespace poromina::server {
+namespace {
+
+TEST(ConfigFile, BadValuesNameFileLineAndKey) {
+  struct Case {
+    const char* text;
+    const char* error;  // expected start of the message
+  };
+  const Case cases[] = {
+      {"[game]\nmax_players = 0\n", "test.toml:2: game.max_players: expected an integer from 1 to 1000000, got 0"},
+      {"[game]\nmax_players = \"ten\"\n", "test.toml:2: game.max_players: expected an integer"},
+      {"\n[game]\nlisten = \"nohost\"\n", "test.toml:3: game.listen: expected HOST:PORT"},
+      {"[game]\nlisten = \"h:70000\"\n", "test.toml:2: game.listen: expected HOST:PORT with a port"},
+      {"[game]\nmax_player = 5\n", "test.toml:2: game.max_player: unknown setting"},
+      {"[status]\nmaintenance = \"yes\"\n", "test.toml:2: status.maintenance: expected true or false"},
+      {"[status]\ncertificate = \"a.pem\"\n", "test.toml:2: status.certificate: HTTPS needs both"},
+      {"[world]\npopulation = [1, 2]\n", "test.toml:2: world.population: expected an integer or an array of 9"},
+      {"[world]\npopulation = 0\n", "test.toml:2: world.population: expected a population from 1"},
+      {"[game]\nmax_nickname_bytes = 255\nmax_chat_bytes = 1400\n", "test.toml:3: game.max_chat_bytes: at most 1170"},
+      {"[game]\ninformation = \"\\u00e9\"\nx = 1\n", "test.toml:3: game.x: unknown setting"},
+      {"max_players = 3\n", "test.toml:1: max_players: expected a [table]"},
+      {"[game\nmax_players = 3\n", "test.toml:1: "},
+  };
+  for (const auto& c : cases) {
+    ServerConfig config;
+    config.admission.max_players = 77;
+    std::string error;
+    EXPECT_FALSE(load_config_text(c.text, "test.toml", "/base", config, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error;
+    EXPECT_EQ(config.admission.max_players, 77u) << "config changed on error: " << c.text;
+  }
+}
+
+TEST(ConfigFile, ReadsEverySection) {
+  const char* text = R"(
+[game]
+listen = "[::1]:7100"
+min_version = 12
+max_players = 5
+max_nickname_bytes = 16
+idle_timeout_seconds = 9
+max_rejected_messages = 4
+max_chat_bytes = 100
+information = "Hello"
+
+[status]
+listen = "0.0.0.0:8443"
+maintenance = true
+public_host = "game.example"
+public_port = 7001
+certificate = "tls/cert.pem"
+private_key = "/etc/key.pem"
+
+[world]
+population = [1, 2, 3, 4, 5, 6, 7, 8, 9]
+chat_lines = 20
+kills_per_second = 30
+report_window_seconds = 10
+ranking_rows = 50
+
+[storage]
+data_dir = "state"
+flush_interval_ms = 500
+)";
+  ServerConfig c;
+  std::string error;
+  ASSERT_TRUE(load_config_text(text, "test.toml", "/base", c, &error)) << error;
+  EXPECT_EQ(c.game_listen.host, "::1");
+  EXPECT_EQ(c.game_listen.port, 7100);
+  EXPECT_EQ(c.admission.min_version, 12);
+  EXPECT_EQ(c.admission.max_players, 5u);
+  EXPECT_EQ(c.admission.max_nickname_bytes, 16u);
+  EXPECT_EQ(c.link.idle_timeout, std::chrono::seconds(9));
+  EXPECT_EQ(c.link.max_rejected_messages, 4u);
+  EXPECT_EQ(c.link.max_chat_bytes, 100u);
+  EXPECT_EQ(c.information, "Hello");
+  EXPECT_EQ(to_string(c.status.listen), "0.0.0.0:8443");
+  EXPECT_TRUE(c.status.maintenance);
+  EXPECT_EQ(c.status.public_host, "game.example");
+  EXPECT_EQ(c.status.public_port, 7001);
+  EXPECT_EQ(c.status.certificate_file, std::filesystem::path("/base/tls/cert.pem"));  // relative to the file
+  EXPECT_EQ(c.status.private_key_file, std::filesystem::path("/etc/key.pem"));
+  EXPECT_TRUE(c.status.tls());
+  EXPECT_EQ(c.world.lap_population, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(c.world.chat_lines, 20u);
+  EXPECT_EQ(c.world.kills_per_second, 30u);
+  EXPECT_EQ(c.world.report_window_seconds, 10u);
+  EXPECT_EQ(c.world.ranking_rows, 50u);
+  EXPECT_EQ(c.data_dir, std::filesystem::path("/base/state"));
+  EXPECT_EQ(c.flush_interval, std::chrono::milliseconds(500));
+}
+
+TEST(ConfigFile, OnePopulationForEveryLap) {
+  ServerConfig c;
+  ASSERT_TRUE(load_config_text("[world]\npopulation = 5000\n", "t", "/", c, nullptr));
+  EXPECT_EQ(c.world.lap_population, std::vector<std::uint64_t>(9, 5000));
+}
+
+TEST(ConfigFile, MissingFileIsNamed) {
+  test::TempDir dir;
+  ServerConfig c;
+  std::string error;
+  EXPECT_FALSE(load_config_file(dir.path() / "none.toml", c, &error));
+  EXPECT_NE(error.find("none.toml"), std::string::npos);
+
+  const auto file = dir.path() / "server.toml";
+  std::ofstream(file) << "[storage]\ndata_dir = \"d\"\n";
+  ASSERT_TRUE(load_config_file(file, c, &error)) << error;
+  EXPECT_EQ(c.data_dir, dir.path() / "d");
+}
+
+}  // namespace
+}  // namespace poromina::server
