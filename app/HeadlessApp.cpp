@@ -1,14 +1,22 @@
 #include "app/HeadlessApp.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 
 #include "app/HeadlessDriver.h"
 #include "app/Scenes.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
+#include "platform/http/HttpClient.h"
 #include "platform/prefs/PrefsDatabase.h"
+#include "platform/settings/Settings.h"
+#include "platform/settings/SettingsLoader.h"
+#include "server/EmbeddedServer.h"
 
 namespace poromina::app {
 namespace {
@@ -30,6 +38,51 @@ engine::SystemLanguage language_from_environment() {
     }
   }
   return engine::SystemLanguage::English;
+}
+
+// The embedded server logs from its own threads into the same stream as the
+// engine; whole lines, one writer at a time.
+class LockedLines {
+ public:
+  explicit LockedLines(std::ostream& out) : out_(out) {}
+  void write(std::string_view prefix, std::string_view line) {
+    const std::lock_guard lock(mutex_);
+    out_ << prefix << line << "\n";
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ostream& out_;
+};
+
+// Defaults, then the config file (--config, else the default location if it
+// exists), then --set and --status-url.
+std::optional<platform::Settings> load_app_settings(const CommandLine& cl, std::ostream& err) {
+  platform::SettingsSources sources;
+  if (!cl.config_file.empty()) sources.config_file = cl.config_file;
+  sources.environment = platform::process_environment();
+  sources.overrides = cl.settings_overrides;
+  sources.status_url = cl.status_url;
+  std::string why;
+  std::optional<platform::Settings> settings = platform::load_settings(sources, &why);
+  if (!settings) err << "poromina: " << why << "\n";
+  return settings;
+}
+
+platform::HttpClientOptions http_options(const platform::Settings& settings) {
+  platform::HttpClientOptions options;
+  options.ca_file = settings.ca_file;
+  options.timeout = std::chrono::milliseconds(std::llround(settings.http_timeout_seconds * 1000.0));
+  return options;
+}
+
+// With no status URL configured the game plays against the reference server
+// run in this process, its world kept beside the player's data.
+std::unique_ptr<server::EmbeddedServer> start_local_server(const std::string& data_dir, LockedLines& log,
+                                                           std::string* error) {
+  server::ServerConfig config;
+  config.data_dir = std::filesystem::path(data_dir) / "server";
+  return server::EmbeddedServer::start(config, error, [&log](std::string_view line) { log.write("server: ", line); });
 }
 
 }  // namespace
@@ -64,7 +117,11 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
     options.script_name = cl.script_file;
   }
 
-  auto log_to_err = [&err](std::string_view line) { err << line << "\n"; };
+  std::optional<platform::Settings> settings = load_app_settings(cl, err);
+  if (!settings) return 1;
+
+  LockedLines log_lines(err);
+  auto log_to_err = [&log_lines](std::string_view line) { log_lines.write("", line); };
   std::string why;
   const std::string data_dir = cl.data_dir.empty() ? default_data_dir() : cl.data_dir;
   auto prefs = platform::PrefsDatabase::open(data_dir, log_to_err, &why);
@@ -72,6 +129,17 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
     err << "poromina: " << why << "\n";
     return 1;
   }
+
+  std::unique_ptr<server::EmbeddedServer> local_server;
+  if (settings->status_url.empty()) {
+    local_server = start_local_server(data_dir, log_lines, &why);
+    if (!local_server) {
+      err << "poromina: cannot start the local server: " << why << "\n";
+      return 1;
+    }
+    settings->status_url = local_server->status_url();
+  }
+  platform::HttpClient http(http_options(*settings));
 
   engine::RealClock real_clock;
   engine::VirtualClock virtual_clock;
@@ -83,6 +151,8 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   engine::Engine engine(config, backend, clock);
   engine.services().prefs = &prefs->prefs();
   engine.services().masked_prefs = &prefs->masked();
+  engine.services().http = &http;
+  engine.services().settings = &*settings;
   engine.add_log_sink(log_to_err);
   if (!cl.trace_file.empty() && !engine.trace().open_file(cl.trace_file)) {
     err << "poromina: cannot write trace " << cl.trace_file << "\n";

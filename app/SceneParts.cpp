@@ -38,4 +38,26 @@ engine::GameObject& make_sound_object(engine::Engine& engine, std::string name, 
   return o;
 }
 
+engine::Text& make_text(engine::GameObject& parent, std::string name, engine::Vec2 position, engine::Vec2 size,
+                        std::string text, int font_size) {
+  auto& label = make_ui(parent, std::move(name), position, size).add_component<engine::Text>(std::move(text));
+  label.set_font_size(font_size);
+  return label;
+}
+
+engine::Image& make_image(engine::GameObject& parent, std::string name, engine::Vec2 position, engine::Vec2 size,
+                          std::string sprite, bool takes_pointers) {
+  engine::GameObject& o = make_ui(parent, std::move(name), position, size);
+  o.get_component<engine::RectTransform>()->set_raycast_target(takes_pointers);
+  return o.add_component<engine::Image>(std::move(sprite));
+}
+
+engine::Button& make_button(engine::GameObject& parent, std::string name, engine::Vec2 position, engine::Vec2 size,
+                            std::string label) {
+  engine::Image& face = make_image(parent, std::move(name), position, size, "button", true);
+  engine::GameObject& o = face.game_object();
+  make_text(o, "Text", {0.0f, 0.0f}, size, std::move(label));
+  return o.add_component<engine::Button>();
+}
+
 }  // namespace poromina::app

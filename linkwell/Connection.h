@@ -7,7 +7,7 @@
 // below `private:` is touched on the network thread only; the public queue_*
 // and request_stop calls may come from any thread and post their work there.
 
-#include <asio.hpp>
+#include "linkwell/AsioHeaders.h"
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -200,8 +200,8 @@ std::uint64_t Library::dropped_messages(std::int32_t slot) {
 
 Slot* Library::live(const ConnectionTag& tag) {
   Slot* found = find(tag.slot);
-  assert(found != nullptr);
-  return found->live_id == tag.id ? found : nullptr;
+  assert(found != nullptr && "connections are made for valid slots only");
+  return found != nullptr && found->live_id == tag.id ? found : nullptr;
 }
 
 std::optional<wire::Hello> Library::on_tcp_up(const ConnectionTag& tag) {
@@ -258,7 +258,8 @@ void Library::on_rtt_sample(const ConnectionTag& tag, std::chrono::microseconds 
 void Library::on_closed(const ConnectionTag& tag, std::optional<std::int32_t> code) {
   std::lock_guard lock(mutex_);
   Slot* slot = find(tag.slot);
-  assert(slot != nullptr);
+  assert(slot != nullptr && "connections are made for valid slots only");
+  if (slot == nullptr) return;
   if (slot->live_id == tag.id) {
     if (code) slot->info.push(*code);
     slot->state = LinkState::Idle;

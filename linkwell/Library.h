@@ -3,7 +3,7 @@
 // network thread that runs every connection. The C interface forwards here.
 
 #include <array>
-#include <asio.hpp>
+#include "linkwell/AsioHeaders.h"
 #include <cstdint>
 #include <mutex>
 #include <thread>

@@ -218,8 +218,8 @@ bool load_config_text(std::string_view text, std::string_view source_name, const
     }
   } catch (const toml::parse_error& e) {
     if (error) {
-      *error = std::string(source_name) + ":" + std::to_string(e.source().begin.line) + ": " +
-               std::string(e.description());
+      *error = std::string(source_name) + ":" + std::to_string(e.source().begin.line) + ":" +
+               std::to_string(e.source().begin.column) + ": " + std::string(e.description());
     }
     return false;
   }

@@ -9,10 +9,6 @@ namespace wire = linkwell::wire;
 
 namespace {
 
-// How long a closing connection may take to deliver its BYE and see the
-// peer hang up before it is cut.
-constexpr std::chrono::seconds kLinger{2};
-
 std::string describe_peer(const asio::ip::tcp::socket& socket) {
   asio::error_code ec;
   const auto remote = socket.remote_endpoint(ec);
@@ -130,7 +126,7 @@ Connection::Clock::time_point Connection::deadline() const {
   switch (state_) {
     case State::AwaitingHello: return opened_at_ + rules_.hello_timeout;
     case State::Playing: return last_heard_ + rules_.idle_timeout;
-    case State::Closing: return closing_since_ + kLinger;
+    case State::Closing: return closing_since_ + rules_.close_linger;
   }
   return Clock::now();
 }

@@ -34,6 +34,9 @@ struct LinkRules {
   std::size_t max_rejected_messages = 10;  // per connection; this many closes it
   std::size_t max_chat_bytes = 400;
   std::size_t max_queued_bytes = 256 * 1024;  // a reader this far behind is dropped
+  // How long a closing connection may take to deliver its BYE and see the
+  // peer hang up before it is cut.
+  std::chrono::milliseconds close_linger{2000};
 };
 
 struct StatusConfig {

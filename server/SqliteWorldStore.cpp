@@ -168,7 +168,7 @@ std::unique_ptr<SqliteWorldStore> SqliteWorldStore::open(const std::filesystem::
   std::unique_ptr<SqliteWorldStore> store(new SqliteWorldStore(db));
   std::string why;
   const bool ready = rc == SQLITE_OK && sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
-                     exec(db, "PRAGMA journal_mode = WAL", &why) && exec(db, "PRAGMA synchronous = NORMAL", &why) &&
+                     exec(db, "PRAGMA journal_mode = WAL", &why) && exec(db, "PRAGMA synchronous = FULL", &why) &&
                      check_schema_version(db, &why) && exec(db, kSchema, &why);
   if (!ready) {
     if (error) *error = file.string() + ": " + (why.empty() ? std::string(sqlite3_errmsg(db)) : why);

@@ -1,6 +1,6 @@
 #pragma once
-// The world in one SQLite file (WAL journal). Each save is one transaction
-// with bound parameters only.
+// The world in one SQLite file: WAL journal, synced on every commit (one per
+// save batch). Each save is one transaction, with bound parameters only.
 
 #include <filesystem>
 #include <memory>

@@ -30,6 +30,8 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   self->tls_ = config.tls();
   self->host_ = config.listen.host;
   httplib::Server& server = *self->server_;
+  // The status file is fetched once per client start; a few threads do.
+  server.new_task_queue = [] { return new httplib::ThreadPool(4); };
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   // The query (the client adds t=... against caches) does not matter here.

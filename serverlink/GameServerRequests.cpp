@@ -97,14 +97,14 @@ int GameServerScript::country_ranking_request(std::int16_t ranking_type) {
 std::optional<int> GameServerScript::send_chat(std::string_view message) {
   if (cstatus != CONNECTION_STATUS::AUTHENTICATED) return -1;
   // The limit holds for the bytes that go out: invalid input grows when it
-  // becomes U+FFFD. Sanitising into the scratch first leaves send_data as it
-  // was when the text is refused.
+  // becomes U+FFFD. The text is sanitised straight into its place; a refused
+  // text leaves only bytes that no message sends.
   const std::optional<std::string_view> text =
-      sanitize_utf8(message, std::span<char>(text_scratch_).first(static_cast<std::size_t>(kMaxChatBytes)));
+      sanitize_utf8(message, std::span<char>(reinterpret_cast<char*>(send_data.data() + 4),
+                                             static_cast<std::size_t>(kMaxChatBytes)));
   if (!text) return std::nullopt;
   put(send_data, 0, EndianGetBytesUInt16(static_cast<std::uint16_t>(PACK_SEND_HEADER::CS_SEND_CHAT)));
   put(send_data, 2, EndianGetBytesUInt16(static_cast<std::uint16_t>(text->size())));
-  std::memcpy(send_data.data() + 4, text->data(), text->size());
   return send_message(4 + static_cast<int>(text->size()));
 }
 

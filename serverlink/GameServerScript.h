@@ -49,7 +49,8 @@ class GameServerScript : public engine::Component {
   int ranking_request(std::int16_t ranking_type);
   int prefecture_ranking_request(std::int16_t ranking_type);
   int country_ranking_request(std::int16_t ranking_type);
-  // nullopt when the text does not fit the send buffer: nothing was sent.
+  // Invalid UTF-8 goes out as U+FFFD. nullopt when the text so made is over
+  // kMaxChatBytes: nothing was sent.
   std::optional<int> send_chat(std::string_view message);
   int login_num_request();
   int request_chat();

@@ -74,6 +74,7 @@ std::vector<std::uint8_t> encode_hello(const Hello& hello) {
   // The whole body has to fit one frame, so the nickname gets what the guid leaves.
   const std::size_t room = kMaxFrameLen - 1 - kHelloFixedBytes - n;
   const std::size_t m = utf8_prefix(hello.nickname, std::min(room, kMaxMessage));
+  out.reserve(kHelloFixedBytes + n + m);
   put_u16(out, static_cast<std::uint16_t>(m));
   out.insert(out.end(), hello.nickname.begin(), hello.nickname.begin() + static_cast<std::ptrdiff_t>(m));
   return out;
@@ -111,6 +112,7 @@ std::optional<std::uint64_t> decode_u64(std::span<const std::uint8_t> body) {
 std::vector<std::uint8_t> encode_name(const std::string& nickname) {
   std::vector<std::uint8_t> out;
   const std::size_t m = utf8_prefix(nickname, kMaxMessage);
+  out.reserve(2 + m);  // also keeps g++ 12 -O3 from a false -Warray-bounds
   put_u16(out, static_cast<std::uint16_t>(m));
   out.insert(out.end(), nickname.begin(), nickname.begin() + static_cast<std::ptrdiff_t>(m));
   return out;

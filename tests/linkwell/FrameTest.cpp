@@ -15,8 +15,9 @@ Bytes header(std::size_t len, std::uint8_t kind) {
 }
 
 Bytes frame_bytes(std::size_t len, std::uint8_t kind) {
-  Bytes bytes = header(len, kind);
-  bytes.resize(2 + len, 0xAB);
+  Bytes bytes(2 + len, 0xAB);
+  const Bytes head = header(len, kind);
+  std::copy(head.begin(), head.end(), bytes.begin());
   return bytes;
 }
 

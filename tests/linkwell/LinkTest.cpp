@@ -99,6 +99,13 @@ std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
   return param_info.param.name;
 }
 
+// gtest prints a failing case by its name rather than its bytes.
+template <typename Case>
+  requires requires(const Case& c) { std::string(c.name); }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 enum class State { Idle, AwaitingWelcome, Authenticated, Stopped, ServerLeft };
 
 class LinkTest : public ::testing::Test {

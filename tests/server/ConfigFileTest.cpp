@@ -27,7 +27,7 @@ TEST(ConfigFile, BadValuesNameFileLineAndKey) {
       {"[game]\nmax_nickname_bytes = 255\nmax_chat_bytes = 1400\n", "test.toml:3: game.max_chat_bytes: at most 1170"},
       {"[game]\ninformation = \"\\u00e9\"\nx = 1\n", "test.toml:3: game.x: unknown setting"},
       {"max_players = 3\n", "test.toml:1: max_players: expected a [table]"},
-      {"[game\nmax_players = 3\n", "test.toml:1: "},
+      {"[game\nmax_players = 3\n", "test.toml:1:"},
   };
   for (const auto& c : cases) {
     ServerConfig config;

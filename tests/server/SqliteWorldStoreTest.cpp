@@ -1,0 +1,102 @@
+#include "server/SqliteWorldStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "tests/server/TestSupport.h"
+
+namespace poromina::server {
+namespace {
+
+WorldChanges some_changes() {
+  WorldChanges c;
+  c.counters = WorldCounters{3, 12345};
+  c.players = {PlayerRecord{1, "key-a", "Alice'); DROP TABLE players;--", 13, 1, 500, 20, 20250307},
+               PlayerRecord{2, "key-b", "\xE3\x81\x82", kNoArea, kNoArea, 0, 0, 0}};
+  c.prefectures = {AreaTotal{13, 500}};
+  c.countries = {AreaTotal{1, 500}};
+  c.new_chat = {ChatLine{1, "Alice", 1, "hi", "03/07 09:05"}, ChatLine{2, "Bob", 2, "yo", "03/07 09:06"}};
+  c.oldest_kept_chat_seq = 1;
+  return c;
+}
+
+class SqliteWorldStoreTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SqliteWorldStore> open() {
+    std::string error;
+    auto store = SqliteWorldStore::open(dir_.path() / "world.sqlite3", &error);
+    EXPECT_TRUE(store) << error;
+    return store;
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(SqliteWorldStoreTest, NewStoreIsEmpty) {
+  const auto snapshot = open()->load(nullptr);
+  ASSERT_TRUE(snapshot);
+  EXPECT_FALSE(snapshot->counters);
+  EXPECT_TRUE(snapshot->players.empty());
+}
+
+TEST_F(SqliteWorldStoreTest, SavedStateComesBackAfterReopening) {
+  ASSERT_TRUE(open()->save(some_changes(), nullptr));
+  const auto snapshot = open()->load(nullptr);
+  ASSERT_TRUE(snapshot);
+  ASSERT_TRUE(snapshot->counters);
+  EXPECT_EQ(snapshot->counters->lap, 3);
+  EXPECT_EQ(snapshot->counters->population, 12345u);
+  ASSERT_EQ(snapshot->players.size(), 2u);
+  const PlayerRecord& a = snapshot->players[0];
+  EXPECT_EQ(a.key, "key-a");
+  EXPECT_EQ(a.name, "Alice'); DROP TABLE players;--");  // stored as text, not run
+  EXPECT_EQ(a.prefecture, 13);
+  EXPECT_EQ(a.total, 500u);
+  EXPECT_EQ(a.daily, 20u);
+  EXPECT_EQ(a.daily_day, 20250307);
+  EXPECT_EQ(snapshot->players[1].name, "\xE3\x81\x82");
+  EXPECT_EQ(snapshot->players[1].prefecture, kNoArea);
+  ASSERT_EQ(snapshot->prefectures.size(), 1u);
+  EXPECT_EQ(snapshot->prefectures[0].points, 500u);
+  ASSERT_EQ(snapshot->chat.size(), 2u);
+  EXPECT_EQ(snapshot->chat[1].text, "yo");
+  EXPECT_EQ(snapshot->chat[1].stamp, "03/07 09:06");
+}
+
+TEST_F(SqliteWorldStoreTest, LaterSavesUpdateAndForgetOldChat) {
+  const auto store = open();
+  ASSERT_TRUE(store->save(some_changes(), nullptr));
+  ASSERT_TRUE(store->save(some_changes(), nullptr));  // the same batch again is harmless
+  WorldChanges next;
+  next.counters = WorldCounters{4, 99};
+  next.players = {PlayerRecord{1, "key-a", "Alice", 13, 1, 600, 30, 20250308}};
+  next.new_chat = {ChatLine{3, "Alice", 1, "new", "03/08 10:00"}};
+  next.oldest_kept_chat_seq = 2;
+  ASSERT_TRUE(store->save(next, nullptr));
+  const auto snapshot = store->load(nullptr);
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->counters->lap, 4);
+  ASSERT_EQ(snapshot->players.size(), 2u);
+  EXPECT_EQ(snapshot->players[0].name, "Alice");
+  EXPECT_EQ(snapshot->players[0].total, 600u);
+  ASSERT_EQ(snapshot->chat.size(), 2u);
+  EXPECT_EQ(snapshot->chat[0].seq, 2u);
+  EXPECT_EQ(snapshot->chat[1].text, "new");
+}
+
+TEST_F(SqliteWorldStoreTest, UnusableFilesAreReported) {
+  std::string error;
+  EXPECT_FALSE(SqliteWorldStore::open(dir_.path() / "missing" / "world.sqlite3", &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+
+  // A store from a newer server is not touched.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_.path() / "newer.sqlite3").c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_FALSE(SqliteWorldStore::open(dir_.path() / "newer.sqlite3", &error));
+  EXPECT_NE(error.find("schema version 99"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace poromina::server

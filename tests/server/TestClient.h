@@ -1,0 +1,50 @@
+#pragma once
+// A blocking client for socket tests, built on the link's frame codec. Every
+// read has a deadline, so a broken server fails a test instead of hanging it.
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linkwell/wire/Frame.h"
+
+namespace poromina::server::test {
+
+class TestClient {
+ public:
+  using Frame = linkwell::wire::Frame;
+  using Kind = linkwell::wire::Kind;
+  static constexpr std::chrono::milliseconds kWait{3000};
+
+  explicit TestClient(std::uint16_t port);
+
+  bool connected() const { return socket_.is_open(); }
+  void send_raw(const std::vector<std::uint8_t>& bytes);
+  void send(Kind kind, const std::vector<std::uint8_t>& body);
+  void hello(std::int32_t version, const std::string& guid, const std::string& nickname);
+  void data(const std::vector<std::uint8_t>& message) { send(Kind::Data, message); }
+
+  // HELLO, then true when the answer is WELCOME 0.
+  bool join(const std::string& guid, const std::string& nickname, std::int32_t version = 11);
+  // The next frame; nullopt on timeout or when the server has closed.
+  std::optional<Frame> next(std::chrono::milliseconds wait = kWait);
+  // The next DATA message starting with `code`, skipping everything else.
+  std::optional<std::vector<std::uint8_t>> next_data(std::int16_t code, std::chrono::milliseconds wait = kWait);
+  // The frames until the server closes; nullopt when it does not close in time.
+  std::optional<std::vector<Frame>> until_closed(std::chrono::milliseconds wait = kWait);
+  bool closed_by_server() const { return eof_; }
+
+ private:
+  bool fill(std::chrono::steady_clock::time_point deadline);
+
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  linkwell::wire::FrameReader frames_;
+  bool eof_ = false;
+};
+
+}  // namespace poromina::server::test

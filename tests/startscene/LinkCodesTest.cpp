@@ -1,0 +1,147 @@
+// What the server link reports into the start scene, and the notice panels.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linkwell/scripted/ScriptedLink.h"
+#include "platform/engine/ui/Button.h"
+#include "platform/engine/ui/Text.h"
+#include "serverlink/GameServerScript.h"
+#include "tests/startscene/StartSceneRig.h"
+
+namespace poromina::testing {
+namespace {
+
+using engine::SystemLanguage;
+using linkwell::scripted::ScriptedLink;
+
+constexpr int kCannotConnect = 11;
+constexpr int kSocketSet = 12;
+constexpr int kAuthenticationCompletion = 100;
+constexpr int kRequireUpdate = 101;
+constexpr int kServerFull = 103;
+
+// A returning player whose status fetch has started the link.
+class Connected : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.serve(200, "0\n127.0.0.1\n7000\n");
+    RigOptions options;
+    options.player = StoredPlayer{"Taro", 14, 1};
+    options.status_url = server.url();
+    rig = std::make_unique<StartSceneRig>(options);
+    ASSERT_TRUE(rig->run_until([&] { return rig->network_starts() > 0; }));
+  }
+
+  void feed(const std::vector<int>& codes) {
+    for (int code : codes) ScriptedLink::instance().queue_info(code);
+    rig->step(static_cast<int>(codes.size()) + 1);
+  }
+
+  StatusServer server;
+  std::unique_ptr<StartSceneRig> rig;
+};
+
+TEST_F(Connected, CodesShowPanelsOrLeadToTheGameScene) {
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    std::vector<std::string> panels;
+    const char* scene;
+    std::vector<std::string> sent;
+    CONNECTION_STATUS link_after;
+  } cases[] = {
+      {"cannot_connect", {kSocketSet, kCannotConnect}, {"PanelCannotConnect(Clone)"}, "startscene", {},
+       CONNECTION_STATUS::UNCONNECTION},
+      {"require_update", {kRequireUpdate}, {"PanelRequireUpdate(Clone)"}, "startscene", {},
+       CONNECTION_STATUS::REQUEST_SESSION},
+      {"server_full", {kServerFull, kServerFull}, {"PanelServerFull(Clone)", "PanelServerFull(Clone)"}, "startscene",
+       {}, CONNECTION_STATUS::REQUEST_SESSION},
+      {"authenticated", {kSocketSet, kAuthenticationCompletion}, {}, "gamescene", {"65000e00", "66000100"},
+       CONNECTION_STATUS::AUTHENTICATED},
+  };
+  for (const Case& c : cases) {
+    if (!rig) SetUp();  // the first case uses the fixture's own
+    feed(c.codes);
+    EXPECT_EQ(rig->engine.scene_name(), c.scene) << c.name;
+    if (rig->engine.scene_name() == "startscene") EXPECT_EQ(rig->panels(), c.panels) << c.name;
+    std::vector<std::string> sent;
+    for (const auto& message : ScriptedLink::instance().sent()) sent.push_back(engine::Trace::hex(message));
+    EXPECT_EQ(sent, c.sent) << c.name;
+    EXPECT_EQ(rig->session().game_server->cstatus, c.link_after) << c.name;
+    rig.reset();
+  }
+}
+
+TEST_F(Connected, UpdateButtonOpensTheStoreAndClosesOnlyThePanel) {
+  feed({kRequireUpdate});
+  engine::GameObject* button = rig->engine.find("Canvas/PanelRequireUpdate(Clone)/Button");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->get_component<engine::Button>()->click());
+  rig->step(120);
+  EXPECT_EQ(rig->backend.opened_urls(), std::vector<std::string>{"https://store.example/poromina"});
+  EXPECT_TRUE(rig->panels().empty());
+  EXPECT_EQ(rig->engine.scene_name(), "startscene");
+  EXPECT_TRUE(rig->shown("loading"));
+  EXPECT_EQ(server.seen().size(), 1u) << "no new fetch";
+}
+
+TEST_F(Connected, CannotConnectFromTheLinkRetriesTheWholeWay) {
+  feed({kCannotConnect});
+  engine::GameObject* button = rig->engine.find("Canvas/PanelCannotConnect(Clone)/Button");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->get_component<engine::Button>()->click());
+  ASSERT_TRUE(rig->run_until([&] { return rig->network_starts() == 2; }));
+  EXPECT_EQ(server.seen().size(), 2u);
+}
+
+// Every panel at once: maintenance from the status file, the others as the link would report them.
+TEST(NoticePanels, EnglishOnlyWhenTheSystemIsNotJapanese) {
+  struct Expect {
+    const char* panel;
+    const char* text;
+    const char* button;  // nullptr: the panel has no button
+  };
+  const Expect panels[] = {
+      {"PanelOnMaintenance(Clone)", "It is currently server maintenance...", nullptr},
+      {"PanelCannotConnect(Clone)", "Can not connect to the server...", "Retry"},
+      {"PanelRequireUpdate(Clone)", "App update is required...", "Update"},
+      {"PanelServerFull(Clone)", "Currently, the server is packed...", nullptr},
+  };
+  StatusServer server;
+  server.serve(200, "1\n");
+  for (SystemLanguage language : {SystemLanguage::Japanese, SystemLanguage::English}) {
+    const bool english = language == SystemLanguage::English;
+    RigOptions options;
+    options.language = language;
+    options.player = StoredPlayer{"Taro", 14, 1};
+    options.status_url = server.url();
+    StartSceneRig rig(options);
+    ASSERT_TRUE(rig.run_until([&] { return !rig.panels().empty(); }));
+    rig.scene().information_cannot_connect();
+    rig.scene().information_require_update();
+    rig.scene().information_server_full();
+    rig.step();
+    for (const Expect& p : panels) {
+      const std::string root = std::string("Canvas/") + p.panel;
+      ASSERT_TRUE(rig.shown(root)) << root;
+      const std::string text = rig.text(root + "/Text");
+      EXPECT_FALSE(text.empty()) << root;
+      EXPECT_EQ(rig.shown(root + "/Button"), p.button != nullptr) << root;
+      if (english) {
+        EXPECT_EQ(text, p.text);
+        if (p.button != nullptr) EXPECT_EQ(rig.text(root + "/Button/Text"), p.button);
+      } else {
+        EXPECT_NE(text, p.text);
+        EXPECT_FALSE(rig.text_set_by_code(root + "/Text")) << root;
+        EXPECT_FALSE(rig.text_set_by_code(root + "/Button/Text")) << root;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace poromina::testing
