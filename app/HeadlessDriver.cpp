@@ -15,6 +15,9 @@ HeadlessDriver::HeadlessDriver(engine::Engine& engine, engine::VirtualClock* vir
     : engine_(engine), virtual_clock_(virtual_clock), clock_(clock), options_(std::move(options)) {}
 
 int HeadlessDriver::run() {
+  // The scene's first frame runs before any line: a player cannot touch a
+  // screen that has not been shown yet.
+  if (engine_.frame_count() == 0) step_frame();
   for (;;) {
     if (time_is_up()) break;
     bool quit = false;
@@ -47,6 +50,10 @@ void HeadlessDriver::next_frame() {
     const int fps = engine_.target_frame_rate() > 0 ? engine_.target_frame_rate() : 60;
     std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / fps));
   }
+  step_frame();
+}
+
+void HeadlessDriver::step_frame() {
   engine_.step();
   if (release_after_frame_) {
     // A tap's touch begins in one frame and ends in the next.

@@ -42,6 +42,7 @@ class HeadlessDriver {
   engine::GameObject* find_target(const std::string& name_or_path) const;
   bool time_is_up() const;
   void next_frame();
+  void step_frame();
 
   engine::Engine& engine_;
   engine::VirtualClock* virtual_clock_ = nullptr;

@@ -138,7 +138,9 @@ TEST_F(ServerLink, OnlyTheFirstConnectionStartReachesTheLink) {
   EXPECT_FALSE(server->connection_start("127.0.0.1", "7001"));
   ASSERT_EQ(link().count_calls("network_start"), 1u);
   for (const auto& call : link().calls()) {
-    if (call.name == "network_start") EXPECT_EQ(call.args, (std::vector<std::string>{"0", "127.0.0.1", "7000"}));
+    if (call.name == "network_start") {
+      EXPECT_EQ(call.args, (std::vector<std::string>{"0", "127.0.0.1", "7000"}));
+    }
   }
 }
 

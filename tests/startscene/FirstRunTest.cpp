@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlowCase{"france", SystemLanguage::English, "Jean", 6, 0, 48, "65003000", "66000600"},
                       FlowCase{"turkey_one_space_name", SystemLanguage::Japanese, " ", 20, 0, 48, "65003000",
                                "66001400"}),
-    [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FlowCase>& param_info) { return std::string(param_info.param.name); });
 
 // Pressing a step's button without an answer plays the sound and changes nothing.
 TEST(FirstRunRefusals, EmptyNicknameAndPromptOptionsAreRefused) {

@@ -67,7 +67,9 @@ TEST_F(Connected, CodesShowPanelsOrLeadToTheGameScene) {
     if (!rig) SetUp();  // the first case uses the fixture's own
     feed(c.codes);
     EXPECT_EQ(rig->engine.scene_name(), c.scene) << c.name;
-    if (rig->engine.scene_name() == "startscene") EXPECT_EQ(rig->panels(), c.panels) << c.name;
+    if (rig->engine.scene_name() == "startscene") {
+      EXPECT_EQ(rig->panels(), c.panels) << c.name;
+    }
     std::vector<std::string> sent;
     for (const auto& message : ScriptedLink::instance().sent()) sent.push_back(engine::Trace::hex(message));
     EXPECT_EQ(sent, c.sent) << c.name;
@@ -133,7 +135,9 @@ TEST(NoticePanels, EnglishOnlyWhenTheSystemIsNotJapanese) {
       EXPECT_EQ(rig.shown(root + "/Button"), p.button != nullptr) << root;
       if (english) {
         EXPECT_EQ(text, p.text);
-        if (p.button != nullptr) EXPECT_EQ(rig.text(root + "/Button/Text"), p.button);
+        if (p.button != nullptr) {
+          EXPECT_EQ(rig.text(root + "/Button/Text"), p.button);
+        }
       } else {
         EXPECT_NE(text, p.text);
         EXPECT_FALSE(rig.text_set_by_code(root + "/Text")) << root;

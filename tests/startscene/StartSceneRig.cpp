@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
+
 #include "app/Scenes.h"
 #include "linkwell/scripted/ScriptedLink.h"
 #include "platform/engine/ui/Text.h"

@@ -68,7 +68,9 @@ TEST_P(StatusFetch, ShowsThePanelOrStartsTheLink) {
   const bool tls = c.transport == Transport::TlsUntrusted || c.transport == Transport::TlsTrusted;
   // Keys are made only where they are needed: they take a while.
   const auto files = tls ? std::make_unique<TlsFiles>() : nullptr;
-  if (tls) ASSERT_TRUE(files->written);
+  if (tls) {
+    ASSERT_TRUE(files->written);
+  }
   StatusServer server(tls ? &files->pki : nullptr);
   server.serve(c.status, c.body);
   platform::testing::RefusingPort refusing;
@@ -127,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         FetchCase{"tls_trusted", Transport::TlsTrusted, 200, "0\ngame.example\n7000\n", Outcome::Connect,
                   "game.example", "7000"}),
-    [](const ::testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FetchCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(StatusRequest, WaitsASecondThenAsksInJapaneseWithTheTime) {
   StatusServer server;
