@@ -1,1 +1,74 @@
+// The built client run headless on the start scene: the trace it writes
+// reads back as the events of the run, and a run that cannot go on says why.
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/ClientRun.h"
+
+namespace poromina::testing {
+namespace {
+
+TEST(HeadlessRun, WritesATraceOfTheStartScene) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  const auto run = run_client(dir.path(), "wait 0.5\ntype inputfield1 Taro\nwait 0.5\n");
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  ASSERT_FALSE(run.trace.empty());
+
+  const auto& first = run.trace.front();
+  EXPECT_EQ(first["event"], "scene");
+  EXPECT_EQ(first["name"], "startscene");
+  EXPECT_EQ(first["frame"], 0);
+
+  double last_t = 0.0;
+  long long last_frame = 0;
+  bool typed = false;
+  bool logged = false;
+  for (const auto& e : run.trace) {
+    ASSERT_FALSE(e.is_discarded());
+    ASSERT_TRUE(e.contains("t") && e.contains("frame") && e.contains("event")) << e.dump();
+    EXPECT_GE(e["t"].get<double>(), last_t) << e.dump();
+    EXPECT_GE(e["frame"].get<long long>(), last_frame) << e.dump();
+    last_t = e["t"].get<double>();
+    last_frame = e["frame"].get<long long>();
+    if (e["event"] == "text" && e["path"] == "Canvas/inputfield1" && e["value"] == "Taro") {
+      typed = true;
+      // Typing waited for its line: half a second of frames came first.
+      EXPECT_GE(e["frame"].get<long long>(), 30) << e.dump();
+    }
+    if (e["event"] == "log" && e["text"] == "recv_data[] size is = 1448") logged = true;
+  }
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(logged);
+}
+
+TEST(HeadlessRun, StopsWithAReasonWhenItCannotGoOn) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<std::string> options;
+    std::string config;
+    int exit_status;
+    std::string message;
+  } cases[] = {
+      {"missing_object", "wait 0.1\nclick no_such_button\n", {}, "", 2,
+       "script.txt:2: click no_such_button: no active object named no_such_button"},
+      {"unreadable_script", "wait 0.1\nfly\n", {}, "", 2, "script.txt:2: fly: unknown command \"fly\""},
+      {"scene_never_comes", "wait-scene gamescene 0.5\n", {}, "", 2,
+       "wait-scene gamescene 0.5: scene gamescene did not start in time"},
+      {"unknown_option", "", {"--flying"}, "", 2, "--flying"},
+      {"bad_setting", "", {}, "http_timeout_seconds = \"soon\"\n", 1, "config.toml:1: key \"http_timeout_seconds\""},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto run = run_client(dir.path(), c.script, c.options, c.config);
+    EXPECT_EQ(run.exit_status, c.exit_status) << c.name << "\n" << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find(c.message), std::string::npos) << c.name << "\n" << run.stderr_text;
+  }
+}
+
+}  // namespace
+}  // namespace poromina::testing
