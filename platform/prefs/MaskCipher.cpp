@@ -50,8 +50,10 @@ Bytes value_info(const KeyHash& key_hash) {
 }
 
 Bytes associated_data(const KeyHash& key_hash, PrefsType type) {
-  Bytes aad{kFormatVersion, static_cast<unsigned char>(type)};
-  aad.insert(aad.end(), key_hash.begin(), key_hash.end());
+  Bytes aad(2 + key_hash.size());
+  aad[0] = kFormatVersion;
+  aad[1] = static_cast<unsigned char>(type);
+  std::copy(key_hash.begin(), key_hash.end(), aad.begin() + 2);
   return aad;
 }
 
