@@ -39,14 +39,14 @@ void build_panel_body(engine::GameObject& root, std::string message) {
 
 engine::Template maintenance_panel() {
   return {"PanelOnMaintenance", [](engine::GameObject& root) {
-            build_panel_body(root, "ただいまサーバーメンテナンス中です。\nしばらくたってから、もう一度お試しください。");
+            build_panel_body(root, "ただいまサーバーメンテナンス中です。\nメンテナンス終了まで、しばらくお待ちください。");
             root.add_component<MaintenanceScript>();
           }};
 }
 
 engine::Template server_full_panel() {
   return {"PanelServerFull", [](engine::GameObject& root) {
-            build_panel_body(root, "ただいまサーバーが混み合っています。\nしばらくたってから、もう一度お試しください。");
+            build_panel_body(root, "ただいまサーバーが混み合っています。\nしばらく時間をおいてから、もう一度お試しください。");
             root.add_component<ServerFullScript>();
           }};
 }
@@ -63,9 +63,10 @@ engine::Template cannot_connect_panel() {
 
 engine::Template require_update_panel() {
   return {"PanelRequireUpdate", [](engine::GameObject& root) {
-            build_panel_body(root, "アプリのアップデートが必要です。\nストアから最新版に更新してください。");
+            build_panel_body(root, "アプリのアップデートが必要です。\nOKを押すとストアのページを開きます。");
             auto& script = root.add_component<RequireUpdateScript>();
-            make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, "アップデート").add_listener([&script] {
+            // No language replaces this label, so it must read in both.
+            make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, "OK").add_listener([&script] {
               script.on_update();
             });
           }};
@@ -84,13 +85,13 @@ void build_first_run_widgets(engine::GameObject& canvas, StartSceneScript& scrip
   script.inputfield1->set_character_limit(kNicknameCharacters);
   script.button1 = &make_button(canvas, "button1", {0.0f, -100.0f}, kButtonSize, "決定");
 
-  script.text2 = &make_text(canvas, "text2", {0.0f, 160.0f}, kWideSize, "国を選んでください", 32);
+  script.text2 = &make_text(canvas, "text2", {0.0f, 160.0f}, kWideSize, "国を選択してください", 32);
   engine::GameObject& countries = make_ui(canvas, "dropdown2", {0.0f, 40.0f}, {480.0f, 80.0f});
   countries.get_component<engine::RectTransform>()->set_raycast_target(true);
   script.dropdown2 = &countries.add_component<engine::Dropdown>();
   script.button2 = &make_button(canvas, "button2", {0.0f, -100.0f}, kButtonSize, "決定");
 
-  script.text3 = &make_text(canvas, "text3", {0.0f, 160.0f}, kWideSize, "都道府県を選んでください", 32);
+  script.text3 = &make_text(canvas, "text3", {0.0f, 160.0f}, kWideSize, "都道府県を選択してください", 32);
   engine::GameObject& prefectures = make_ui(canvas, "dropdown3", {0.0f, 40.0f}, {480.0f, 80.0f});
   prefectures.get_component<engine::RectTransform>()->set_raycast_target(true);
   script.dropdown3 = &prefectures.add_component<engine::Dropdown>();

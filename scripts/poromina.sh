@@ -52,7 +52,10 @@ run_tests() {
   for target in build/fuzz/fuzz/*_fuzz; do
     [ -x "$target" ] || continue
     name=$(basename "$target" _fuzz)
-    "$target" -runs="${FUZZ_RUNS:-20000}" -max_len=1448 "fuzz/corpus/$name"
+    # New inputs go to the first folder, a scratch one, so the seeds stay as committed.
+    scratch=$(mktemp -d)
+    "$target" -runs="${FUZZ_RUNS:-20000}" -max_len=1448 "$scratch" "fuzz/corpus/$name"
+    rm -rf "$scratch"
   done
 }
 

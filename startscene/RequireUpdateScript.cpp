@@ -7,10 +7,7 @@
 namespace poromina {
 
 void RequireUpdateScript::start() {
-  if (engine().is_japanese()) return;
-  set_child_text(game_object(), "Text", "App update is required...");
-  // The button's label would otherwise stay in Japanese.
-  set_child_text(game_object(), "Button/Text", "Update");
+  if (!engine().is_japanese()) set_child_text(game_object(), "Text", "App update is required...");
 }
 
 void RequireUpdateScript::on_update() {

@@ -19,6 +19,7 @@
 #include "session/PersistedKeys.h"
 #include "session/SingletonScript.h"
 #include "startscene/CountryScript.h"
+#include "startscene/PanelText.h"
 #include "startscene/PrefecturesScript.h"
 #include "startscene/StatusFile.h"
 #include "startscene/StatusUrl.h"
@@ -37,8 +38,7 @@ void set_visible(engine::Component* widget, bool visible) {
 
 void set_button_label(engine::Button* button, std::string text) {
   assert(button != nullptr);
-  engine::GameObject* label = button->game_object().find_child("Text");
-  if (engine::Text* t = label != nullptr ? label->get_component<engine::Text>() : nullptr) t->set_text(std::move(text));
+  set_child_text(button->game_object(), "Text", std::move(text));
 }
 
 void play_decision_sound(engine::Engine& engine) { SoundScript::play_named(engine, "DecisionSound1Object"); }

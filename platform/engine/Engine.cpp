@@ -97,31 +97,38 @@ std::vector<GameObject*> Engine::roots() const {
   return out;
 }
 
-GameObject* Engine::find(std::string_view name_or_path) const {
-  const std::size_t slash = name_or_path.find('/');
-  if (slash == std::string_view::npos) {
-    for (GameObject* root : roots()) {
-      if (GameObject* f = find_depth_first(*root, [&](GameObject& o) { return o.name() == name_or_path; })) {
-        return f;
-      }
+// Finds run inside the server link's frame step for every message, so they
+// walk the root lists in place instead of copying them.
+template <typename F>
+GameObject* Engine::first_from_roots(F&& from_root) const {
+  for (const auto* list : {&persistent_roots_, &scene_roots_}) {
+    for (const auto& root : *list) {
+      if (GameObject* f = from_root(*root)) return f;
     }
-    return nullptr;
-  }
-  const std::string_view head = name_or_path.substr(0, slash);
-  const std::string_view rest = name_or_path.substr(slash + 1);
-  for (GameObject* root : roots()) {
-    if (root->name() != head || !root->active_self()) continue;
-    GameObject* found = root->find_child(rest);
-    if (found != nullptr && found->active_in_hierarchy()) return found;
   }
   return nullptr;
 }
 
-GameObject* Engine::find_with_tag(std::string_view tag) const {
-  for (GameObject* root : roots()) {
-    if (GameObject* f = find_depth_first(*root, [&](GameObject& o) { return o.tag() == tag; })) return f;
+GameObject* Engine::find(std::string_view name_or_path) const {
+  const std::size_t slash = name_or_path.find('/');
+  if (slash == std::string_view::npos) {
+    return first_from_roots([&](GameObject& root) {
+      return find_depth_first(root, [&](GameObject& o) { return o.name() == name_or_path; });
+    });
   }
-  return nullptr;
+  const std::string_view head = name_or_path.substr(0, slash);
+  const std::string_view rest = name_or_path.substr(slash + 1);
+  return first_from_roots([&](GameObject& root) -> GameObject* {
+    if (root.name() != head || !root.active_self()) return nullptr;
+    GameObject* found = root.find_child(rest);
+    return found != nullptr && found->active_in_hierarchy() ? found : nullptr;
+  });
+}
+
+GameObject* Engine::find_with_tag(std::string_view tag) const {
+  return first_from_roots([&](GameObject& root) {
+    return find_depth_first(root, [&](GameObject& o) { return o.tag() == tag; });
+  });
 }
 
 std::vector<GameObject*> Engine::find_all_with_tag(std::string_view tag) const {

@@ -144,6 +144,8 @@ class Engine {
   void emit_spawns();
   void switch_scene(const std::string& name);
   void present();
+  template <typename F>
+  GameObject* first_from_roots(F&& from_root) const;
   template <class Fn>
   void for_each_active_component(Fn&& fn);
 

@@ -16,7 +16,7 @@ struct Settings {
   std::string share_link{"https://poromina.page.link/goblins"};
   // Google's published sample banner unit, so that a build without a config
   // never requests live adverts.
-  std::string ad_unit_id{"ca-app-pub-3940256099942544/6300978111"};
+  std::string ad_unit_id{"ca-app-pub-3940256099942544/5224354917"};
   std::vector<std::string> ad_test_devices{};
   // Extra PEM bundle of trusted CAs; empty means the system store only.
   std::string ca_file{};

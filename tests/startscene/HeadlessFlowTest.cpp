@@ -85,13 +85,16 @@ TEST(HeadlessRun, NewPlayerReachesTheGameSceneOnTheLocalServer) {
     std::vector<std::string> native_calls;
     std::vector<std::string> sent;
     bool reached_game = false;
+    nlohmann::json last_info;  // the link's latest answer before the first send
     for (const auto& e : read_trace(trace)) {
       ASSERT_FALSE(e.is_discarded()) << c.name;
       if (e["event"] == "native") native_calls.push_back(e["call"]);
+      if (e["event"] == "native" && e["call"] == "network_info" && sent.empty()) last_info = e["result"];
       if (e["event"] == "send") sent.push_back(e["hex"]);
       if (e["event"] == "scene" && e["name"] == "gamescene") reached_game = true;
     }
     EXPECT_TRUE(reached_game) << c.name;
+    EXPECT_EQ(last_info, 100) << c.name << ": the settings go out on authentication completion";
     const std::vector<std::string> first_calls{"network_init", "network_setname", "network_start", "network_info",
                                                "network_info", "network_send", "network_send"};
     ASSERT_GE(native_calls.size(), first_calls.size()) << c.name;

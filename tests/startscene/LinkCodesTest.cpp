@@ -105,13 +105,14 @@ TEST(NoticePanels, EnglishOnlyWhenTheSystemIsNotJapanese) {
   struct Expect {
     const char* panel;
     const char* text;
-    const char* button;  // nullptr: the panel has no button
+    bool has_button;
+    const char* english_button;  // nullptr: the template's label stays in both languages
   };
   const Expect panels[] = {
-      {"PanelOnMaintenance(Clone)", "It is currently server maintenance...", nullptr},
-      {"PanelCannotConnect(Clone)", "Can not connect to the server...", "Retry"},
-      {"PanelRequireUpdate(Clone)", "App update is required...", "Update"},
-      {"PanelServerFull(Clone)", "Currently, the server is packed...", nullptr},
+      {"PanelOnMaintenance(Clone)", "It is currently server maintenance...", false, nullptr},
+      {"PanelCannotConnect(Clone)", "Can not connect to the server...", true, "Retry"},
+      {"PanelRequireUpdate(Clone)", "App update is required...", true, nullptr},
+      {"PanelServerFull(Clone)", "Currently, the server is packed...", false, nullptr},
   };
   StatusServer server;
   server.serve(200, "1\n");
@@ -132,11 +133,16 @@ TEST(NoticePanels, EnglishOnlyWhenTheSystemIsNotJapanese) {
       ASSERT_TRUE(rig.shown(root)) << root;
       const std::string text = rig.text(root + "/Text");
       EXPECT_FALSE(text.empty()) << root;
-      EXPECT_EQ(rig.shown(root + "/Button"), p.button != nullptr) << root;
+      EXPECT_EQ(rig.shown(root + "/Button"), p.has_button) << root;
+      if (p.has_button) {
+        EXPECT_FALSE(rig.text(root + "/Button/Text").empty()) << root;
+      }
       if (english) {
         EXPECT_EQ(text, p.text);
-        if (p.button != nullptr) {
-          EXPECT_EQ(rig.text(root + "/Button/Text"), p.button);
+        if (p.english_button != nullptr) {
+          EXPECT_EQ(rig.text(root + "/Button/Text"), p.english_button);
+        } else {
+          EXPECT_FALSE(rig.text_set_by_code(root + "/Button/Text")) << root;
         }
       } else {
         EXPECT_NE(text, p.text);

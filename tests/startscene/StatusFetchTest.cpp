@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -41,16 +42,16 @@ void PrintTo(const FetchCase& c, std::ostream* out) { *out << c.name; }
 class TlsFiles {
  public:
   TlsFiles() : pki(platform::testing::make_test_pki("IP:127.0.0.1,DNS:localhost")) {
-    dir = std::filesystem::temp_directory_path() /
-          ("startscene_tls_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(dir);
+    // A folder of its own: test processes run side by side.
+    std::string pattern = (std::filesystem::temp_directory_path() / "startscene_tls_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    dir = pattern;
     ca_file = (dir / "ca.pem").string();
     written = pki.ca_certificate && platform::testing::write_pem(*pki.ca_certificate, ca_file);
   }
   ~TlsFiles() {
     std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
   }
   TlsFiles(const TlsFiles&) = delete;
   TlsFiles& operator=(const TlsFiles&) = delete;

@@ -30,6 +30,8 @@ TEST(PrefecturesScript, NamesOnlyOneToFortySeven) {
   const Lookup cases[] = {
       {0, "", ""},           {1, "沖縄県", "Okinawa"},   {2, "北海道", "Hokkaido"}, {41, "福岡県", "Fukuoka"},
       {47, "鹿児島県", "Kagoshima"}, {48, "", ""},       {-1, "", ""},              {32767, "", ""},
+      // Romanisations kept as the game has always shown them.
+      {15, "神奈川県", "Knagawa"},   {29, "兵庫県", "Hyougo"}, {40, "高知県", "Kouchi"},
   };
   for (const Lookup& c : cases) {
     EXPECT_EQ(PrefecturesScript::get_prefecture_jp(c.num), c.jp) << c.num;
