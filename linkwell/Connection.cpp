@@ -48,6 +48,10 @@ void Connection::launch() {
   asio::post(io_, [self = shared_from_this()]() { self->spawn(&Connection::run); });
 }
 
+void Connection::queue_hello(const wire::Hello& hello) {
+  outbox_.append(wire::Kind::Hello, wire::encode_hello(hello));
+}
+
 void Connection::queue_data(std::span<const std::uint8_t> message) {
   assert(!message.empty() && message.size() <= wire::kMaxMessage);
   if (outbox_.append(wire::Kind::Data, message)) post_to_self(&Connection::wake_writer);
@@ -101,13 +105,11 @@ asio::awaitable<void> Connection::run() {
   // Game messages are small and wait for answers: do not hold them back.
   socket_.set_option(asio::ip::tcp::no_delay(true), ec);
 
-  const std::optional<wire::Hello> hello = events_.on_tcp_up(tag_);
-  if (!hello) {
+  if (!events_.on_tcp_up(tag_)) {
     close(std::nullopt);
     co_return;
   }
   last_send_ = last_frame_ = Clock::now();
-  outbox_.append(wire::Kind::Hello, wire::encode_hello(*hello));
   enter(Phase::AwaitingWelcome);
   spawn(&Connection::write_loop);
   spawn(&Connection::read_loop);

@@ -34,6 +34,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
              Timeouts timeouts, std::shared_ptr<Connection> previous);
 
   void launch();
+  // Called from ConnectionEvents::on_tcp_up, under the library's lock, so no
+  // NAME or PING the caller queues can go out before it.
+  void queue_hello(const wire::Hello& hello);
   void queue_data(std::span<const std::uint8_t> message);
   void queue_ping();
   void queue_name(const std::string& nickname);

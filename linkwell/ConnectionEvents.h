@@ -18,9 +18,10 @@ struct ConnectionTag {
 
 class ConnectionEvents {
  public:
-  // The TCP connection stands. Returns the HELLO to send, or nullopt when the
-  // slot no longer wants this connection (it was stopped meanwhile).
-  virtual std::optional<wire::Hello> on_tcp_up(const ConnectionTag& tag) = 0;
+  // The TCP connection stands. The library queues the HELLO (queue_hello)
+  // before it returns true; false when the slot no longer wants this
+  // connection (it was stopped meanwhile).
+  virtual bool on_tcp_up(const ConnectionTag& tag) = 0;
   virtual void on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) = 0;
   virtual void on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) = 0;
   virtual void on_silence(const ConnectionTag& tag) = 0;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "linkwell/Connection.h"
 #include "linkwell/Log.h"
@@ -64,8 +65,14 @@ void Library::set_name(std::int32_t slot, const char* name) {
   Slot* found = find_initialised(slot);
   if (found == nullptr) return;
   found->identity.nickname = or_empty(name);
-  // Before the TCP connection stands the name simply goes into the HELLO.
-  if (tcp_up(found->state)) found->connection->queue_name(found->identity.nickname);
+  // Before the TCP connection stands the name simply goes into the HELLO. The
+  // server takes NAME from accepted players only, so one set while WELCOME is
+  // awaited goes out right after WELCOME 0.
+  if (found->state == LinkState::Authenticated) {
+    found->connection->queue_name(found->identity.nickname);
+  } else if (found->state == LinkState::AwaitingWelcome) {
+    found->name_after_welcome = true;
+  }
 }
 
 bool Library::start(std::int32_t slot, const char* host, const char* port) {
@@ -87,6 +94,7 @@ bool Library::start_locked(std::int32_t index, Slot& slot, const char* host, con
   }
   slot.inbox.clear();
   slot.rtt.reset();
+  slot.name_after_welcome = false;
   const ConnectionTag tag{index, next_connection_id_++};
   slot.connection = std::make_shared<Connection>(io_, static_cast<ConnectionEvents&>(*this), tag, std::move(*target), timeouts_,
                                                  std::move(slot.connection));
@@ -187,11 +195,6 @@ void Library::set_timeouts(const Timeouts& timeouts) {
   timeouts_ = timeouts;
 }
 
-Timeouts Library::timeouts() {
-  std::lock_guard lock(mutex_);
-  return timeouts_;
-}
-
 std::uint64_t Library::dropped_messages(std::int32_t slot) {
   std::lock_guard lock(mutex_);
   Slot* found = find_initialised(slot);
@@ -204,13 +207,17 @@ Slot* Library::live(const ConnectionTag& tag) {
   return found != nullptr && found->live_id == tag.id ? found : nullptr;
 }
 
-std::optional<wire::Hello> Library::on_tcp_up(const ConnectionTag& tag) {
+bool Library::on_tcp_up(const ConnectionTag& tag) {
   std::lock_guard lock(mutex_);
   Slot* slot = live(tag);
-  if (slot == nullptr) return std::nullopt;
+  if (slot == nullptr) return false;
+  // Queued in the same step as the state change: a set_name or heartbeat that
+  // sees the new state queues behind the HELLO.
+  slot->connection->queue_hello(
+      wire::Hello{slot->identity.version, slot->identity.guid, slot->identity.nickname});
   slot->state = LinkState::AwaitingWelcome;
   slot->info.push(LINKWELL_INFO_SOCKET_SET);
-  return wire::Hello{slot->identity.version, slot->identity.guid, slot->identity.nickname};
+  return true;
 }
 
 void Library::on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) {
@@ -221,6 +228,9 @@ void Library::on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) {
     case wire::WelcomeResult::Accepted:
       slot->state = LinkState::Authenticated;
       slot->info.push(LINKWELL_INFO_AUTHENTICATION_COMPLETION);
+      if (std::exchange(slot->name_after_welcome, false)) {
+        slot->connection->queue_name(slot->identity.nickname);
+      }
       return;
     case wire::WelcomeResult::UpdateRequired:
       slot->info.push(LINKWELL_INFO_REQUIRE_UPDATE);
@@ -276,8 +286,6 @@ Library& process_library() {
 }
 
 void set_timeouts_for_tests(const Timeouts& timeouts) { process_library().set_timeouts(timeouts); }
-
-Timeouts current_timeouts() { return process_library().timeouts(); }
 
 std::uint64_t dropped_message_count(std::int32_t slot) {
   return process_library().dropped_messages(slot);

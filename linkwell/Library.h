@@ -36,7 +36,6 @@ class Library final : private ConnectionEvents {
   std::int64_t rtt_ms(std::int32_t slot);
 
   void set_timeouts(const Timeouts& timeouts);
-  Timeouts timeouts();
   std::uint64_t dropped_messages(std::int32_t slot);
 
  private:
@@ -47,7 +46,7 @@ class Library final : private ConnectionEvents {
   bool stop_locked(Slot& slot, bool owe_d_connected);
   Slot* live(const ConnectionTag& tag);   // the slot, if `tag` is its live connection
 
-  std::optional<wire::Hello> on_tcp_up(const ConnectionTag& tag) override;
+  bool on_tcp_up(const ConnectionTag& tag) override;
   void on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) override;
   void on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) override;
   void on_silence(const ConnectionTag& tag) override;

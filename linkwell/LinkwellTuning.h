@@ -13,8 +13,8 @@ struct Timeouts {
   std::chrono::milliseconds close_grace{1'000};   // BYE sent -> peer's close
 };
 
-// Applies to connections started after the call; earlier ones keep theirs.
+// The one knob for the link's timing. Applies to connections started after
+// the call; earlier ones keep theirs.
 void set_timeouts_for_tests(const Timeouts& timeouts);
-Timeouts current_timeouts();
 
 }  // namespace linkwell

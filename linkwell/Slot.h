@@ -32,6 +32,7 @@ struct Slot {
   std::uint64_t live_id = 0;      // connection whose events reach the client; 0 when Idle
   std::uint64_t owes_d_connected = 0;  // stopped connection whose close ends in D_CONNECTED
   bool resume_wanted = false;     // paused while a link was up or on its way
+  bool name_after_welcome = false;  // renamed after the HELLO went out
   InfoQueue info;
   std::deque<std::vector<std::uint8_t>> inbox;
   SmoothedRtt rtt;

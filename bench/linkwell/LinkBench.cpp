@@ -180,9 +180,12 @@ class LinkSession {
   bool ok_ = false;
 };
 
+// Busy-polls like a game loop would, but gives up rather than hang.
 std::int32_t spin_recv(Bytes& buffer) {
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
   std::int32_t got = 0;
-  while ((got = network_recv(kSlot, buffer.data(), static_cast<std::int32_t>(buffer.size()))) == 0) {
+  while ((got = network_recv(kSlot, buffer.data(), static_cast<std::int32_t>(buffer.size()))) == 0 &&
+         Clock::now() < deadline) {
   }
   return got;
 }

@@ -177,6 +177,27 @@ RefusingPort::RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC,
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
 
+UnansweredPort::UnansweredPort()
+    : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+      filler_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in address = loopback(0);
+  if (listener_ < 0 || filler_ < 0 ||
+      ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 0) != 0) {
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  address = loopback(bound_port(listener_));
+  if (::connect(filler_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot fill the accept queue");
+  }
+  port_ = std::to_string(bound_port(listener_));
+}
+
+UnansweredPort::~UnansweredPort() {
+  ::close(filler_);
+  ::close(listener_);
+}
+
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }

@@ -80,6 +80,22 @@ class RefusingPort {
   std::string port_;
 };
 
+// A port on 127.0.0.1 whose accept queue is already full: the kernel drops
+// further SYNs, so a connect neither succeeds nor fails until it gives up.
+class UnansweredPort {
+ public:
+  UnansweredPort();
+  ~UnansweredPort();
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+  const std::string& port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;  // the one connection the queue holds, never accepted
+  std::string port_;
+};
+
 std::vector<std::uint8_t> bytes_of(const std::string& text);
 
 }  // namespace linkwell::test

@@ -106,7 +106,7 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
-enum class State { Idle, AwaitingWelcome, Authenticated, Stopped, ServerLeft };
+enum class State { Idle, Connecting, AwaitingWelcome, Authenticated, Refused, Stopped, ServerLeft };
 
 class LinkTest : public ::testing::Test {
  protected:
@@ -149,6 +149,10 @@ class LinkTest : public ::testing::Test {
   void enter(State state) {
     switch (state) {
       case State::Idle: return;
+      case State::Connecting:
+        unanswered_.emplace();
+        ASSERT_EQ(network_start(kSlot, "127.0.0.1", unanswered_->port().c_str()), 1);
+        return;
       case State::AwaitingWelcome:
         ASSERT_EQ(start(), 1);
         peer_ = server_.accept_hello();
@@ -156,6 +160,12 @@ class LinkTest : public ::testing::Test {
         ASSERT_EQ(wait_codes(kSlot, 1), Codes{kSocketSet});
         return;
       case State::Authenticated: peer_ = authenticate(); ASSERT_TRUE(peer_); return;
+      case State::Refused:
+        ASSERT_EQ(start(), 1);
+        peer_ = server_.accept_hello();
+        ASSERT_TRUE(peer_ && peer_->welcome(1));
+        ASSERT_EQ(wait_codes(kSlot, 2), Codes({kSocketSet, kUpdate}));
+        return;
       case State::Stopped:
         peer_ = authenticate();
         ASSERT_TRUE(peer_);
@@ -172,6 +182,7 @@ class LinkTest : public ::testing::Test {
 
   FakeServer server_;
   std::optional<FakePeer> peer_;
+  std::optional<UnansweredPort> unanswered_;
 };
 
 // --- information codes -------------------------------------------------------
@@ -232,11 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {kSocketSet, kCannotConnect}}),
     case_name<SequenceCase>);
 
+enum class PortKind { AsGiven, Refusing, Unanswered };
+
 struct StartFailure {
   const char* name;
   const char* host;
-  const char* port;  // nullptr with refused = true: a port that refuses
-  bool refused;
+  const char* port;  // used with PortKind::AsGiven
+  PortKind kind;
   std::int32_t started;
 };
 
@@ -244,8 +257,11 @@ class StartFails : public LinkTest, public ::testing::WithParamInterface<StartFa
 
 TEST_P(StartFails, WithOneCannotConnect) {
   const RefusingPort refusing;
+  const UnansweredPort unanswered;
   const StartFailure& failure = GetParam();
-  const char* port = failure.refused ? refusing.port().c_str() : failure.port;
+  const char* port = failure.kind == PortKind::Refusing     ? refusing.port().c_str()
+                     : failure.kind == PortKind::Unanswered ? unanswered.port().c_str()
+                                                            : failure.port;
   EXPECT_EQ(network_start(kSlot, failure.host, port), failure.started);
   EXPECT_EQ(wait_codes(kSlot, 1), Codes{kCannotConnect});
   EXPECT_EQ(codes_during(kSlot, 50ms), Codes{});
@@ -259,16 +275,17 @@ const char* const kUnresolvable =
 
 INSTANTIATE_TEST_SUITE_P(
     Link, StartFails,
-    ::testing::Values(StartFailure{"RefusedPort", "127.0.0.1", nullptr, true, 1},
-                      StartFailure{"UnresolvableName", kUnresolvable, "4000", false, 1},
-                      StartFailure{"PortNotANumber", "127.0.0.1", "http", false, 0},
-                      StartFailure{"PortZero", "127.0.0.1", "0", false, 0},
-                      StartFailure{"PortTooLarge", "127.0.0.1", "65536", false, 0},
-                      StartFailure{"PortWithSign", "127.0.0.1", "+80", false, 0},
-                      StartFailure{"PortEmpty", "127.0.0.1", "", false, 0},
-                      StartFailure{"PortNull", "127.0.0.1", nullptr, false, 0},
-                      StartFailure{"HostNull", nullptr, "4000", false, 0},
-                      StartFailure{"HostEmpty", "", "4000", false, 0}),
+    ::testing::Values(StartFailure{"RefusedPort", "127.0.0.1", nullptr, PortKind::Refusing, 1},
+                      StartFailure{"ConnectTimesOut", "127.0.0.1", nullptr, PortKind::Unanswered, 1},
+                      StartFailure{"UnresolvableName", kUnresolvable, "4000", PortKind::AsGiven, 1},
+                      StartFailure{"PortNotANumber", "127.0.0.1", "http", PortKind::AsGiven, 0},
+                      StartFailure{"PortZero", "127.0.0.1", "0", PortKind::AsGiven, 0},
+                      StartFailure{"PortTooLarge", "127.0.0.1", "65536", PortKind::AsGiven, 0},
+                      StartFailure{"PortWithSign", "127.0.0.1", "+80", PortKind::AsGiven, 0},
+                      StartFailure{"PortEmpty", "127.0.0.1", "", PortKind::AsGiven, 0},
+                      StartFailure{"PortNull", "127.0.0.1", nullptr, PortKind::AsGiven, 0},
+                      StartFailure{"HostNull", nullptr, "4000", PortKind::AsGiven, 0},
+                      StartFailure{"HostEmpty", "", "4000", PortKind::AsGiven, 0}),
     case_name<StartFailure>);
 
 TEST_F(LinkTest, SilenceReportsCannotHeartbeatOncePerSilence) {
@@ -294,6 +311,7 @@ TEST_F(LinkTest, SilenceReportsCannotHeartbeatOncePerSilence) {
 struct StopCase {
   const char* name;
   State state;
+  bool says_bye;  // the server's end sees BYE 0 and the link's close
   Codes expected;
 };
 
@@ -302,20 +320,24 @@ class Stop : public LinkTest, public ::testing::WithParamInterface<StopCase> {};
 TEST_P(Stop, EndsInOneDConnectedIfTheSocketStood) {
   enter(GetParam().state);
   network_stop(kSlot);
-  if (peer_ && GetParam().state != State::ServerLeft) {
+  if (GetParam().says_bye) {
+    ASSERT_TRUE(peer_);
     EXPECT_TRUE(is_frame(peer_->read_frame_of_kind(wire::Kind::Bye), wire::Kind::Bye, Bytes{0}));
     EXPECT_TRUE(peer_->wait_for_eof());
     peer_->shutdown_write();
   }
   EXPECT_EQ(wait_codes(kSlot, GetParam().expected.size()), GetParam().expected);
   EXPECT_EQ(codes_during(kSlot, 100ms), Codes{});
+  EXPECT_EQ(start(), 1) << "the slot did not go back to idle";
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Stop,
-                         ::testing::Values(StopCase{"WhenIdle", State::Idle, {}},
-                                           StopCase{"AwaitingWelcome", State::AwaitingWelcome, {kDisconnected}},
-                                           StopCase{"Authenticated", State::Authenticated, {kDisconnected}},
-                                           StopCase{"AfterServerLeft", State::ServerLeft, {}}),
+                         ::testing::Values(StopCase{"WhenIdle", State::Idle, false, {}},
+                                           StopCase{"Connecting", State::Connecting, false, {}},
+                                           StopCase{"AwaitingWelcome", State::AwaitingWelcome, true, {kDisconnected}},
+                                           StopCase{"Authenticated", State::Authenticated, true, {kDisconnected}},
+                                           StopCase{"AfterRefusal", State::Refused, false, {}},
+                                           StopCase{"AfterServerLeft", State::ServerLeft, false, {}}),
                          case_name<StopCase>);
 
 TEST_F(LinkTest, StopFlushesQueuedMessagesBeforeBye) {
@@ -381,8 +403,10 @@ constexpr std::int32_t kBad = LINKWELL_BAD_ARGUMENT;
 INSTANTIATE_TEST_SUITE_P(
     Link, ResultsByState,
     ::testing::Values(StateCase{"Idle", State::Idle, kNo, kNo, kNo, kNo, 0},
+                      StateCase{"Connecting", State::Connecting, kNo, kNo, 0, kBad, 0},
                       StateCase{"AwaitingWelcome", State::AwaitingWelcome, kNo, kNo, 0, kBad, 1},
                       StateCase{"Authenticated", State::Authenticated, 5, kBad, 0, kBad, 1},
+                      StateCase{"Refused", State::Refused, kNo, kNo, kNo, kNo, 0},
                       StateCase{"Stopped", State::Stopped, kNo, kNo, kNo, kNo, 0},
                       StateCase{"ServerLeft", State::ServerLeft, kNo, kNo, kNo, kNo, 0}),
     case_name<StateCase>);
@@ -554,11 +578,20 @@ TEST_F(LinkTest, NicknameGoesInHelloOrName) {
   EXPECT_EQ(hello.guid, "guid-8");
   EXPECT_EQ(hello.version, 43);
   EXPECT_EQ(hello.nickname, "Neko");
+
+  // The HELLO is out: a new name waits for WELCOME 0, as the server takes NAME
+  // from accepted players only.
+  ASSERT_EQ(wait_codes(kSlot, 1), Codes{kSocketSet});
+  network_setname(kSlot, "Kaki");
+  EXPECT_FALSE(peer->read_frame(100ms)) << "NAME went out before WELCOME";
   ASSERT_TRUE(peer->welcome(0));
-  ASSERT_EQ(wait_codes(kSlot, 2), Codes({kSocketSet, kAuthenticated}));
+  ASSERT_EQ(wait_codes(kSlot, 1), Codes{kAuthenticated});
+  std::optional<wire::Frame> name = peer->read_frame_of_kind(wire::Kind::Name);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(wire::decode_name(name->body), "Kaki");
 
   network_setname(kSlot, "Mikan");
-  const std::optional<wire::Frame> name = peer->read_frame_of_kind(wire::Kind::Name);
+  name = peer->read_frame_of_kind(wire::Kind::Name);
   ASSERT_TRUE(name);
   EXPECT_EQ(wire::decode_name(name->body), "Mikan");
 }

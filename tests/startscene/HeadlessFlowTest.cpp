@@ -2,52 +2,14 @@
 // player answers the first-run questions and reaches the game scene.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "tests/support/ClientRun.h"
 
 namespace poromina::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "startscene_run_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::vector<nlohmann::json> read_trace(const fs::path& file) {
-  std::vector<nlohmann::json> events;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) events.push_back(nlohmann::json::parse(line, nullptr, false));
-  }
-  return events;
-}
 
 struct RunCase {
   const char* name;
@@ -65,28 +27,18 @@ TEST(HeadlessRun, NewPlayerReachesTheGameSceneOnTheLocalServer) {
   for (const RunCase& c : cases) {
     TempFolder dir;
     ASSERT_FALSE(dir.path().empty());
-    const fs::path script = dir.path() / "script.txt";
-    const fs::path trace = dir.path() / "trace.jsonl";
-    const fs::path config = dir.path() / "config.toml";
-    write(config, "");  // the defaults: no status URL, so the local server
-    // Frames run back to back while the fetch and the link work in real
-    // time, so the scene wait is long in frames and short in practice.
-    write(script, "type inputfield1 Taro\nclick button1\n" + c.answers + "wait-scene gamescene 100000\n");
-    const std::string command = std::string("'") + POROMINA_EXE + "' --headless --fast --lang en --data-dir " +
-                                quoted(dir.path() / "data") + " --config " + quoted(config) + " --script " +
-                                quoted(script) + " --trace " + quoted(trace) + " 2> " +
-                                quoted(dir.path() / "stderr.txt");
-    const int status = std::system(command.c_str());
-    std::ifstream err(dir.path() / "stderr.txt");
-    std::stringstream err_text;
-    err_text << err.rdbuf();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << "\n" << err_text.str();
+    // No settings: no status URL, so the local server. Frames run back to
+    // back while the fetch and the link work in real time, so the scene wait
+    // is long in frames and short in practice.
+    const auto run =
+        run_client(dir.path(), "type inputfield1 Taro\nclick button1\n" + c.answers + "wait-scene gamescene 100000\n");
+    ASSERT_EQ(run.exit_status, 0) << c.name << "\n" << run.stderr_text;
 
     std::vector<std::string> native_calls;
     std::vector<std::string> sent;
     bool reached_game = false;
     nlohmann::json last_info;  // the link's latest answer before the first send
-    for (const auto& e : read_trace(trace)) {
+    for (const auto& e : run.trace) {
       ASSERT_FALSE(e.is_discarded()) << c.name;
       if (e["event"] == "native") native_calls.push_back(e["call"]);
       if (e["event"] == "native" && e["call"] == "network_info" && sent.empty()) last_info = e["result"];
