@@ -167,6 +167,7 @@ asio::awaitable<void> Connection::write_loop() {
     // Our FIN follows the BYE; the reader waits for the server's.
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    stopping_side_done(writer_done_);
   }
 }
 
@@ -230,7 +231,7 @@ void Connection::handle_frame(wire::Frame& frame) {
   }
   const auto kind = static_cast<wire::Kind>(frame.kind);
   if (phase_ == Phase::Rejected || phase_ == Phase::Stopping) {
-    if (kind == wire::Kind::Bye) close(std::nullopt);
+    if (kind == wire::Kind::Bye) end_by_peer(std::nullopt);
     return;  // on the way out: nothing more reaches the client
   }
   switch (kind) {
@@ -352,11 +353,24 @@ void Connection::end_by_peer(std::optional<std::string> problem) {
   switch (phase_) {
     case Phase::AwaitingWelcome: close(LINKWELL_INFO_CANNOT_CONNECT); return;
     case Phase::Authenticated: close(LINKWELL_INFO_D_CONNECTED); return;
+    case Phase::Stopping:
+      // A server that says goodbye while our last messages are still being
+      // written would otherwise lose them.
+      if (problem) {
+        close(std::nullopt);
+      } else {
+        stopping_side_done(peer_done_);
+      }
+      return;
     case Phase::Waiting:
     case Phase::Connecting:
-    case Phase::Rejected:
-    case Phase::Stopping: close(std::nullopt); return;
+    case Phase::Rejected: close(std::nullopt); return;
   }
+}
+
+void Connection::stopping_side_done(bool& side) {
+  side = true;
+  if (writer_done_ && peer_done_) close(std::nullopt);
 }
 
 void Connection::close(std::optional<std::int32_t> code) {

@@ -76,6 +76,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // `problem` is logged; nullopt for an orderly end (EOF, BYE).
   void end_by_peer(std::optional<std::string> problem);
   void close(std::optional<std::int32_t> code);
+  void stopping_side_done(bool& side);
 
   asio::io_context& io_;
   ConnectionEvents& events_;
@@ -96,6 +97,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Phase phase_ = Phase::Waiting;
   bool stop_requested_ = false;  // while Waiting: close as soon as the previous one has
   bool closed_ = false;
+  // While Stopping: the close waits for both our last bytes and the server's end.
+  bool writer_done_ = false;
+  bool peer_done_ = false;
   Clock::time_point phase_since_{};
   Clock::time_point last_send_{};
   Clock::time_point last_frame_{};

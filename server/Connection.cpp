@@ -65,14 +65,16 @@ asio::awaitable<void> Connection::read_loop([[maybe_unused]] std::shared_ptr<Con
       finish();
       co_return;
     }
-    // A closing connection only waits for the peer to hang up.
-    if (state_ == State::Closing) continue;
+    // A closing connection only waits for the peer to hang up, unless the
+    // server is stopping: then what the player sent before the BYE still counts.
+    if (state_ == State::Closing && !drain_input_) continue;
     last_heard_ = Clock::now();
     frames_.feed(std::span<const std::uint8_t>(buffer.data(), n));
-    while (state_ != State::Closing) {
+    while (state_ != State::Closing || drain_input_) {
       const auto status = frames_.next(frame);
       if (status == wire::FrameReader::Status::NeedMore) break;
       if (status == wire::FrameReader::Status::Error) {
+        drain_input_ = false;
         close("protocol error: frame length 0 or over " + std::to_string(wire::kMaxFrameLen), ByeReason::ProtocolError);
         break;
       }
@@ -140,6 +142,10 @@ void Connection::on_deadline() {
 }
 
 void Connection::on_frame(const wire::Frame& frame) {
+  if (state_ == State::Closing) {
+    on_frame_while_draining(frame);
+    return;
+  }
   switch (static_cast<wire::Kind>(frame.kind)) {
     case wire::Kind::Hello:
       if (state_ == State::AwaitingHello) {
@@ -164,6 +170,17 @@ void Connection::on_frame(const wire::Frame& frame) {
     case wire::Kind::Welcome: reject("WELCOME from a client"); return;
   }
   // Unknown kinds are skipped so newer clients can add frames.
+}
+
+// Reports and settings are applied; answers are not sent any more (the
+// writer has said BYE), and nothing else matters now.
+void Connection::on_frame_while_draining(const wire::Frame& frame) {
+  if (!is_player()) return;
+  switch (static_cast<wire::Kind>(frame.kind)) {
+    case wire::Kind::Data: on_data(frame.body); return;
+    case wire::Kind::Name: on_name(frame.body); return;
+    default: return;
+  }
 }
 
 void Connection::on_hello(std::span<const std::uint8_t> body) {
@@ -200,7 +217,7 @@ void Connection::on_hello(std::span<const std::uint8_t> body) {
 }
 
 void Connection::on_data(std::span<const std::uint8_t> body) {
-  if (state_ != State::Playing) {
+  if (state_ == State::AwaitingHello) {
     close("protocol error: DATA before WELCOME", ByeReason::ProtocolError);
     return;
   }
@@ -212,7 +229,7 @@ void Connection::on_data(std::span<const std::uint8_t> body) {
 }
 
 void Connection::on_name(std::span<const std::uint8_t> body) {
-  if (state_ != State::Playing) {
+  if (state_ == State::AwaitingHello) {
     reject("NAME before WELCOME");
     return;
   }
@@ -228,7 +245,9 @@ void Connection::reject(std::string_view why) {
   ++rejected_;
   log("rejected message (" + std::to_string(rejected_) + " of " + std::to_string(rules_.max_rejected_messages) +
       "): " + std::string(why));
-  if (rejected_ >= rules_.max_rejected_messages) close("too many rejected messages", ByeReason::TooManyRejected);
+  if (rejected_ < rules_.max_rejected_messages) return;
+  drain_input_ = false;
+  close("too many rejected messages", ByeReason::TooManyRejected);
 }
 
 void Connection::send_data(std::span<const std::uint8_t> message) {
@@ -258,6 +277,7 @@ void Connection::enqueue(wire::Kind kind, std::span<const std::uint8_t> body) {
 void Connection::close(std::string_view why, std::optional<ByeReason> bye) {
   if (state_ == State::Closing) return;
   state_ = State::Closing;
+  drain_input_ = bye == ByeReason::Shutdown;
   if (bye && socket_.is_open()) {
     const std::array<std::uint8_t, 1> reason{static_cast<std::uint8_t>(*bye)};
     enqueue(wire::Kind::Bye, reason);

@@ -84,6 +84,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::awaitable<void> watch_loop(std::shared_ptr<Connection> self);
 
   void on_frame(const linkwell::wire::Frame& frame);
+  void on_frame_while_draining(const linkwell::wire::Frame& frame);
   void on_hello(std::span<const std::uint8_t> body);
   void on_data(std::span<const std::uint8_t> body);
   void on_name(std::span<const std::uint8_t> body);
@@ -112,6 +113,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Clock::time_point closing_since_{};
   std::size_t rejected_ = 0;
   bool host_told_ = false;
+  bool drain_input_ = false;  // closing for a server stop: the player's messages still count
 
   std::optional<PlayerId> player_;
   std::string key_;

@@ -163,9 +163,11 @@ bool load_chat(sqlite3* db, WorldSnapshot& out, std::string* error) {
 }  // namespace
 
 std::unique_ptr<SqliteWorldStore> SqliteWorldStore::open(const std::filesystem::path& file, std::string* error) {
+  auto lock = FileLock::acquire(file.string() + ".lock", error);
+  if (!lock) return nullptr;
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::unique_ptr<SqliteWorldStore> store(new SqliteWorldStore(db));
+  std::unique_ptr<SqliteWorldStore> store(new SqliteWorldStore(std::move(lock), db));
   std::string why;
   const bool ready = rc == SQLITE_OK && sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
                      exec(db, "PRAGMA journal_mode = WAL", &why) && exec(db, "PRAGMA synchronous = FULL", &why) &&

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "server/FileLock.h"
 #include "server/WorldStore.h"
 
 struct sqlite3;
@@ -15,7 +16,8 @@ namespace poromina::server {
 
 class SqliteWorldStore final : public WorldStore {
  public:
-  // Creates the file and its tables when missing.
+  // Creates the file and its tables when missing. Refused while another
+  // process has the same file open as a store (FILE.lock is held).
   static std::unique_ptr<SqliteWorldStore> open(const std::filesystem::path& file, std::string* error);
   ~SqliteWorldStore() override;
   SqliteWorldStore(const SqliteWorldStore&) = delete;
@@ -25,9 +27,10 @@ class SqliteWorldStore final : public WorldStore {
   bool save(const WorldChanges& changes, std::string* error) override;
 
  private:
-  explicit SqliteWorldStore(sqlite3* db) : db_(db) {}
+  SqliteWorldStore(std::unique_ptr<FileLock> lock, sqlite3* db) : lock_(std::move(lock)), db_(db) {}
   bool save_in_transaction(const WorldChanges& changes, std::string* error);
 
+  std::unique_ptr<FileLock> lock_;  // released after the database is closed
   sqlite3* db_ = nullptr;
 };
 

@@ -7,7 +7,8 @@
 namespace poromina::server {
 namespace {
 
-std::int16_t area_or_none(std::int16_t number) { return number < 0 ? kNoArea : number; }
+// 0 is the client's "not chosen"; a negative number names no area either.
+std::int16_t area_or_none(std::int16_t number) { return number <= 0 ? kNoArea : number; }
 
 std::string snapshot_problem(const WorldSnapshot& snapshot) {
   if (snapshot.counters && (snapshot.counters->lap < 1 || snapshot.counters->lap > kLapCount)) {
@@ -51,7 +52,9 @@ bool World::restore(const WorldSnapshot& snapshot, std::string* error) {
   for (const auto& a : snapshot.countries) countries_[a.number] = a.points;
   chat_.assign(snapshot.chat.begin(), snapshot.chat.end());
   while (chat_.size() > rules_.chat_lines) chat_.pop_front();
-  next_chat_seq_ = chat_.empty() ? 1 : chat_.back().seq + 1;
+  // From the stored lines, not the kept ones: a seq is never used twice, even
+  // when fewer lines are kept now than before.
+  next_chat_seq_ = snapshot.chat.empty() ? 1 : snapshot.chat.back().seq + 1;
   online_ = 0;
   counters_ = snapshot.counters.value_or(WorldCounters{1, start_population(1)});
   // A population of 0 is never kept: it means the next lap has started.

@@ -9,8 +9,9 @@
 
 namespace poromina::server {
 
-// Prefecture or country number of a player who has not chosen one.
-inline constexpr std::int16_t kNoArea = -1;
+// Prefecture or country number of a player who has not chosen one, as the
+// client counts them (its areas are numbered from 1).
+inline constexpr std::int16_t kNoArea = 0;
 
 struct PlayerRecord {
   std::uint64_t id = 0;  // registration order; breaks ranking ties

@@ -2,6 +2,8 @@
 
 #include <asio.hpp>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -47,6 +49,23 @@ void watch_signals(asio::signal_set& signals, ServerRuntime& runtime, const Comm
   });
 }
 
+// A stop signal that comes while the server is starting must not kill it
+// unsaved: the signals wait, blocked, until their handlers stand. Threads
+// started meanwhile (the HTTP pool) keep them blocked, so they all reach the
+// game thread.
+class HeldStopSignals {
+ public:
+  HeldStopSignals() {
+    sigemptyset(&set_);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, number);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+  }
+  void release() { pthread_sigmask(SIG_UNBLOCK, &set_, nullptr); }
+
+ private:
+  sigset_t set_{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "poromina-server: %s\n", error.c_str());
     return 2;
   }
+  HeldStopSignals held;
   Logger log;
   auto runtime = ServerRuntime::create(config, log, &error);
   if (!runtime) {
@@ -74,6 +94,7 @@ int main(int argc, char** argv) {
   }
   asio::signal_set signals(runtime->io(), SIGINT, SIGTERM, SIGHUP);
   watch_signals(signals, *runtime, line, log);
+  held.release();
   runtime->run();
   return 0;
 }

@@ -350,6 +350,27 @@ TEST_F(LinkTest, StopFlushesQueuedMessagesBeforeBye) {
   EXPECT_TRUE(is_frame(peer->read_frame(), wire::Kind::Bye, Bytes{0}));
 }
 
+// A server on its way down says BYE while the link is still writing what
+// was queued before the stop: the link finishes writing before it closes.
+TEST_F(LinkTest, StopFlushesEvenWhenTheServerSaysByeFirst) {
+  std::optional<FakePeer> peer = authenticate();
+  ASSERT_TRUE(peer);
+  // More than the loopback socket buffers hold, so the writer is still busy
+  // when the server's BYE comes in.
+  constexpr int kMessages = 10000;
+  const Bytes message(wire::kMaxMessage, 0x5a);
+  for (int i = 0; i < kMessages; ++i) ASSERT_EQ(send_bytes(kSlot, message), wire::kMaxMessage);
+  network_stop(kSlot);
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(peer->bye());
+  int data = 0;
+  while (const std::optional<wire::Frame> frame = peer->read_frame()) {
+    if (frame->kind == static_cast<std::uint8_t>(wire::Kind::Data)) ++data;
+    if (frame->kind == static_cast<std::uint8_t>(wire::Kind::Bye)) break;
+  }
+  EXPECT_EQ(data, kMessages);
+}
+
 TEST_F(LinkTest, StartRightAfterStopKeepsCodesInOrder) {
   std::optional<FakePeer> first = authenticate();
   ASSERT_TRUE(first);

@@ -71,6 +71,9 @@ TEST_F(RequestHandlerTest, EachRequestGetsItsAnswer) {
       {"chat goes to everyone with rank and stamp", "6c00 0200 6869", {},
        "6900 0100 43 03000000 0200 6869 0b00 30332f30372030393a3035"},
       {"prefecture setting has no answer", "6500 0500", {}, ""},
+      {"country setting has no answer", "6600 0300", {}, ""},
+      {"a new country is listed with 0 points, own line first", "6b00 0100",
+       {"6800 0300 00000000 0300  0100 f4010000  0200 64000000  0300 00000000"}, ""},
       {"kill report has no answer", "6800 0000 0d00 0200", {}, ""},
       {"unknown code is ignored", "6300", {}, ""},
   };

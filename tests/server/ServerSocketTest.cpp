@@ -2,6 +2,7 @@
 // timeouts and restarts. The request/answer details are in the unit tests.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -299,6 +300,69 @@ TEST_F(ServerSocketTest, StopSaysByeAndStateSurvivesARestart) {
   const auto prefectures = c->next_data(103);
   ASSERT_TRUE(prefectures);
   EXPECT_EQ(to_hex(*prefectures), to_hex(hex("6700 0100 05000000 0100 0d00 05000000")));
+}
+
+// What a crash would leave: the store as the last batch wrote it, with no
+// stop to flush it.
+std::string stored_player(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT total, prefecture, country FROM players", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW) {
+      out = std::to_string(sqlite3_column_int64(q, 0)) + " " + std::to_string(sqlite3_column_int(q, 1)) + " " +
+            std::to_string(sqlite3_column_int(q, 2));
+    }
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+TEST_F(ServerSocketTest, ReportsReachTheStoreWithinAFlushIntervalWithoutAStop) {
+  ServerConfig config = base_config();
+  config.flush_interval = 50ms;
+  start(config);
+  auto c = player(1);
+  std::this_thread::sleep_for(20ms);  // earn credit for the report
+  c->data(hex("6800 0500 0d00 0100"));
+  const auto file = dir_.path() / "data" / "world.sqlite3";
+  std::string stored;
+  for (int i = 0; i < 300 && stored != "5 13 1"; ++i) {
+    std::this_thread::sleep_for(10ms);
+    stored = stored_player(file);
+  }
+  EXPECT_EQ(stored, "5 13 1");
+}
+
+TEST_F(ServerSocketTest, WhatAPlayerSentBeforeSeeingTheStopStillCounts) {
+  ServerConfig config = base_config();
+  config.link.close_linger = 5s;  // ends early: the player hangs up
+  start(config);
+  auto c = player(1);
+  std::this_thread::sleep_for(20ms);  // earn credit for the report
+  std::thread stopper([this] { server_->stop(); });
+  const auto bye = c->next();
+  ASSERT_TRUE(bye);
+  EXPECT_EQ(describe({*bye}), "07:04");
+  // On their way when the BYE came: a kill report and the area settings.
+  c->data(hex("6800 0500 0d00 0100"));
+  c->data(hex("6600 0200"));
+  c.reset();
+  stopper.join();
+  server_.reset();
+
+  start(base_config());
+  auto again = player(1);
+  again->data(hex("6700"));
+  const auto population = again->next_data(101);
+  ASSERT_TRUE(population);
+  EXPECT_EQ(ByteReader(*population).u32(10), 5u);
+  again->data(hex("6b00 0100"));
+  const auto countries = again->next_data(104);
+  ASSERT_TRUE(countries);
+  EXPECT_EQ(to_hex(*countries), to_hex(hex("6800 0200 00000000 0200 0100 05000000 0200 00000000")));
 }
 
 TEST_F(ServerSocketTest, UnusableDataFolderStopsTheStart) {

@@ -84,6 +84,16 @@ TEST_F(SqliteWorldStoreTest, LaterSavesUpdateAndForgetOldChat) {
   EXPECT_EQ(snapshot->chat[1].text, "new");
 }
 
+TEST_F(SqliteWorldStoreTest, OneStorePerFileAtATime) {
+  auto first = open();
+  ASSERT_TRUE(first);
+  std::string error;
+  EXPECT_FALSE(SqliteWorldStore::open(dir_.path() / "world.sqlite3", &error));
+  EXPECT_NE(error.find("in use by another server"), std::string::npos) << error;
+  first.reset();
+  EXPECT_TRUE(open());
+}
+
 TEST_F(SqliteWorldStoreTest, UnusableFilesAreReported) {
   std::string error;
   EXPECT_FALSE(SqliteWorldStore::open(dir_.path() / "missing" / "world.sqlite3", &error));

@@ -147,6 +147,43 @@ TEST_F(WorldTest, AreaRankingWithoutAnArea) {
   EXPECT_EQ(after.rows.size(), 2u);
 }
 
+TEST_F(WorldTest, AreaZeroOrBelowNamesNoArea) {
+  // The client's 0 is "not chosen"; it must not show up as a ranking row.
+  const PlayerId p = join("p");
+  wait_a_minute();
+  world_.set_area(p, AreaKind::Prefecture, 0);
+  world_.report_kills(p, 10, 0, -3);
+  EXPECT_EQ(world_.standing(p).total, 10u);
+  EXPECT_EQ(world_.player(p).prefecture, kNoArea);
+  EXPECT_EQ(world_.player(p).country, kNoArea);
+  for (const AreaKind kind : {AreaKind::Prefecture, AreaKind::Country}) {
+    const AreaRanking r = world_.area_ranking(p, kind);
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_EQ(r.own_rank, 0u);
+  }
+  // Choosing one later moves the player's area off "none".
+  world_.report_kills(p, 5, 13, 1);
+  EXPECT_EQ(world_.player(p).prefecture, 13);
+  EXPECT_EQ(world_.area_ranking(p, AreaKind::Prefecture).own_points, 5u);
+}
+
+TEST_F(WorldTest, ChatNumbersAreNeverReusedAfterARestore) {
+  WorldSnapshot snapshot;
+  for (std::uint64_t seq = 1; seq <= 5; ++seq) snapshot.chat.push_back(ChatLine{seq, "n", 1, "old", "01/01 00:00"});
+  WorldRules none_kept = laps_of(std::vector<std::uint64_t>(kLapCount, 100));
+  none_kept.chat_lines = 0;
+  World world(none_kept, clock_);
+  ASSERT_TRUE(world.restore(snapshot, nullptr));
+  EXPECT_TRUE(world.recent_chat().empty());
+  none_kept.chat_lines = 3;
+  world.set_rules(none_kept);
+  const PlayerId p = world.login("key", "p");
+  EXPECT_EQ(world.add_chat(p, "new").seq, 6u);
+  const WorldChanges changes = world.pending_changes();
+  ASSERT_EQ(changes.new_chat.size(), 1u);
+  EXPECT_EQ(changes.oldest_kept_chat_seq, 6u);  // the five old lines may go
+}
+
 TEST_F(WorldTest, OnlineCountFollowsLogins) {
   const PlayerId a = join("A");
   join("A");  // the same player again does not count twice
