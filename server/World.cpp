@@ -142,7 +142,9 @@ KillOutcome World::report_kills(PlayerId player, std::uint32_t kills, std::int16
   return outcome;
 }
 
-// Kills beyond what is left of the lap carry into the next one.
+// Kills beyond what is left of the lap carry into the next one. Lap 9 is the
+// last: clients take no lap above 9 and none below the one they hold, so
+// once it is over it starts again in full as lap 9.
 int World::lower_population(std::uint64_t kills) {
   int laps = 0;
   counters_dirty_ = true;
@@ -152,7 +154,7 @@ int World::lower_population(std::uint64_t kills) {
       return laps;
     }
     kills -= counters_.population;
-    counters_.lap = counters_.lap == kLapCount ? 1 : static_cast<std::int16_t>(counters_.lap + 1);
+    if (counters_.lap < kLapCount) ++counters_.lap;
     counters_.population = start_population(counters_.lap);
     ++laps;
   }

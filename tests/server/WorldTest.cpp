@@ -42,7 +42,7 @@ TEST_F(WorldTest, LapRollover) {
       {"reaching 0 starts the next lap in full", 1, 100, 100, 2, 200, 1},
       {"the excess carries into the next lap", 1, 100, 150, 2, 150, 1},
       {"several laps in one report", 1, 100, 350, 3, 250, 2},
-      {"after lap 9 comes lap 1", 9, 10, 10, 1, 100, 1},
+      {"lap 9 is the last and starts again in full", 9, 10, 10, 9, 900, 1},
       {"no kills, no change", 4, 7, 0, 4, 7, 0},
   };
   for (const auto& c : cases) {
@@ -60,10 +60,10 @@ TEST_F(WorldTest, LapRollover) {
 
 TEST_F(WorldTest, StoredEmptyPopulationMeansTheNextLap) {
   WorldSnapshot snapshot;
-  snapshot.counters = WorldCounters{9, 0};
+  snapshot.counters = WorldCounters{8, 0};
   ASSERT_TRUE(world_.restore(snapshot, nullptr));
-  EXPECT_EQ(world_.counters().lap, 1);
-  EXPECT_EQ(world_.counters().population, 100u);
+  EXPECT_EQ(world_.counters().lap, 9);
+  EXPECT_EQ(world_.counters().population, 900u);
 }
 
 TEST_F(WorldTest, RankingOrderAndTies) {
