@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/Clock.h"
+#include "tests/support/TempFolder.h"
 
 namespace poromina::server::test {
 
@@ -34,16 +35,6 @@ class FakeClock final : public Clock {
 };
 
 // A fresh folder, removed with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = poromina::testing::TempFolder;
 
 }  // namespace poromina::server::test

@@ -13,6 +13,7 @@
 #include "platform/http/HttpClient.h"
 #include "tests/platform/http/TestCertificates.h"
 #include "tests/platform/http/TestServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace poromina::platform {
 namespace {
@@ -230,24 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "bad_header_name", "http://127.0.0.1:1/", {{"Bad Name", "x"}}, "invalid request header"}),
     CaseName());
 
-// A directory of its own per test process, removed afterwards.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "poromina-http-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_{};
-};
+using TempDirectory = poromina::testing::TempFolder;
 
 struct TlsCase {
   const char* name;
