@@ -36,8 +36,9 @@ play() {
     # A first run: nickname, country, into the game, on the embedded local server.
     local data_dir
     data_dir=$(mktemp -d)
-    set -- --fast --lang en --data-dir "$data_dir" --script scripts/first-run.script \
-      --trace build/play-trace.jsonl --seconds 20
+    # On the real clock: the status fetch and the link take real time.
+    set -- --lang en --data-dir "$data_dir" --script scripts/first-run.script \
+      --trace build/play-trace.jsonl
     echo "Trace: build/play-trace.jsonl"
   fi
   build/release/app/poromina --headless "$@"
