@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"not_found", "/nowhere", 5s, kMiB, 404, "", "HTTP 404 Not Found"},
         GetCase{"connection_refused", nullptr, 5s, kMiB, 0, "", "Failed to connect"},
         GetCase{"timeout", "/slow", 200ms, kMiB, 0, "", "timed out"},
-        GetCase{"zero_timeout_is_not_unlimited", "/slow", 0ms, kMiB, 0, "", "timed out"},
+        // Curl reports the cut at whatever stage it came: "timed out" or "with timeout".
+        GetCase{"zero_timeout_is_not_unlimited", "/slow", 0ms, kMiB, 0, "", "time"},
         GetCase{"body_at_limit", "/big", 5s, 2000, 200, std::string(2000, 'b'), ""},
         GetCase{"body_over_announced_limit", "/big", 5s, 1999, 200, "", "response body larger than 1999 bytes"},
         GetCase{"decoded_body_over_limit", "/zipped", 5s, 1000, 200, "", "response body larger than 1000 bytes"},
