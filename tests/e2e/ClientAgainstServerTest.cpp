@@ -16,6 +16,7 @@
 
 #include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/ServerProcess.h"
+#include "tests/support/ClientRun.h"
 #include "tests/support/TempFolder.h"
 
 namespace poromina::e2e {
@@ -24,18 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using testing::read_trace;
 using testing::TempFolder;
 
 constexpr int kAuthenticationCompletion = 100;
-
-std::vector<json> read_trace(const fs::path& file) {
-  std::vector<json> events;
-  std::istringstream lines(read_file(file));
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty()) events.push_back(json::parse(line, nullptr, false));
-  }
-  return events;
-}
 
 // "name prefecture country" of every stored player, one per line.
 std::string stored_players(const fs::path& file) {
