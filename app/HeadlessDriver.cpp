@@ -18,11 +18,11 @@ int HeadlessDriver::run() {
   // The scene's first frame runs before any line: a player cannot touch a
   // screen that has not been shown yet.
   if (engine_.frame_count() == 0) step_frame();
+  bool quit = false;
   for (;;) {
     if (time_is_up()) break;
-    bool quit = false;
     // Carry out every line that does not need to wait, then run a frame.
-    while (next_line_ < options_.script.size()) {
+    while (!quit && next_line_ < options_.script.size()) {
       const LineResult r = carry_out(options_.script[next_line_]);
       if (r == LineResult::Failed) return 2;
       if (r == LineResult::Quit) {
@@ -33,8 +33,8 @@ int HeadlessDriver::run() {
       ++next_line_;
       line_started_ = false;
     }
-    if (quit) break;
-    if (next_line_ >= options_.script.size() && !options_.seconds) break;
+    const bool script_done = quit || (next_line_ >= options_.script.size() && !options_.seconds);
+    if (script_done && tap_frames_left_ == 0) break;
     next_frame();
   }
   engine_.quit();
@@ -55,11 +55,10 @@ void HeadlessDriver::next_frame() {
 
 void HeadlessDriver::step_frame() {
   engine_.step();
-  if (release_after_frame_) {
-    // A tap's touch begins in one frame and ends in the next.
-    engine_.input().release(next_finger_ - 1);
-    release_after_frame_ = false;
-  }
+  if (tap_frames_left_ == 0) return;
+  // A tap's touch begins in one frame and ends in the next.
+  if (tap_frames_left_ == 2) engine_.input().release(next_finger_ - 1);
+  --tap_frames_left_;
 }
 
 engine::GameObject* HeadlessDriver::find_target(const std::string& name_or_path) const {
@@ -74,7 +73,7 @@ HeadlessDriver::LineResult HeadlessDriver::fail(const ScriptLine& line, const st
 
 HeadlessDriver::LineResult HeadlessDriver::press_at(engine::Vec2 point) {
   engine_.input().press(next_finger_++, point);
-  release_after_frame_ = true;
+  tap_frames_left_ = 2;
   return LineResult::Done;
 }
 
@@ -85,7 +84,7 @@ HeadlessDriver::LineResult HeadlessDriver::carry_out(const ScriptLine& line) {
     line_started_at_ = clock_.now();
   }
   // One touch at a time: a tap waits until the previous one is released.
-  if ((line.kind == K::Tap || line.kind == K::TapWorld || line.kind == K::TapObject) && release_after_frame_) {
+  if ((line.kind == K::Tap || line.kind == K::TapWorld || line.kind == K::TapObject) && tap_frames_left_ == 2) {
     return LineResult::Waiting;
   }
   switch (line.kind) {

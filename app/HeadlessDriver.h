@@ -51,7 +51,9 @@ class HeadlessDriver {
   std::size_t next_line_ = 0;
   bool line_started_ = false;
   double line_started_at_ = 0.0;
-  bool release_after_frame_ = false;
+  // Frames a tap still needs: 2 before the frame it begins in, 1 before the
+  // frame it ends in. The run does not end while a tap is under way.
+  int tap_frames_left_ = 0;
   int next_finger_ = 0;
   std::string error_;
 };

@@ -1,15 +1,17 @@
 #include "app/Script.h"
 
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace poromina::app {
 namespace {
 
+// from_chars also reads "nan" and "inf"; a wait of either would never end.
 bool number(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
+  return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
 bool whole(const std::string& text, int& out) {

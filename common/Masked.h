@@ -53,7 +53,10 @@ class Masked {
   operator T() const { return get(); }  // NOLINT: reads like T
 
   void set(T value) {
-    key_ = masked_detail::splitmix64(key_ ^ masked_);
+    // The next key comes from this instance's key alone; key ^ masked is the
+    // old plain value, so a key made from it would be the same in every
+    // instance that held that value.
+    key_ = masked_detail::splitmix64(key_);
     store(value);
   }
 

@@ -2,8 +2,13 @@
 // goes to the trace as a `native` event; the per-frame polls only when they
 // return something, so an idle link does not fill the trace.
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/Utf8.h"
 #include "platform/engine/Engine.h"
 #include "serverlink/native_link/linkwell.h"
 #include "session/SingletonScript.h"
@@ -13,9 +18,28 @@ namespace {
 
 using Json = engine::Trace::Json;
 
-const char* c_str_or_null(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
+// The copy of a string that the library gets for one call: NUL-terminated,
+// well-formed UTF-8 (ill-formed bytes become U+FFFD: the server refuses a
+// nickname that is not UTF-8, so a damaged stored name would never log in),
+// and null for an unset string.
+class CText {
+ public:
+  explicit CText(const std::optional<std::string>& s) : set_(s.has_value()) {
+    if (!s) return;
+    bytes_.resize(utf8_sanitized_capacity(s->size()) + 1);
+    const std::optional<std::string_view> text =
+        sanitize_utf8(*s, std::span<char>(bytes_).first(bytes_.size() - 1));
+    bytes_.resize(text ? text->size() : 0);
+    bytes_.push_back('\0');
+  }
 
-Json text_or_null(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+  const char* get() const { return set_ ? bytes_.data() : nullptr; }
+  Json json() const { return set_ ? Json(std::string(bytes_.data())) : Json(nullptr); }
+
+ private:
+  bool set_ = false;
+  std::vector<char> bytes_;
+};
 
 engine::Trace* trace() {
   SingletonScript* session = SingletonScript::mInstance;
@@ -39,8 +63,10 @@ void trace_call(const char* call, MakeArgs&& make_args, Json result = nullptr) {
 
 bool SingletonScript::network_init(int slot, const std::optional<std::string>& guid,
                                    const std::optional<std::string>& name, int version) {
-  const bool ok = ::network_init(slot, c_str_or_null(guid), c_str_or_null(name), version) != 0;
-  trace_call("network_init", [&] { return Json::array({slot, text_or_null(guid), text_or_null(name), version}); }, ok);
+  const CText c_guid(guid);
+  const CText c_name(name);
+  const bool ok = ::network_init(slot, c_guid.get(), c_name.get(), version) != 0;
+  trace_call("network_init", [&] { return Json::array({slot, c_guid.json(), c_name.json(), version}); }, ok);
   return ok;
 }
 
@@ -50,14 +76,17 @@ void SingletonScript::network_close(int slot) {
 }
 
 void SingletonScript::network_setname(int slot, const std::optional<std::string>& name) {
-  ::network_setname(slot, c_str_or_null(name));
-  trace_call("network_setname", [&] { return Json::array({slot, text_or_null(name)}); });
+  const CText c_name(name);
+  ::network_setname(slot, c_name.get());
+  trace_call("network_setname", [&] { return Json::array({slot, c_name.json()}); });
 }
 
 bool SingletonScript::network_start(int slot, const std::optional<std::string>& host,
                                     const std::optional<std::string>& port) {
-  const bool ok = ::network_start(slot, c_str_or_null(host), c_str_or_null(port)) != 0;
-  trace_call("network_start", [&] { return Json::array({slot, text_or_null(host), text_or_null(port)}); }, ok);
+  const CText c_host(host);
+  const CText c_port(port);
+  const bool ok = ::network_start(slot, c_host.get(), c_port.get()) != 0;
+  trace_call("network_start", [&] { return Json::array({slot, c_host.json(), c_port.json()}); }, ok);
   return ok;
 }
 
@@ -68,8 +97,10 @@ void SingletonScript::network_stop(int slot) {
 
 bool SingletonScript::network_resume(int slot, const std::optional<std::string>& host,
                                      const std::optional<std::string>& port) {
-  const bool ok = ::network_resume(slot, c_str_or_null(host), c_str_or_null(port)) != 0;
-  trace_call("network_resume", [&] { return Json::array({slot, text_or_null(host), text_or_null(port)}); }, ok);
+  const CText c_host(host);
+  const CText c_port(port);
+  const bool ok = ::network_resume(slot, c_host.get(), c_port.get()) != 0;
+  trace_call("network_resume", [&] { return Json::array({slot, c_host.json(), c_port.json()}); }, ok);
   return ok;
 }
 

@@ -36,6 +36,20 @@ GameObject* find_depth_first(GameObject& object, Fn&& match) {
   return nullptr;
 }
 
+// Like find_child, but only through active objects, so that a hidden copy of
+// a path does not shadow a shown one.
+GameObject* find_active_child(const GameObject& from, std::string_view path) {
+  const std::size_t slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (std::size_t i = 0; i < from.child_count(); ++i) {
+    GameObject& c = from.child(i);
+    if (c.name() != head || !c.active_self()) continue;
+    if (slash == std::string_view::npos) return &c;
+    if (GameObject* found = find_active_child(c, path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
 template <class Fn>
 void collect_depth_first(GameObject& object, Fn&& match, std::vector<GameObject*>& out) {
   if (!object.active_self()) return;
@@ -58,7 +72,9 @@ Engine::Engine(EngineConfig config, Backend& backend, const Clock& clock)
 Engine::~Engine() {
   // Children before parents is not needed: destroy_now walks the subtree.
   while (!scene_roots_.empty()) destroy_now(*scene_roots_.back());
-  while (!persistent_roots_.empty()) destroy_now(*persistent_roots_.back());
+  // Survivors go in the order they were kept: an owner keeps what it made
+  // before itself, and what it made may still use the owner while it ends.
+  while (!persistent_roots_.empty()) destroy_now(*persistent_roots_.front());
   for (auto& t : tasks_) {
     if (t.handle) t.handle.destroy();
   }
@@ -120,8 +136,7 @@ GameObject* Engine::find(std::string_view name_or_path) const {
   const std::string_view rest = name_or_path.substr(slash + 1);
   return first_from_roots([&](GameObject& root) -> GameObject* {
     if (root.name() != head || !root.active_self()) return nullptr;
-    GameObject* found = root.find_child(rest);
-    return found != nullptr && found->active_in_hierarchy() ? found : nullptr;
+    return find_active_child(root, rest);
   });
 }
 
@@ -328,10 +343,24 @@ void Engine::emit_spawns() {
   pending_spawn_trace_.clear();
 }
 
+// on_destroy of every component in the subtree, children first. The hooks may
+// add objects, components and tasks to the subtree; the index loops see them
+// and forget_components sweeps them up afterwards.
+void Engine::run_destroy_hooks(GameObject& object) {
+  if (object.from_template_) trace_.emit("destroy", {{"name", object.name()}, {"path", object.path()}});
+  for (std::size_t i = 0; i < object.child_count(); ++i) run_destroy_hooks(object.child(i));
+  for (std::size_t i = 0; i < object.components_.size(); ++i) {
+    Component& c = *object.components_[i];
+    if (c.destroyed_) continue;
+    c.destroyed_ = true;
+    if (c.awoken_) c.on_destroy();
+  }
+}
+
+// After every hook has run: nothing of the subtree stays known to the engine.
 void Engine::forget_components(GameObject& object) {
   for (std::size_t i = 0; i < object.child_count(); ++i) forget_components(object.child(i));
   for (const auto& c : object.components_) {
-    if (!c->destroyed_ && c->awoken_) c->on_destroy();
     c->destroyed_ = true;
     std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
     std::replace(pending_awake_.begin(), pending_awake_.end(), c.get(), static_cast<Component*>(nullptr));
@@ -347,7 +376,7 @@ void Engine::forget_components(GameObject& object) {
 }
 
 void Engine::destroy_now(GameObject& object) {
-  if (object.from_template_) trace_.emit("destroy", {{"name", object.name()}, {"path", object.path()}});
+  run_destroy_hooks(object);
   forget_components(object);
   std::unique_ptr<GameObject> owned =
       object.parent() != nullptr ? object.parent()->detach_child(object) : take_root(object);
@@ -363,7 +392,9 @@ void Engine::quit() {
   for_each_active_component([](Component& c) { c.on_application_quit(); });
   quit_ = true;
   while (!scene_roots_.empty()) destroy_now(*scene_roots_.back());
-  while (!persistent_roots_.empty()) destroy_now(*persistent_roots_.back());
+  // Survivors go in the order they were kept: an owner keeps what it made
+  // before itself, and what it made may still use the owner while it ends.
+  while (!persistent_roots_.empty()) destroy_now(*persistent_roots_.front());
   std::erase(components_, nullptr);
 }
 

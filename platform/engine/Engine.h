@@ -140,6 +140,7 @@ class Engine {
   void resume_tasks();
   void end_of_frame();
   void destroy_now(GameObject& object);
+  void run_destroy_hooks(GameObject& object);
   void forget_components(GameObject& object);
   void emit_spawns();
   void switch_scene(const std::string& name);

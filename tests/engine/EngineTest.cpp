@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ TEST_F(SceneTree, FindsActiveObjectsByNamePathAndTag) {
   EXPECT_EQ(engine.find("Canvas/PanelPopulation/TextOku"), nullptr);
   EXPECT_EQ(engine.find_with_tag("Label"), nullptr);
   EXPECT_EQ(canvas.find_child("PanelPopulation/TextOku"), &label) << "a child is found active or not";
+
+  // A hidden copy of the same path ahead of the shown one does not hide it.
+  GameObject& shown = engine.create_object("PanelPopulation");
+  shown.set_parent(&canvas, false);
+  GameObject& shown_label = engine.create_object("TextOku");
+  shown_label.set_parent(&shown, false);
+  EXPECT_EQ(engine.find("Canvas/PanelPopulation/TextOku"), &shown_label);
+  EXPECT_EQ(engine.find("TextOku"), &shown_label);
 }
 
 TEST_F(SceneTree, ParentingKeepsLocalOrWorldPlacement) {
@@ -150,10 +159,61 @@ TEST_F(SceneTree, TemplatesMakeFreshNamedCopies) {
   step();
   ASSERT_EQ(events("spawn").size(), 2u);
   EXPECT_EQ(events("spawn")[0]["path"], "Canvas/PanelInfo");
+  // A row copied into the panel goes with it, and says so.
+  const engine::Template row{"Row", nullptr};
+  engine.instantiate(row).set_parent(&a, false);
+  step();
   engine.destroy(a);
   step();
-  ASSERT_EQ(events("destroy").size(), 1u);
+  ASSERT_EQ(events("destroy").size(), 2u);
   EXPECT_EQ(events("destroy")[0]["name"], "PanelInfo");
+  EXPECT_EQ(events("destroy")[1]["path"], "Canvas/PanelInfo/Row(Clone)");
+}
+
+// What a parent's on_destroy does to its children, which are going too.
+class Reacher : public Component {
+ public:
+  std::function<void()> on_gone;
+  void on_destroy() override { on_gone(); }
+};
+
+class Ticker : public Component {
+ public:
+  explicit Ticker(std::vector<std::string>* journal) : journal_(journal) {}
+  void on_destroy() override { journal_->push_back("child:destroy"); }
+  engine::Task tick() {
+    for (;;) {
+      co_await engine::next_frame();
+      journal_->push_back("child:tick");
+    }
+  }
+
+ private:
+  std::vector<std::string>* journal_;
+};
+
+TEST_F(SceneTree, OnDestroyMayReachIntoTheDyingSubtree) {
+  const struct {
+    const char* name;
+    std::function<void(Ticker&)> reach;
+  } cases[] = {
+      {"destroy a child", [](Ticker& t) { t.engine().destroy(t.game_object()); }},
+      {"start a child's task", [](Ticker& t) { t.start_task(t.tick()); }},
+      {"add a component to a child", [](Ticker& t) { t.game_object().add_component<Component>(); }},
+      {"add a component to itself", [](Ticker& t) { t.game_object().parent()->add_component<Component>(); }},
+  };
+  for (const auto& c : cases) {
+    journal.clear();
+    GameObject& parent = engine.create_object("Parent");
+    GameObject& child = engine.create_object("Child");
+    child.set_parent(&parent, false);
+    auto& ticker = child.add_component<Ticker>(&journal);
+    parent.add_component<Reacher>().on_gone = [&ticker, &c] { c.reach(ticker); };
+    step();
+    engine.destroy(parent);
+    step(3);
+    EXPECT_EQ(journal, std::vector<std::string>{"child:destroy"}) << c.name;
+  }
 }
 
 TEST_F(SceneTree, PauseAndQuitReachActiveComponents) {

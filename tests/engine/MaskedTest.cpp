@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -45,6 +46,28 @@ TEST(Masked, IncrementsLikeThePlainType) {
   MaskedUInt u(0);
   --u;
   EXPECT_EQ(u.get(), std::numeric_limits<std::uint32_t>::max());
+}
+
+// A scanner that knows the values a field took must not be able to work out
+// its key: two instances that went through the same values stay apart.
+template <class M, class T>
+void expect_same_history_masked_apart(T first, T second) {
+  M a(first);
+  M b(second);
+  for (T value : {first, second, first}) {
+    a = value;
+    b = value;
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(a.masked_bits(), b.masked_bits());
+  }
+}
+
+TEST(MaskedKey, EveryInstanceKeepsItsOwnKeyAcrossWrites) {
+  expect_same_history_masked_apart<MaskedInt, std::int32_t>(1300, 1301);
+  expect_same_history_masked_apart<MaskedShort, std::int16_t>(0, 7);
+  expect_same_history_masked_apart<MaskedUInt, std::uint32_t>(5, 6);
+  expect_same_history_masked_apart<MaskedFloat, float>(25.0f, 0.1f);
+  expect_same_history_masked_apart<MaskedBool, bool>(false, true);
 }
 
 }  // namespace

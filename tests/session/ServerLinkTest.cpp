@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct CodeCase {
   bool back_to_start;  // sstatus TRANSITION and "startscene" loaded
   std::size_t sent;    // prefecture and country settings
   std::size_t stops;
-  bool panel;          // a notice panel appears in the start scene
+  const char* panel;   // the notice panel that appears in the start scene
   bool lobby;          // "gamescene" loaded from the start scene
 };
 
@@ -51,24 +52,33 @@ void PrintTo(const CodeCase& c, std::ostream* os) {
 
 class CodeTable : public ServerLink, public ::testing::WithParamInterface<CodeCase> {};
 
+// Each case starts with a connection under way and one message waiting: the
+// state the code leaves decides whether that message is drained in the same frame.
 TEST_P(CodeTable, ActsOnTheCodeByScene) {
   const CodeCase& c = GetParam();
   start_in(c.scene == SS::START_SCENE ? "startscene" : "gamescene");
-  server->cstatus = CS::IN_CONNECTION;
+  server->cstatus = CS::REQUEST_SESSION;
   session->sstatus = c.scene;
   const std::size_t stops_before = link().count_calls("network_stop");
   engine.trace().clear_captured();
   link().queue_info(c.code);
+  link().queue_message({0x63, 0x00});  // code 99: no receiver, dropped quietly
   step();
 
   EXPECT_EQ(server->cstatus, c.after);
+  const bool receiving = c.after == CS::IN_CONNECTION || c.after == CS::AUTHENTICATED;
+  EXPECT_EQ(events("recv").size(), receiving ? 1u : 0u);
   EXPECT_EQ(link().sent().size(), c.sent);
   if (c.sent == 2) {
     EXPECT_EQ(link().sent()[0], (std::vector<std::uint8_t>{0x65, 0x00, 0x00, 0x00}));
     EXPECT_EQ(link().sent()[1], (std::vector<std::uint8_t>{0x66, 0x00, 0x00, 0x00}));
   }
   EXPECT_EQ(link().count_calls("network_stop") - stops_before, c.stops);
-  EXPECT_EQ(events("spawn").size(), c.panel ? 1u : 0u);
+  const auto spawns = events("spawn");
+  ASSERT_EQ(spawns.size(), c.panel != nullptr ? 1u : 0u);
+  if (c.panel != nullptr) {
+    EXPECT_EQ(spawns[0]["name"], c.panel);
+  }
   const auto scenes = events("scene");
   if (c.back_to_start) {
     EXPECT_EQ(session->sstatus == SS::TRANSITION || session->sstatus == SS::START_SCENE, true);
@@ -84,44 +94,49 @@ TEST_P(CodeTable, ActsOnTheCodeByScene) {
 }
 
 constexpr int kCannot = 11, kSocket = 12, kDown = 13, kHeartbeat = 14, kAuth = 100, kUpdate = 101, kFull = 103;
-constexpr CS kIn = CS::IN_CONNECTION, kNone = CS::UNCONNECTION, kAuthd = CS::AUTHENTICATED;
+constexpr CS kReq = CS::REQUEST_SESSION, kIn = CS::IN_CONNECTION, kNone = CS::UNCONNECTION,
+             kAuthd = CS::AUTHENTICATED;
+constexpr const char* kNoPanel = nullptr;
+constexpr const char* kCannotPanel = "PanelCannotConnect(Clone)";
+constexpr const char* kUpdatePanel = "PanelRequireUpdate(Clone)";
+constexpr const char* kFullPanel = "PanelServerFull(Clone)";
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCodeInEveryScene, CodeTable,
     ::testing::Values(
-        // code       scene             after  back   sent stops panel lobby
-        CodeCase{kCannot, SS::START_SCENE, kNone, false, 0, 0, true, false},
-        CodeCase{kCannot, SS::GAME_SCENE, kNone, true, 0, 0, false, false},
-        CodeCase{kCannot, SS::TRANSITION, kIn, false, 0, 0, false, false},
-        CodeCase{kCannot, SS::END_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{kSocket, SS::START_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{kSocket, SS::GAME_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{kSocket, SS::TRANSITION, kIn, false, 0, 0, false, false},
-        CodeCase{kSocket, SS::END_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{kDown, SS::START_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{kDown, SS::GAME_SCENE, kNone, true, 0, 0, false, false},
-        CodeCase{kDown, SS::TRANSITION, kNone, true, 0, 0, false, false},
-        CodeCase{kDown, SS::END_SCENE, kNone, true, 0, 0, false, false},
-        CodeCase{kHeartbeat, SS::START_SCENE, kIn, false, 0, 1, false, false},
-        CodeCase{kHeartbeat, SS::GAME_SCENE, kIn, false, 0, 1, false, false},
-        CodeCase{kHeartbeat, SS::TRANSITION, kIn, false, 0, 1, false, false},
-        CodeCase{kHeartbeat, SS::END_SCENE, kIn, false, 0, 1, false, false},
-        CodeCase{kAuth, SS::START_SCENE, kAuthd, false, 2, 0, false, true},
-        CodeCase{kAuth, SS::GAME_SCENE, kAuthd, false, 2, 0, false, false},
-        CodeCase{kAuth, SS::TRANSITION, kAuthd, false, 2, 0, false, false},
-        CodeCase{kAuth, SS::END_SCENE, kAuthd, false, 2, 0, false, false},
-        CodeCase{kUpdate, SS::START_SCENE, kIn, false, 0, 0, true, false},
-        CodeCase{kUpdate, SS::GAME_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{kUpdate, SS::TRANSITION, kIn, false, 0, 0, false, false},
-        CodeCase{kUpdate, SS::END_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{kFull, SS::START_SCENE, kIn, false, 0, 0, true, false},
-        CodeCase{kFull, SS::GAME_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{kFull, SS::TRANSITION, kIn, false, 0, 0, false, false},
-        CodeCase{kFull, SS::END_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{10, SS::GAME_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{102, SS::START_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{0, SS::GAME_SCENE, kIn, false, 0, 0, false, false},
-        CodeCase{-7, SS::END_SCENE, kIn, false, 0, 0, false, false}));
+        // code       scene             after   back   sent stops panel         lobby
+        CodeCase{kCannot, SS::START_SCENE, kNone, false, 0, 0, kCannotPanel, false},
+        CodeCase{kCannot, SS::GAME_SCENE, kNone, true, 0, 0, kNoPanel, false},
+        CodeCase{kCannot, SS::TRANSITION, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{kCannot, SS::END_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{kSocket, SS::START_SCENE, kIn, false, 0, 0, kNoPanel, false},
+        CodeCase{kSocket, SS::GAME_SCENE, kIn, false, 0, 0, kNoPanel, false},
+        CodeCase{kSocket, SS::TRANSITION, kIn, false, 0, 0, kNoPanel, false},
+        CodeCase{kSocket, SS::END_SCENE, kIn, false, 0, 0, kNoPanel, false},
+        CodeCase{kDown, SS::START_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{kDown, SS::GAME_SCENE, kNone, true, 0, 0, kNoPanel, false},
+        CodeCase{kDown, SS::TRANSITION, kNone, true, 0, 0, kNoPanel, false},
+        CodeCase{kDown, SS::END_SCENE, kNone, true, 0, 0, kNoPanel, false},
+        CodeCase{kHeartbeat, SS::START_SCENE, kReq, false, 0, 1, kNoPanel, false},
+        CodeCase{kHeartbeat, SS::GAME_SCENE, kReq, false, 0, 1, kNoPanel, false},
+        CodeCase{kHeartbeat, SS::TRANSITION, kReq, false, 0, 1, kNoPanel, false},
+        CodeCase{kHeartbeat, SS::END_SCENE, kReq, false, 0, 1, kNoPanel, false},
+        CodeCase{kAuth, SS::START_SCENE, kAuthd, false, 2, 0, kNoPanel, true},
+        CodeCase{kAuth, SS::GAME_SCENE, kAuthd, false, 2, 0, kNoPanel, false},
+        CodeCase{kAuth, SS::TRANSITION, kAuthd, false, 2, 0, kNoPanel, false},
+        CodeCase{kAuth, SS::END_SCENE, kAuthd, false, 2, 0, kNoPanel, false},
+        CodeCase{kUpdate, SS::START_SCENE, kReq, false, 0, 0, kUpdatePanel, false},
+        CodeCase{kUpdate, SS::GAME_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{kUpdate, SS::TRANSITION, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{kUpdate, SS::END_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{kFull, SS::START_SCENE, kReq, false, 0, 0, kFullPanel, false},
+        CodeCase{kFull, SS::GAME_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{kFull, SS::TRANSITION, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{kFull, SS::END_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{10, SS::GAME_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{102, SS::START_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{0, SS::GAME_SCENE, kReq, false, 0, 0, kNoPanel, false},
+        CodeCase{-7, SS::END_SCENE, kReq, false, 0, 0, kNoPanel, false}));
 
 TEST_F(ServerLink, UnconnectedLinkIsNotPolled) {
   start_in("startscene");
@@ -169,6 +184,30 @@ TEST_F(ServerLink, DrainsEveryWaitingMessageInOneFrameAndLogsTheMalformed) {
   EXPECT_EQ(link().recv(nullptr, 0), 0) << "nothing left for the next frame";
 }
 
+TEST_F(ServerLink, StringsReachTheLinkAsWellFormedUtf8OrNull) {
+  start_in("startscene");
+  struct Case {
+    std::optional<std::string> text;
+    const char* seen;
+  } cases[] = {
+      {"ゴブ", "ゴブ"},
+      {std::string("Ta\xFFro"), "Ta\xEF\xBF\xBDro"},  // a stray byte
+      {std::string("\xE3\x81"), "\xEF\xBF\xBD"},     // a cut sequence
+      {std::nullopt, "null"},
+  };
+  for (const Case& c : cases) {
+    link().reset();
+    SingletonScript::network_init(0, c.text, c.text, 11);
+    SingletonScript::network_setname(0, c.text);
+    SingletonScript::network_start(0, c.text, c.text);
+    const auto calls = link().calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"0", c.seen, c.seen, "11"}));
+    EXPECT_EQ(calls[1].args, (std::vector<std::string>{"0", c.seen}));
+    EXPECT_EQ(calls[2].args, (std::vector<std::string>{"0", c.seen, c.seen}));
+  }
+}
+
 TEST_F(ServerLink, SetNameGoesToTheLink) {
   start_in("startscene");
   server->set_name("ゴブ");
@@ -186,6 +225,11 @@ TEST_F(ServerLink, EndStopsThenClosesTheLink) {
   EXPECT_EQ(calls[calls.size() - 2].name, "network_stop");
   EXPECT_EQ(calls.back().name, "network_close");
   EXPECT_EQ(SingletonScript::mInstance, nullptr);
+  // The trace, too, shows the link's last two calls.
+  const auto native = events("native");
+  ASSERT_GE(native.size(), 2u);
+  EXPECT_EQ(native[native.size() - 2]["call"], "network_stop");
+  EXPECT_EQ(native.back()["call"], "network_close");
 }
 
 }  // namespace

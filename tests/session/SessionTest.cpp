@@ -82,9 +82,11 @@ TEST_F(Session, SixteenBitValuesTakeTheLowBitsOfWhatIsStored) {
   for (const Case& c : cases) {
     masked.set_int(keys::kUpdateVersion11Flag, 1);
     masked.set_int(keys::kLap, c.stored);
+    plain.set_int(keys::kPrefecture, c.stored);
     plain.set_int(keys::kCountry, c.stored);
     SingletonScript& s = SingletonScript::Instance(engine);
     EXPECT_EQ(s.current_lap.get(), c.lap) << c.stored;
+    EXPECT_EQ(s.prefecture, c.lap) << c.stored;
     EXPECT_EQ(s.country, c.lap) << c.stored;
     engine.destroy(s.game_object());
     engine.destroy(s.game_server->game_object());
