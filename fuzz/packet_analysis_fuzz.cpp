@@ -16,14 +16,13 @@
 
 #include "common/Utf8.h"
 #include "gamescene/GameSceneScript.h"
-#include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/engine/Engine.h"
-#include "platform/prefs/MemoryPrefsStore.h"
 #include "serverlink/GameServerScript.h"
 #include "session/SingletonScript.h"
 #include "social/CountryRankingScript.h"
 #include "social/PrefectureRankingScript.h"
 #include "social/RankingScript.h"
+#include "tests/support/SessionRig.h"
 
 namespace poromina::fuzz {
 namespace {
@@ -148,18 +147,15 @@ class Country final : public CountryRankingScript {
 class World {
  public:
   World() {
-    engine_.services().prefs = &plain_;
-    engine_.services().masked_prefs = &masked_;
-    SingletonScript& session = SingletonScript::Instance(engine_);
-    engine_.step();  // the link's start
-    link_ = session.game_server;
+    SingletonScript& session = rig_.session();
+    link_ = &rig_.link();
     session.sstatus = SCENE_STATUS::GAME_SCENE;
     session.prefecture = 13;
     session.country = 1;
-    engine_.create_object("GameSceneObject").add_component<Scene>(record_).is_panel = true;
-    engine_.create_object("PanelRanking").add_component<Ranking>(record_);
-    engine_.create_object("PanelPrefecture").add_component<Prefecture>(record_);
-    engine_.create_object("PanelCountry").add_component<Country>(record_);
+    rig_.engine().create_object("GameSceneObject").add_component<Scene>(record_).is_panel = true;
+    rig_.engine().create_object("PanelRanking").add_component<Ranking>(record_);
+    rig_.engine().create_object("PanelPrefecture").add_component<Prefecture>(record_);
+    rig_.engine().create_object("PanelCountry").add_component<Country>(record_);
   }
 
   void run(const std::uint8_t* data, std::size_t size) {
@@ -183,11 +179,7 @@ class World {
   }
 
   Record record_;
-  platform::MemoryPrefsStore plain_;
-  platform::MemoryPrefsStore masked_;
-  drivers::HeadlessBackend backend_{engine::ScreenSize{720, 1280}};
-  engine::VirtualClock clock_;
-  engine::Engine engine_{{}, backend_, clock_};
+  testing::SessionRig rig_;
   GameServerScript* link_ = nullptr;
 };
 

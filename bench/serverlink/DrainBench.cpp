@@ -13,12 +13,11 @@
 #include "bench/serverlink/ReplayLink.h"
 #include "common/Constants.h"
 #include "gamescene/GameSceneScript.h"
-#include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/engine/Engine.h"
-#include "platform/prefs/MemoryPrefsStore.h"
 #include "serverlink/GameServerScript.h"
 #include "session/SingletonScript.h"
 #include "social/RankingScript.h"
+#include "tests/support/SessionRig.h"
 
 namespace poromina::bench {
 namespace {
@@ -80,16 +79,13 @@ class QuietRanking final : public RankingScript {
 class World {
  public:
   World() {
-    engine_.services().prefs = &plain_;
-    engine_.services().masked_prefs = &masked_;
-    SingletonScript& session = SingletonScript::Instance(engine_);
-    engine_.step();  // the link's start: its library-facing buffers
-    link_ = session.game_server;
+    SingletonScript& session = rig_.session();
+    link_ = &rig_.link();
     link_->cstatus = CONNECTION_STATUS::AUTHENTICATED;
     session.sstatus = SCENE_STATUS::GAME_SCENE;
-    engine_.create_object("GameSceneObject").add_component<QuietScene>().is_panel = true;
-    engine::GameObject& canvas = engine_.create_object("Canvas");
-    engine::GameObject& panel = engine_.create_object("PanelRanking");
+    rig_.engine().create_object("GameSceneObject").add_component<QuietScene>().is_panel = true;
+    engine::GameObject& canvas = rig_.engine().create_object("Canvas");
+    engine::GameObject& panel = rig_.engine().create_object("PanelRanking");
     panel.add_component<QuietRanking>();
     panel.set_parent(&canvas, false);
   }
@@ -97,11 +93,7 @@ class World {
   GameServerScript& link() { return *link_; }
 
  private:
-  platform::MemoryPrefsStore plain_;
-  platform::MemoryPrefsStore masked_;
-  drivers::HeadlessBackend backend_{engine::ScreenSize{720, 1280}};
-  engine::VirtualClock clock_;
-  engine::Engine engine_{{}, backend_, clock_};
+  testing::SessionRig rig_;
   GameServerScript* link_ = nullptr;
 };
 

@@ -9,15 +9,14 @@
 
 #include "gamescene/GameSceneScript.h"
 #include "linkwell/scripted/ScriptedLink.h"
-#include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/engine/Engine.h"
-#include "platform/prefs/MemoryPrefsStore.h"
 #include "serverlink/GameServerScript.h"
 #include "session/SingletonScript.h"
 #include "social/CountryRankingScript.h"
 #include "social/PrefectureRankingScript.h"
 #include "social/RankingScript.h"
 #include "tests/serverlink/MessageBytes.h"
+#include "tests/support/SessionRig.h"
 
 namespace poromina::test {
 
@@ -97,30 +96,21 @@ class RecordingCountryRanking final : public CountryRankingScript {
 
 class LinkHarness {
  public:
-  LinkHarness() {
-    linkwell::scripted::ScriptedLink::instance().reset();
-    engine_.services().prefs = &plain_;
-    engine_.services().masked_prefs = &masked_;
-    engine_.add_log_sink([this](std::string_view text) { log.emplace_back(text); });
-    session_ = &SingletonScript::Instance(engine_);
-    engine_.step();  // the link's start: its library-facing buffers
-  }
-
-  engine::Engine& engine() { return engine_; }
-  SingletonScript& session() { return *session_; }
-  GameServerScript& link() { return *session_->game_server; }
+  engine::Engine& engine() { return rig_.engine(); }
+  SingletonScript& session() { return rig_.session(); }
+  GameServerScript& link() { return rig_.link(); }
 
   // The game scene with its controller; a panel flag as the scene has it.
   RecordingGameScene& enter_game_scene(bool panel_open) {
-    session_->sstatus = SCENE_STATUS::GAME_SCENE;
-    RecordingGameScene& scene = engine_.create_object("GameSceneObject").add_component<RecordingGameScene>(calls);
+    session().sstatus = SCENE_STATUS::GAME_SCENE;
+    RecordingGameScene& scene = engine().create_object("GameSceneObject").add_component<RecordingGameScene>(calls);
     scene.is_panel = panel_open;
     return scene;
   }
 
   template <class Panel>
   engine::GameObject& open_panel(std::string name) {
-    engine::GameObject& panel = engine_.create_object(std::move(name));
+    engine::GameObject& panel = engine().create_object(std::move(name));
     panel.add_component<Panel>(calls);
     return panel;
   }
@@ -136,12 +126,11 @@ class LinkHarness {
   std::vector<std::string> log;
 
  private:
-  platform::MemoryPrefsStore plain_;
-  platform::MemoryPrefsStore masked_;
-  drivers::HeadlessBackend backend_{engine::ScreenSize{720, 1280}};
-  engine::VirtualClock clock_;
-  engine::Engine engine_{{}, backend_, clock_};
-  SingletonScript* session_ = nullptr;
+  // After `log`, which its sink writes to.
+  testing::SessionRig rig_{[this](engine::Engine& e) {
+    linkwell::scripted::ScriptedLink::instance().reset();
+    e.add_log_sink([this](std::string_view text) { log.emplace_back(text); });
+  }};
 };
 
 }  // namespace poromina::test

@@ -168,7 +168,7 @@ const AnalysisCase kCases[] = {
     {"prefecture_ranking_no_panel_open", Where::kGame, region(103, 4, 500, 0, {}), -1, {}},
 };
 
-class Analysis : public testing::TestWithParam<AnalysisCase> {};
+class Analysis : public ::testing::TestWithParam<AnalysisCase> {};
 
 TEST_P(Analysis, HandsOnWhatTheMessageHolds) {
   test::LinkHarness h;
@@ -177,8 +177,8 @@ TEST_P(Analysis, HandsOnWhatTheMessageHolds) {
   EXPECT_EQ(h.calls, GetParam().calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Analysis, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<AnalysisCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Analysis, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<AnalysisCase>& p) { return std::string(p.param.name); });
 
 // ------------------------------------------------------------ every length test
 
@@ -220,7 +220,7 @@ const CutCase kCuts[] = {
     {"login_number", Where::kGame, login(9), {}, {"receive_login_number|9"}},
 };
 
-class LengthTests : public testing::TestWithParam<CutCase> {};
+class LengthTests : public ::testing::TestWithParam<CutCase> {};
 
 // The whole message stays in the receive buffer while its length is cut, so
 // a read past the length would find real fields and show in the calls.
@@ -241,8 +241,8 @@ TEST_P(LengthTests, EveryFieldEndingAtTheLengthIsTakenAndOneByteShortIsNot) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LengthTests, testing::ValuesIn(kCuts),
-                         [](const testing::TestParamInfo<CutCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LengthTests, ::testing::ValuesIn(kCuts),
+                         [](const ::testing::TestParamInfo<CutCase>& p) { return std::string(p.param.name); });
 
 // ------------------------------------------------------------ scenes
 

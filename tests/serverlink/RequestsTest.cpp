@@ -44,7 +44,7 @@ const RequestCase kRequests[] = {
     {"request_chat", [](GameServerScript& l) { return l.request_chat(); }, "6E 00"},
 };
 
-class Requests : public testing::TestWithParam<RequestCase> {
+class Requests : public ::testing::TestWithParam<RequestCase> {
  protected:
   Requests() {
     h.session().prefecture = 13;
@@ -86,8 +86,8 @@ TEST_P(Requests, PassesTheSendResultBackUnchanged) {
   EXPECT_EQ(GetParam().call(h.link()), std::optional<int>(-7));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Requests, testing::ValuesIn(kRequests),
-                         [](const testing::TestParamInfo<RequestCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Requests, ::testing::ValuesIn(kRequests),
+                         [](const ::testing::TestParamInfo<RequestCase>& p) { return std::string(p.param.name); });
 
 TEST(ChatLimit, AppliesToTheSanitisedBytes) {
   struct Case {

@@ -44,7 +44,7 @@ const Utf8Case kCases[] = {
      "61 EF BF BD EF BF BD EF BF BD 62 EF BF BD 63 EF BF BD EF BF BD 64"},
 };
 
-class Utf8Sanitize : public testing::TestWithParam<Utf8Case> {};
+class Utf8Sanitize : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Sanitize, ReplacesEachMaximalSubpart) {
   const std::string input = text_of(hex(GetParam().input));
@@ -54,8 +54,8 @@ TEST_P(Utf8Sanitize, ReplacesEachMaximalSubpart) {
   EXPECT_EQ(test::hex_of(test::raw(*result)), test::hex_of(hex(GetParam().expected)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Utf8Sanitize, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Utf8Case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Utf8Sanitize, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Utf8Case>& p) { return std::string(p.param.name); });
 
 TEST(Utf8SanitizeRoom, FitsExactlyAndRefusesOneByteLess) {
   struct Case {
