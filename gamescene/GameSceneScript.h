@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/audio/AudioSource.h"
 
 namespace poromina {
 
@@ -13,6 +14,9 @@ class GameSceneScript : public engine::Component {
  public:
   // True while a panel is open: touches kill nothing and ranking answers are taken.
   bool is_panel = false;
+  // A rewarded video is being shown; the advert's close clears it.
+  bool is_video = false;
+  engine::AudioSource* sound_source = nullptr;  // the music
 
   // Texts point into the server link's scratch memory: copy what is kept.
   virtual void information(std::string_view message);

@@ -6,6 +6,7 @@ namespace poromina::platform {
 
 class PrefsStore;
 class HttpClient;
+class RewardedAdSdk;
 struct Settings;
 
 struct Services {
@@ -13,6 +14,7 @@ struct Services {
   PrefsStore* masked_prefs = nullptr;  // the masked (anti-cheat) store
   HttpClient* http = nullptr;
   const Settings* settings = nullptr;
+  RewardedAdSdk* ads = nullptr;  // the advertising SDK; none means no adverts
 };
 
 }  // namespace poromina::platform

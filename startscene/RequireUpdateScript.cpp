@@ -1,5 +1,6 @@
 #include "startscene/RequireUpdateScript.h"
 
+#include "common/ConfiguredUrl.h"
 #include "platform/engine/Engine.h"
 #include "platform/settings/Settings.h"
 #include "startscene/PanelText.h"
@@ -11,7 +12,9 @@ void RequireUpdateScript::start() {
 }
 
 void RequireUpdateScript::on_update() {
-  if (const platform::Settings* settings = engine().services().settings) engine().open_url(settings->store_url);
+  if (const platform::Settings* settings = engine().services().settings) {
+    open_configured_url(engine(), settings->store_url, "store_url", store_url_missing_logged_);
+  }
   engine().destroy(game_object());
 }
 

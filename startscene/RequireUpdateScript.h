@@ -10,6 +10,9 @@ class RequireUpdateScript : public engine::Component {
  public:
   void start() override;
   void on_update();
+
+ private:
+  bool store_url_missing_logged_ = false;
 };
 
 }  // namespace poromina

@@ -14,11 +14,16 @@ namespace {
 // Adding a setting: a field in Settings.h and one line here.
 constexpr std::array kKeys = {
     SettingKey{"status_url", &Settings::status_url, SettingCheck::url_or_empty},
-    SettingKey{"store_url", &Settings::store_url, SettingCheck::url},
-    SettingKey{"developer_url", &Settings::developer_url, SettingCheck::url},
+    SettingKey{"store_url", &Settings::store_url, SettingCheck::url_or_empty},
+    SettingKey{"developer_url", &Settings::developer_url, SettingCheck::url_or_empty},
     SettingKey{"share_link", &Settings::share_link, SettingCheck::url},
     SettingKey{"ad_unit_id", &Settings::ad_unit_id, SettingCheck::none},
     SettingKey{"ad_test_devices", &Settings::ad_test_devices, SettingCheck::none},
+    SettingKey{"ad_simulated_fill_rate", &Settings::ad_simulated_fill_rate, SettingCheck::fraction},
+    SettingKey{"ad_simulated_show_failure_rate", &Settings::ad_simulated_show_failure_rate, SettingCheck::fraction},
+    SettingKey{"ad_simulated_load_seconds", &Settings::ad_simulated_load_seconds, SettingCheck::seconds_or_zero},
+    SettingKey{"ad_simulated_video_seconds", &Settings::ad_simulated_video_seconds, SettingCheck::seconds},
+    SettingKey{"legacy_key_file", &Settings::legacy_key_file, SettingCheck::none},
     SettingKey{"ca_file", &Settings::ca_file, SettingCheck::none},
     SettingKey{"http_timeout_seconds", &Settings::http_timeout_seconds, SettingCheck::seconds},
 };
@@ -54,6 +59,14 @@ bool passes_check(SettingCheck check, const SettingValue& value) {
       const double seconds = std::get<double>(value);
       return std::isfinite(seconds) && seconds > 0.0 && seconds <= kMaxSeconds;
     }
+    case SettingCheck::seconds_or_zero: {
+      const double seconds = std::get<double>(value);
+      return std::isfinite(seconds) && seconds >= 0.0 && seconds <= kMaxSeconds;
+    }
+    case SettingCheck::fraction: {
+      const double share = std::get<double>(value);
+      return share >= 0.0 && share <= 1.0;  // NaN fails both
+    }
   }
   return false;
 }
@@ -68,6 +81,10 @@ std::string check_description(SettingCheck check) {
       return "expected an http or https URL, or \"\"";
     case SettingCheck::seconds:
       return "expected seconds above 0 and at most 3600";
+    case SettingCheck::seconds_or_zero:
+      return "expected seconds from 0 to 3600";
+    case SettingCheck::fraction:
+      return "expected a number from 0 to 1";
   }
   return "";
 }

@@ -15,6 +15,8 @@ enum class SettingCheck {
   url,           // http:// or https:// and a host
   url_or_empty,  // as url, or empty for "not set"
   seconds,       // finite, above 0, at most an hour
+  seconds_or_zero,  // as seconds, or 0
+  fraction,      // from 0 to 1
 };
 
 using SettingField = std::variant<std::string Settings::*, double Settings::*, std::vector<std::string> Settings::*>;
