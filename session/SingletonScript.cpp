@@ -53,6 +53,7 @@ SingletonScript& SingletonScript::Instance(engine::Engine& engine) {
 
 void SingletonScript::awake() {
   DebugLogScript::game_log("SingletonScript: creation");
+  apply_tunable_settings();
   platform::PrefsStore& masked = *engine().services().masked_prefs;
   const bool carried_over = masked.get_int(keys::kUpdateVersion11Flag, 0) != 0;
   // A stored identity means the carry-over happened, whatever the flag says:
@@ -68,6 +69,14 @@ void SingletonScript::awake() {
   ranking_type = 1;  // TOTAL
   create_server_link();
   engine().keep_across_scenes(game_object());
+}
+
+// The god gauge's limits are the operator's to tune; the defaults stand without settings.
+void SingletonScript::apply_tunable_settings() {
+  const platform::Settings* settings = engine().services().settings;
+  if (settings == nullptr) return;
+  max_gauge = static_cast<int>(settings->max_gauge);
+  god_time = static_cast<float>(settings->god_time_seconds);
 }
 
 void SingletonScript::load_carried_over_state() {

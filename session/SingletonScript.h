@@ -86,6 +86,7 @@ class SingletonScript : public engine::Component {
   static std::int64_t network_get_rtt(int slot);
 
  private:
+  void apply_tunable_settings();
   void load_carried_over_state();
   void carry_over_legacy_state();
   void load_plain_settings();

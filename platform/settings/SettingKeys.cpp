@@ -23,6 +23,8 @@ constexpr std::array kKeys = {
     SettingKey{"ad_simulated_show_failure_rate", &Settings::ad_simulated_show_failure_rate, SettingCheck::fraction},
     SettingKey{"ad_simulated_load_seconds", &Settings::ad_simulated_load_seconds, SettingCheck::seconds_or_zero},
     SettingKey{"ad_simulated_video_seconds", &Settings::ad_simulated_video_seconds, SettingCheck::seconds},
+    SettingKey{"max_gauge", &Settings::max_gauge, SettingCheck::gauge_maximum},
+    SettingKey{"god_time_seconds", &Settings::god_time_seconds, SettingCheck::seconds},
     SettingKey{"legacy_key_file", &Settings::legacy_key_file, SettingCheck::none},
     SettingKey{"ca_file", &Settings::ca_file, SettingCheck::none},
     SettingKey{"http_timeout_seconds", &Settings::http_timeout_seconds, SettingCheck::seconds},
@@ -67,6 +69,11 @@ bool passes_check(SettingCheck check, const SettingValue& value) {
       const double share = std::get<double>(value);
       return share >= 0.0 && share <= 1.0;  // NaN fails both
     }
+    case SettingCheck::gauge_maximum: {
+      // Below 5 the god button's draw from 1 to max / 5 would be empty.
+      const double n = std::get<double>(value);
+      return n >= 5.0 && n <= 1000000.0 && n == std::floor(n);
+    }
   }
   return false;
 }
@@ -85,6 +92,8 @@ std::string check_description(SettingCheck check) {
       return "expected seconds from 0 to 3600";
     case SettingCheck::fraction:
       return "expected a number from 0 to 1";
+    case SettingCheck::gauge_maximum:
+      return "expected a whole number from 5 to 1000000";
   }
   return "";
 }

@@ -17,6 +17,7 @@ enum class SettingCheck {
   seconds,       // finite, above 0, at most an hour
   seconds_or_zero,  // as seconds, or 0
   fraction,      // from 0 to 1
+  gauge_maximum,  // a whole number from 5 to 1000000
 };
 
 using SettingField = std::variant<std::string Settings::*, double Settings::*, std::vector<std::string> Settings::*>;

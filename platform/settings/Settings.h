@@ -26,6 +26,10 @@ struct Settings {
   double ad_simulated_show_failure_rate{0.0};
   double ad_simulated_load_seconds{1.0};
   double ad_simulated_video_seconds{5.0};
+  // The god gauge's maximum (the god button's chance per kill is 1 in
+  // max_gauge / 5) and the length of god mode.
+  double max_gauge{1400.0};
+  double god_time_seconds{25.0};
   // The key file for values that earlier versions kept encrypted; empty
   // means the one shipped with the client.
   std::string legacy_key_file{};

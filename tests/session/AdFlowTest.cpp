@@ -129,6 +129,21 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"failed_to_show", {Report::failed_to_show}, 1300, true, 1, 2}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST_F(AdFlow, TheRewardFillsPastTheConfiguredMaximum) {
+  settings.max_gauge = 10;
+  settings.god_time_seconds = 3;
+  SingletonScript& s = start_with_game_scene();
+  EXPECT_EQ(s.max_gauge.get(), 10);
+  EXPECT_EQ(s.god_time.get(), 3.0f);
+  sdk.last().report_loaded();
+  step();
+  start_video(s);
+  sdk.last().report_reward();
+  step();
+  EXPECT_EQ(s.gauge.get(), 11);
+  EXPECT_EQ(masked.get_int(keys::kGauge, 0), 11);
+}
+
 TEST_F(AdFlow, TwoFailuresInARowRetryEachAfterItsOwnWait) {
   SingletonScript& s = start_with_game_scene();
   sdk.last().report_failed_to_load();

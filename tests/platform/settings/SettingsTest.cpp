@@ -254,6 +254,15 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         OverrideCase{
             "set_array_empty", {"ad_test_devices="}, std::nullopt, [](Settings& s) { s.ad_test_devices = {}; }},
+        OverrideCase{"store_url_unset", {"store_url="}, std::nullopt, [](Settings& s) { s.store_url = ""; }},
+        OverrideCase{"advert_load_at_once",
+                     {"ad_simulated_load_seconds=0", "ad_simulated_fill_rate=0.25"},
+                     std::nullopt,
+                     [](Settings& s) {
+                       s.ad_simulated_load_seconds = 0.0;
+                       s.ad_simulated_fill_rate = 0.25;
+                     }},
+        OverrideCase{"max_gauge", {"max_gauge=10"}, std::nullopt, [](Settings& s) { s.max_gauge = 10.0; }},
         OverrideCase{"later_set_wins",
                      {"http_timeout_seconds=1", "http_timeout_seconds=4"},
                      std::nullopt,
@@ -306,6 +315,24 @@ INSTANTIATE_TEST_SUITE_P(
                         {"store_url=play.google.com"},
                         std::nullopt,
                         "--set store_url=play.google.com: key \"store_url\": expected an http or https URL, or \"\""},
+        BadOverrideCase{"share_above_one",
+                        {"ad_simulated_show_failure_rate=1.5"},
+                        std::nullopt,
+                        "--set ad_simulated_show_failure_rate=1.5: key \"ad_simulated_show_failure_rate\": expected a "
+                        "number from 0 to 1"},
+        BadOverrideCase{"negative_delay",
+                        {"ad_simulated_load_seconds=-0.5"},
+                        std::nullopt,
+                        "--set ad_simulated_load_seconds=-0.5: key \"ad_simulated_load_seconds\": expected seconds "
+                        "from 0 to 3600"},
+        BadOverrideCase{"max_gauge_not_whole",
+                        {"max_gauge=10.5"},
+                        std::nullopt,
+                        "--set max_gauge=10.5: key \"max_gauge\": expected a whole number from 5 to 1000000"},
+        BadOverrideCase{"max_gauge_too_small",
+                        {"max_gauge=4"},
+                        std::nullopt,
+                        "--set max_gauge=4: key \"max_gauge\": expected a whole number from 5 to 1000000"},
         BadOverrideCase{"first_bad_set_reported",
                         {"ad_unit_id=ok", "share_link=x", "colour=red"},
                         std::nullopt,
