@@ -12,7 +12,7 @@ class RequireUpdateScript : public engine::Component {
   void on_update();
 
  private:
-  bool store_url_missing_logged_ = false;
+  bool told_no_store_url_ = false;
 };
 
 }  // namespace poromina
