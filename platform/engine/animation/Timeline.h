@@ -34,7 +34,6 @@ class Timeline : public Component {
   std::vector<Cue> cues_;
   std::size_t next_ = 0;
   float elapsed_ = 0.0f;
-  bool started_ = false;
 };
 
 }  // namespace poromina::engine
