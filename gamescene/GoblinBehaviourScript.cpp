@@ -108,6 +108,8 @@ float GoblinBehaviourScript::voice_volume(int i) {
 }
 
 void GoblinBehaviourScript::voice_play_immediately() {
+  // A goblin spawned this frame may be tapped before its idle loop took the source.
+  if (sound_source == nullptr) sound_source = game_object().get_component<engine::AudioSource>();
   if (voice.empty() || sound_source == nullptr) return;
   const int i = engine().random().range_int(0, static_cast<int>(voice.size()) - 1);
   sound_source->set_clip(voice[static_cast<std::size_t>(i)]);
