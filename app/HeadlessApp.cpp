@@ -168,6 +168,8 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   // Made after the engine and gone before it: its panels live in the engine.
   platform::SimulatedAdSdk ads(engine, simulated_ad_options(*settings, config.seed));
   engine.services().ads = &ads;
+  // A fast run's game time outruns the machine's clock on purpose.
+  if (cl.fast) engine.services().monotonic_clock = &virtual_clock;
   engine.add_log_sink(log_to_err);
   if (!cl.trace_file.empty() && !engine.trace().open_file(cl.trace_file)) {
     err << "poromina: cannot write trace " << cl.trace_file << "\n";

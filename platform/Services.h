@@ -2,6 +2,10 @@
 // The platform services a game component may use besides the engine core.
 // The app owns them and wires them in; a test wires what it needs.
 
+namespace poromina::engine {
+class Clock;
+}
+
 namespace poromina::platform {
 
 class PrefsStore;
@@ -15,6 +19,9 @@ struct Services {
   HttpClient* http = nullptr;
   const Settings* settings = nullptr;
   RewardedAdSdk* ads = nullptr;  // the advertising SDK; none means no adverts
+  // The clock the speed-hack detector holds game time against. Null: the
+  // machine's boot clock. A run on a virtual clock sets that clock here.
+  const engine::Clock* monotonic_clock = nullptr;
 };
 
 }  // namespace poromina::platform

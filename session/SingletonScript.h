@@ -98,7 +98,6 @@ class SingletonScript : public engine::Component {
   void trace_ad(const char* what);
 
   std::shared_ptr<MainThreadHandOver> ad_events_;
-  bool no_ads_logged_ = false;
 };
 
 }  // namespace poromina

@@ -22,11 +22,7 @@ constexpr float kRetrySeconds = 5.0f;
 void SingletonScript::CreateAndLoadVideoAd() {
   platform::RewardedAdSdk* ads = engine().services().ads;
   const platform::Settings* settings = engine().services().settings;
-  if (ads == nullptr || settings == nullptr) {
-    if (!no_ads_logged_) engine().log("rewarded video: no advertising SDK; no advert is loaded");
-    no_ads_logged_ = true;
-    return;
-  }
+  if (ads == nullptr || settings == nullptr) return;  // a build without adverts: the offer never comes
   // The dropped advert keeps its handlers: what it still reports is handled
   // like the current advert's events.
   videoAd = ads->create_rewarded_ad(settings->ad_unit_id);
@@ -63,6 +59,7 @@ void SingletonScript::pushAds() {
     return;
   }
   trace_ad("show_none_loaded");
+  engine().log("rewarded video: no advert loaded");
   is_loaded = false;
   GameSceneScript* scene = find_game_scene(engine());
   if (scene != nullptr && scene->sound_source != nullptr) scene->sound_source->set_volume(1.0f);

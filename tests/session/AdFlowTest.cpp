@@ -250,16 +250,15 @@ TEST_F(AdFlow, EventsFromAnotherThreadAreHandledOnTheMainThreadInTheirOrder) {
   EXPECT_EQ(ad_trace(), (std::vector<std::string>{"load", "loaded", "show", "reward", "closed", "load", "loaded"}));
 }
 
-TEST_F(AdFlow, WithoutAnSdkNothingLoadsAndTheLogSaysSoOnce) {
+TEST_F(AdFlow, WithoutAnSdkNothingLoadsAndAnAcceptedOfferIsLogged) {
   engine.services().ads = nullptr;
   SingletonScript& s = start_with_game_scene();
   s.CreateAndLoadVideoAd();
   start_video(s);
   EXPECT_FALSE(s.is_loaded);
   EXPECT_EQ(music->volume(), 1.0f);
-  int lines = 0;
-  for (const auto& e : events("log")) lines += e["text"].get<std::string>().find("no advertising SDK") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+  ASSERT_EQ(events("log").size() - 2, 1u) << "after the link's two buffer lines";
+  EXPECT_EQ(events("log").back()["text"], "rewarded video: no advert loaded");
 }
 
 }  // namespace
