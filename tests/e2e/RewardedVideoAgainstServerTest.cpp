@@ -4,7 +4,9 @@
 // out at the first kill once an advert is loaded; "Yes" on the offer shows
 // the video, its countdown earns the reward, the close button ends it, and
 // the gauge is then past its maximum: the next kill starts the god-mode
-// tutorial or, once that was seen, the fade into god mode.
+// tutorial or, once that was seen, the fade into god mode. The client runs
+// on the real clock: the advert's events come from the provider's thread in
+// real time, which a fast run's frames would outpace.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -53,6 +55,7 @@ bool store_player(const fs::path& data_dir, int tutorial9, std::string* error) {
   return true;
 }
 
+// The stored gauge; god_start stores 0.
 std::optional<std::string> masked_gauge(const fs::path& data_dir) {
   std::string error;
   auto child = ChildProcess::spawn({POROMINA_PREFS_EXE, "--data-dir", data_dir.string(), "get", "gauge", "--masked"},
@@ -63,19 +66,20 @@ std::optional<std::string> masked_gauge(const fs::path& data_dir) {
   return text;
 }
 
-std::string offer_script(bool kill_after) {
+std::string offer_script() {
   std::string s =
-      "wait-scene gamescene 3000\n"
+      "wait-scene gamescene 30\n"
       "wait 1\n"  // the advert has loaded
       "tap-object Goblin\n"
-      "wait 2\n"  // the god button slides in
+      "wait 4\n"  // the god button slides in: 67 frames, and it rests for 500
       "click button_god\n"
       "wait 0.2\n"
       "click Canvas/PanelGod/ButtonYes\n"
       "wait 2.5\n"  // the video's countdown
       "click SimulatedVideoClose\n"
-      "wait 0.5\n";
-  if (kill_after) s += "tap-object Goblin\nwait 2\n";
+      "wait 0.5\n"
+      "tap-object Goblin\n"
+      "wait 3\n";  // the fade takes 70 frames
   return s;
 }
 
@@ -100,18 +104,15 @@ long frame_of_ad(const std::vector<json>& trace, const std::string& what) {
   return frame_of(trace, [&](const json& e) { return e["event"] == "ad" && e["what"] == what; });
 }
 
-enum class Ending { quit_after_video, god_tutorial, god_fade };
-
 struct OfferCase {
   const char* name;
   int tutorial9;
-  Ending ending;
 };
 
-class RewardedVideoOffer : public ::testing::TestWithParam<OfferCase> {};
-
-TEST_P(RewardedVideoOffer, RewardFillsTheGaugePastItsMaximum) {
-  const OfferCase& c = GetParam();
+// One run of the offer on the real clock; the cases run one after the
+// other, so that a loaded machine does not get several real-time players at once.
+void run_offer(const OfferCase& c) {
+  SCOPED_TRACE(c.name);
   testing::TempFolder folder("e2e-video");
   ASSERT_FALSE(folder.path().empty());
   const fs::path data = folder.path() / "data";
@@ -121,11 +122,11 @@ TEST_P(RewardedVideoOffer, RewardFillsTheGaugePastItsMaximum) {
   ServerProcess server(folder.path(), folder.path() / "world");
   ASSERT_FALSE(server.status_url().empty()) << server.error();
 
-  std::ofstream(folder.path() / "script.txt") << offer_script(c.ending != Ending::quit_after_video);
+  std::ofstream(folder.path() / "script.txt") << offer_script();
   std::ofstream(folder.path() / "config.toml") << "max_gauge = " << kMaxGauge
                                                << "\nad_simulated_load_seconds = 0.0\nad_simulated_video_seconds = 2.0\n";
   auto client = ChildProcess::spawn(
-      {POROMINA_EXE, "--headless", "--fast", "--lang", "en", "--seed", "5", "--data-dir", data.string(), "--config",
+      {POROMINA_EXE, "--headless", "--lang", "en", "--seed", "5", "--data-dir", data.string(), "--config",
        (folder.path() / "config.toml").string(), "--status-url", server.status_url(), "--script",
        (folder.path() / "script.txt").string(), "--trace", (folder.path() / "trace.jsonl").string()},
       folder.path() / "client.out", folder.path() / "client.err", &error);
@@ -151,34 +152,32 @@ TEST_P(RewardedVideoOffer, RewardFillsTheGaugePastItsMaximum) {
   const auto after_close = [&](auto match) {
     return frame_of(trace, [&](const json& e) { return e["frame"].get<long>() > closed && match(e); });
   };
-  switch (c.ending) {
-    case Ending::quit_after_video:
-      // One kill (gauge 1), then the reward: max_gauge + 1, stored when the app quits.
-      EXPECT_EQ(masked_gauge(data), std::to_string(kMaxGauge + 1));
-      break;
-    case Ending::god_tutorial:
-      EXPECT_NE(after_close([](const json& e) { return e["event"] == "spawn" && e["name"] == "PanelTutorial9"; }),
-                -1);
-      EXPECT_EQ(masked_gauge(data), "0") << "god_start empties the gauge";
-      break;
-    case Ending::god_fade:
-      EXPECT_NE(after_close([](const json& e) {
-                  return e["event"] == "active" && e["path"] == "Canvas/GodMeterBackground/GodMeterRed" &&
-                         e["value"] == true;
-                }),
-                -1);
-      EXPECT_NE(after_close([](const json& e) { return e["event"] == "sound" && e["clip"] == "bgm2"; }), -1)
-          << "the fade ends in god mode's music";
-      break;
+  // One kill filled the gauge to 1 before the video; the very next kill
+  // starts god mode, so the reward filled it past its maximum.
+  const auto tutorial_panel = after_close([](const json& e) {
+    return e["event"] == "spawn" && e["name"] == "PanelTutorial9";
+  });
+  const auto red_meter = after_close([](const json& e) {
+    return e["event"] == "active" && e["path"] == "Canvas/GodMeterBackground/GodMeterRed" && e["value"] == true;
+  });
+  const auto god_music = after_close([](const json& e) { return e["event"] == "sound" && e["clip"] == "bgm2"; });
+  if (c.tutorial9 == 0) {
+    EXPECT_NE(tutorial_panel, -1) << "the god-mode tutorial comes first";
+    EXPECT_EQ(god_music, -1);
+  } else {
+    EXPECT_EQ(tutorial_panel, -1);
+    EXPECT_NE(red_meter, -1);
+    EXPECT_NE(god_music, -1) << "the fade ends in god mode's music";
   }
+  EXPECT_EQ(masked_gauge(data), "0");
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, RewardedVideoOffer,
-                         ::testing::Values(OfferCase{"quit_after_the_video", 1, Ending::quit_after_video},
-                                           OfferCase{"next_kill_shows_the_god_tutorial", 0, Ending::god_tutorial},
-                                           OfferCase{"next_kill_fades_into_god_mode", 1, Ending::god_fade}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+TEST(RewardedVideoOffer, RewardFillsTheGaugePastItsMaximumAndTheNextKillStartsGodMode) {
+  for (const OfferCase& c : {OfferCase{"god-mode tutorial not seen yet", 0}, OfferCase{"tutorial seen", 1}}) {
+    run_offer(c);
+  }
+}
 
 }  // namespace
 }  // namespace poromina::e2e
