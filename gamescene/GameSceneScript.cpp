@@ -12,4 +12,6 @@ void GameSceneScript::receive_chat(std::string_view /*pname*/, std::uint32_t /*r
 
 void GameSceneScript::receive_login_number(std::uint32_t /*number*/) {}
 
+void GameSceneScript::on_share() {}
+
 }  // namespace poromina

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/ui/Text.h"
 
 namespace poromina {
 
@@ -13,6 +14,15 @@ class GameSceneScript : public engine::Component {
  public:
   // True while a panel is open: touches kill nothing and ranking answers are taken.
   bool is_panel = false;
+  // Social fields (the controller's full field list comes with the scene).
+  engine::Text* chat_timer = nullptr;
+  int chat_time = 10;
+  int chat_current_time = 0;
+  float map_x_max = 0.0f;
+  float map_x_min = 0.0f;
+  float map_y_max = 0.0f;
+  float map_y_min = 0.0f;
+  void on_share();
 
   // Texts point into the server link's scratch memory: copy what is kept.
   virtual void information(std::string_view message);

@@ -12,7 +12,7 @@ void Image::set_fill_amount(float amount) { fill_amount_ = std::clamp(amount, 0.
 void Image::draw(DrawList& frame) const {
   Vec2 at{};
   if (const auto* rect = game_object().get_component<RectTransform>()) at = rect->screen_center();
-  frame.items.push_back(DrawItem{DrawItem::Kind::Image, game_object().path(), sprite_, at, 0, color_});
+  frame.items.push_back(DrawItem{DrawItem::Kind::Image, game_object().path(), sprite_, at, 0, color_, picture_.picture});
 }
 
 }  // namespace poromina::engine
