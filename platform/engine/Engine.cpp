@@ -475,7 +475,11 @@ bool Engine::screen_point_of(const GameObject& object, Vec2& out) const {
 }
 
 void Engine::present() {
-  if (!backend_->wants_draw_list()) return;
+  // Still presented without the list: a backend writes captures and paces there.
+  if (!backend_->wants_draw_list()) {
+    backend_->present(DrawList{});
+    return;
+  }
   DrawList frame;
   for (GameObject* root : roots()) {
     std::vector<GameObject*> all;

@@ -3,21 +3,52 @@
 #include "app/SceneParts.h"
 #include "app/TemplateHolder.h"
 #include "platform/engine/ui/Text.h"
+#include "platform/engine/ui/ScrollView.h"
+#include "platform/image/ImageCodec.h"
+#include "social/ChatScript.h"
 
 namespace poromina::testing {
 
 using test::Bytes;
 
-SocialRig::SocialRig(engine::EngineConfig config) : SessionFixture(config) {
+namespace {
+
+engine::EngineConfig with_data_path(engine::EngineConfig config, const TempFolder& data) {
+  config.persistent_data_path = data.path().string();
+  return config;
+}
+
+}  // namespace
+
+SocialRig::SocialRig(engine::EngineConfig config) : SessionFixture(with_data_path(config, data)) {
+  engine.services().settings = &settings;
+  backend.set_frame_writer(&platform::write_png);
   canvas = &app::make_canvas(engine);
   for (const char* name : {"DecisionSound1Object", "MenuOutSoundObject"}) app::make_sound_object(engine, name, name);
   engine::GameObject& scene = engine.create_object("GameSceneObject");
   auto& holder = scene.add_component<app::TemplateHolder>();
   templates = app::keep_social_templates(holder);
   game_scene = &scene.add_component<GameSceneScript>();
+  game_scene->panel_ranking = templates.panel_ranking;
+  game_scene->panel_prefecture = templates.panel_prefecture;
+  game_scene->panel_country = templates.panel_country;
+  game_scene->chat_c = templates.chat_c;
   session = &start_session();
   session->sstatus = SCENE_STATUS::GAME_SCENE;
   session->game_server->cstatus = CONNECTION_STATUS::AUTHENTICATED;
+  engine.trace().clear_captured();
+}
+
+void SocialRig::add_chat() {
+  ChatScript& chat = app::build_chat_panel(*canvas, 400);
+  game_scene->panel_chat = &chat.game_object();
+  game_scene->chat_text = chat.chat_text;
+  game_scene->scroll_rect = chat.game_object().find_child("ScrollChat")->get_component<engine::ScrollView>();
+  game_scene->chat_timer = &app::make_text(*canvas, "TextChatTimer", {}, {100.0f, 50.0f}, "");
+  game_scene->chat_timer->game_object().set_active(false);
+  game_scene->chat_icon_text = &app::make_text(*canvas, "ChatLabelJp", {}, {100.0f, 50.0f}, "OFF");
+  game_scene->chat_icon_text_en = &app::make_text(*canvas, "ChatLabelEn", {}, {100.0f, 50.0f}, "OFF");
+  step();
   engine.trace().clear_captured();
 }
 

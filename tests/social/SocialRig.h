@@ -10,13 +10,24 @@
 #include "gamescene/GameSceneScript.h"
 #include "serverlink/GameServerScript.h"
 #include "tests/serverlink/MessageBytes.h"
+#include "platform/settings/Settings.h"
 #include "tests/support/SessionFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace poromina::testing {
 
-class SocialRig : public SessionFixture {
+// First among the bases, so the folder exists before the engine is made with it.
+struct SocialDataFolder {
+  TempFolder data{"poromina-social"};
+};
+
+class SocialRig : public SocialDataFolder, public SessionFixture {
  protected:
   explicit SocialRig(engine::EngineConfig config = {});
+
+  // The chat panel, its countdown text, both chat labels and the log's scroll
+  // view, wired into the controller as the game scene does.
+  void add_chat();
 
   // A copy of `panel` under "Canvas", as the game scene's openers make it, started.
   engine::GameObject& open(const engine::Template* panel);
@@ -28,6 +39,7 @@ class SocialRig : public SessionFixture {
   std::string text_of(const engine::GameObject& parent, const char* child) const;
   std::size_t sounds(const std::string& object_name) const;
 
+  platform::Settings settings;
   SingletonScript* session = nullptr;
   GameSceneScript* game_scene = nullptr;
   app::SocialTemplates templates;
