@@ -138,6 +138,7 @@ SocialTemplates keep_social_templates(TemplateHolder& holder) {
 
 ChatScript& build_chat_panel(engine::GameObject& canvas, int max_bytes) {
   engine::GameObject& panel = make_ui(canvas, "PanelChat", {0.0f, -330.0f}, {680.0f, 420.0f});
+  panel.add_component<engine::Image>("chat_panel");
   auto& chat = panel.add_component<ChatScript>();
   engine::GameObject& log = make_ui(panel, "ScrollChat", {0.0f, 40.0f}, {660.0f, 300.0f});
   log.add_component<engine::Image>("chat_back").set_color({1.0f, 1.0f, 1.0f, 0.0f});

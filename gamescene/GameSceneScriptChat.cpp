@@ -9,6 +9,7 @@
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/ScrollView.h"
+#include "platform/engine/ui/Text.h"
 #include "session/SingletonScript.h"
 #include "social/ChatScript.h"
 
@@ -56,7 +57,7 @@ void GameSceneScript::on_chat() {
 }
 
 void GameSceneScript::receive_chat(std::string_view pname, std::uint32_t rank, std::string_view message,
-                                   std::string_view stamp) {
+                                   std::string_view time_stamp) {
   if (chat_c == nullptr) return;
   engine::GameObject& entry = engine().instantiate(*chat_c);
   entry.set_name(chat_c->name);
@@ -66,8 +67,8 @@ void GameSceneScript::receive_chat(std::string_view pname, std::uint32_t rank, s
                  engine().is_japanese() ? sender + " -- " + std::to_string(rank) + "位"
                                         : sender + " -- Rank " + std::to_string(rank));
   set_child_text(entry, "Text2", std::string(message));
-  set_child_text(entry, "Text3", "[" + std::string(stamp) + "]");
-  ChatScript* chat = panel_chat != nullptr ? panel_chat->get_component<ChatScript>() : nullptr;
+  set_child_text(entry, "Text3", "[" + std::string(time_stamp) + "]");
+  ChatScript* chat = panel_chat != nullptr ? panel_chat->game_object().get_component<ChatScript>() : nullptr;
   if (chat != nullptr) {
     chat->receive_chat(entry);
   } else {

@@ -5,22 +5,15 @@
 #include "platform/engine/Engine.h"
 
 namespace poromina {
-namespace {
-
-void open_panel(GameSceneScript& scene, const engine::Template* panel) {
-  if (scene.is_panel || panel == nullptr) return;
-  scene.is_panel = true;
-  engine::Engine& engine = scene.engine();
-  SoundScript::play_named(engine, "DecisionSound1Object");
-  engine::GameObject& copy = engine.instantiate(*panel);
-  copy.set_name(panel->name);  // the message analysis finds the panel by this name
-  copy.set_parent(engine.find("Canvas"), false);
+void GameSceneScript::open_ranking_panel(const engine::Template* panel) {
+  if (is_panel) return;
+  is_panel = true;
+  SoundScript::play_named(engine(), "DecisionSound1Object");
+  open_panel(panel);  // named as the template: the message analysis finds it by that name
 }
 
-}  // namespace
-
-void GameSceneScript::on_ranking() { open_panel(*this, panel_ranking); }
-void GameSceneScript::on_prefecture() { open_panel(*this, panel_prefecture); }
-void GameSceneScript::on_country() { open_panel(*this, panel_country); }
+void GameSceneScript::on_ranking() { open_ranking_panel(panel_ranking); }
+void GameSceneScript::on_prefecture() { open_ranking_panel(panel_prefecture); }
+void GameSceneScript::on_country() { open_ranking_panel(panel_country); }
 
 }  // namespace poromina

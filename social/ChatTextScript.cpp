@@ -2,6 +2,7 @@
 
 #include "gamescene/GameSceneScript.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/ui/Text.h"
 #include "session/SingletonScript.h"
 
 namespace poromina {

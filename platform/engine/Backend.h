@@ -23,6 +23,7 @@ struct DrawItem {
   Vec2 screen_position{};
   int sorting_order = 0;
   Color color{};
+  bool flip_x = false;  // a sprite drawn mirrored
   std::shared_ptr<const Picture> picture;  // a run-time picture instead of the named one
 };
 

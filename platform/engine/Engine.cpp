@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/DrawOrder.h"
 #include "platform/engine/Drawable.h"
 #include "platform/engine/ui/RectTransform.h"
 
@@ -304,6 +305,7 @@ void Engine::step() {
   run_starts();
   run_updates();
   resume_tasks();
+  physics_.step_contacts();
   end_of_frame();
   present();
 }
@@ -490,6 +492,7 @@ void Engine::present() {
       }
     }
   }
+  sort_for_drawing(frame);
   backend_->present(frame);
 }
 

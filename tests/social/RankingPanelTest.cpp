@@ -3,6 +3,7 @@
 #include "common/Constants.h"
 #include "platform/engine/Body2D.h"
 #include "platform/engine/ui/Button.h"
+#include "platform/engine/ui/Text.h"
 #include "social/CountryRankingScript.h"
 #include "social/PrefectureRankingScript.h"
 #include "social/RankingScript.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/ScrollView.h"
+#include "platform/engine/ui/Text.h"
 #include "platform/http/HttpClient.h"
 #include "platform/image/ImageCodec.h"
 #include "social/ChatScript.h"
@@ -36,7 +38,7 @@ class SceneSocial : public testing::SocialRig {
     return out;
   }
   engine::GameObject& chat_content() const {
-    return *game_scene->panel_chat->get_component<ChatScript>()->scroll_content;
+    return *game_scene->panel_chat->game_object().get_component<ChatScript>()->scroll_content;
   }
 };
 
@@ -99,19 +101,31 @@ TEST_F(SceneSocial, ReceivedLinesAppendAsPlainText) {
   EXPECT_EQ(chat_content().child(1).name(), "ChatNode");
 }
 
-TEST_F(SceneSocial, CountdownShowsTheStepsThenHidesAndScrollsTheLogDown) {
-  game_scene->start_task(game_scene->chat_move());
+// The scene's countdown task runs beside the synchronisation task, which
+// adds one step every 3 seconds: a countdown of n steps lasts about 1.5 n seconds.
+TEST_F(SceneSocial, CountdownWithTheSynchronisationLastsAboutOneAndAHalfTimesItsSteps) {
+  game_scene->chat_time = 6;
+  game_scene->chat_timer->set_text("old");
   game_scene->chat_text->set_text("hey");
-  game_scene->chat_time = 3;
-  game_scene->panel_chat->get_component<ChatScript>()->on_click();
+  game_scene->panel_chat->game_object().get_component<ChatScript>()->on_click();
   game_scene->scroll_rect->set_vertical_position(1.0f);
   std::vector<std::string> shown;
-  for (int second = 0; second < 5; ++second) {
+  for (int tick = 0; tick < 14 * 4; ++tick) {  // quarter seconds
     shown.push_back(game_scene->chat_timer->game_object().active_self() ? game_scene->chat_timer->text() : "-");
-    step(60);
+    step(15);
   }
-  // Until the next step the timer shows what it showed before the send.
-  EXPECT_EQ(shown, (std::vector<std::string>{"", "3", "2", "1", "-"}));
+  EXPECT_EQ(shown[0], "old");  // until the next step writes the new value
+  const auto hidden_at = std::find(shown.begin(), shown.end(), "-") - shown.begin();
+  EXPECT_GE(hidden_at, 8 * 4);
+  EXPECT_LE(hidden_at, 11 * 4);
+  EXPECT_TRUE(std::all_of(shown.begin() + hidden_at, shown.end(), [](const std::string& v) { return v == "-"; }));
+  int last = 100;
+  const auto first_number = std::find_if(shown.begin(), shown.end(), [](const std::string& v) { return v != "old"; });
+  EXPECT_LE(first_number - shown.begin(), 4);  // within a second
+  for (auto it = first_number; it != shown.begin() + hidden_at; ++it) {
+    EXPECT_LE(std::stoi(*it), last);
+    last = std::stoi(*it);
+  }
   EXPECT_EQ(game_scene->scroll_rect->vertical_position(), 0.0f);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/SceneParts.h"
 #include "app/TemplateHolder.h"
+#include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/engine/ui/ScrollView.h"
 #include "platform/image/ImageCodec.h"
@@ -36,12 +37,13 @@ SocialRig::SocialRig(engine::EngineConfig config) : SessionFixture(with_data_pat
   session = &start_session();
   session->sstatus = SCENE_STATUS::GAME_SCENE;
   session->game_server->cstatus = CONNECTION_STATUS::AUTHENTICATED;
+  game_scene->is_panel = false;  // a new player's first tutorial panel is not part of this scene
   engine.trace().clear_captured();
 }
 
 void SocialRig::add_chat() {
   ChatScript& chat = app::build_chat_panel(*canvas, 400);
-  game_scene->panel_chat = &chat.game_object();
+  game_scene->panel_chat = chat.game_object().get_component<engine::Image>();
   game_scene->chat_text = chat.chat_text;
   game_scene->scroll_rect = chat.game_object().find_child("ScrollChat")->get_component<engine::ScrollView>();
   game_scene->chat_timer = &app::make_text(*canvas, "TextChatTimer", {}, {100.0f, 50.0f}, "");
