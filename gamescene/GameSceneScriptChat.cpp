@@ -58,9 +58,12 @@ void GameSceneScript::on_chat() {
 
 void GameSceneScript::receive_chat(std::string_view pname, std::uint32_t rank, std::string_view message,
                                    std::string_view time_stamp) {
-  if (chat_c == nullptr) return;
+  ChatScript* chat = panel_chat != nullptr ? panel_chat->game_object().get_component<ChatScript>() : nullptr;
+  if (chat_c == nullptr || chat == nullptr) return;  // no log to show it in
   engine::GameObject& entry = engine().instantiate(*chat_c);
   entry.set_name(chat_c->name);
+  // Attached before it is filled, so the texts are traced under the log.
+  chat->receive_chat(entry);
   // Shown as plain text: the labels read no markup in what players send.
   const std::string sender(pname);
   set_child_text(entry, "Text1",
@@ -68,12 +71,6 @@ void GameSceneScript::receive_chat(std::string_view pname, std::uint32_t rank, s
                                         : sender + " -- Rank " + std::to_string(rank));
   set_child_text(entry, "Text2", std::string(message));
   set_child_text(entry, "Text3", "[" + std::string(time_stamp) + "]");
-  ChatScript* chat = panel_chat != nullptr ? panel_chat->game_object().get_component<ChatScript>() : nullptr;
-  if (chat != nullptr) {
-    chat->receive_chat(entry);
-  } else {
-    engine().destroy(entry);  // no log to show it in
-  }
 }
 
 engine::Task GameSceneScript::chat_move() {

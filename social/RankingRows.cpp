@@ -37,6 +37,8 @@ engine::GameObject* add_row(engine::Engine& engine, const engine::Template* node
                             const Row& row) {
   if (node == nullptr) return nullptr;
   engine::GameObject& copy = engine.instantiate(*node);
+  // Attached before it is filled, so the texts are traced under the list.
+  copy.set_parent(content, false);
   if (!row.rank.empty()) {
     fill(copy, "TextRank", row.rank, row.own);
   } else if (row.own) {
@@ -44,7 +46,6 @@ engine::GameObject* add_row(engine::Engine& engine, const engine::Template* node
   }
   fill(copy, "TextName", row.name, row.own, row.name_font_size);
   fill(copy, "TextPoint", row.point, row.own);
-  copy.set_parent(content, false);
   return &copy;
 }
 
