@@ -123,11 +123,11 @@ void Animator::fire_events(const AnimationClip& clip, float from, float to, bool
 }
 
 void Animator::play_clip(float seconds) {
-  // The controller is shared and lives on; the clip reference stays valid
-  // even if an event changes this animator's state.
-  const std::shared_ptr<const AnimatorController> keep = controller_;
   const int playing = state_;
-  const AnimationClip& clip = keep->states()[static_cast<std::size_t>(playing)].clip;
+  const AnimationClip& clip = controller_->states()[static_cast<std::size_t>(playing)].clip;
+  // An event may give this animator another controller; holding this one
+  // keeps the clip alive. Clips without events skip the shared count.
+  const std::shared_ptr<const AnimatorController> keep = clip.events.empty() ? nullptr : controller_;
   const float length = clip.length;
   const bool first = fresh_;
   fresh_ = false;
