@@ -43,6 +43,16 @@ void set_child_text(engine::GameObject& entry, const char* child, std::string te
   }
 }
 
+// "[stamp]", built by appends: GCC 12 misreads "[" + string as an overlapping copy.
+std::string bracketed(std::string_view stamp) {
+  std::string out;
+  out.reserve(stamp.size() + 2);
+  out += '[';
+  out += stamp;
+  out += ']';
+  return out;
+}
+
 }  // namespace
 
 void GameSceneScript::on_chat() {
@@ -70,7 +80,7 @@ void GameSceneScript::receive_chat(std::string_view pname, std::uint32_t rank, s
                  engine().is_japanese() ? sender + " -- " + std::to_string(rank) + "位"
                                         : sender + " -- Rank " + std::to_string(rank));
   set_child_text(entry, "Text2", std::string(message));
-  set_child_text(entry, "Text3", "[" + std::string(time_stamp) + "]");
+  set_child_text(entry, "Text3", bracketed(time_stamp));
 }
 
 engine::Task GameSceneScript::chat_move() {
