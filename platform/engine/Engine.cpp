@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
-<<<<<<< HEAD
-#include <limits>
-=======
 #include <cctype>
->>>>>>> social
+#include <limits>
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/DrawOrder.h"
