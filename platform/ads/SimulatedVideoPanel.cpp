@@ -38,7 +38,7 @@ void SimulatedVideoPanel::open(engine::Engine& engine, std::shared_ptr<Simulated
 
   // The backdrop takes every touch, so nothing beneath reacts while the video runs.
   engine::GameObject& backdrop = make_element(root, "SimulatedVideoBackdrop", {0.0f, 0.0f}, kScreen, true);
-  backdrop.add_component<engine::Image>("simulated_video").set_color({0.0f, 0.0f, 0.0f, 1.0f});
+  backdrop.add_component<engine::Image>("simulated_video").set_color({1.0f, 1.0f, 1.0f, 1.0f});
 
   engine::GameObject& countdown = make_element(root, kCountdownName, {0.0f, 0.0f}, {600.0f, 120.0f}, false);
   auto& text = countdown.add_component<engine::Text>("");
