@@ -69,7 +69,7 @@ void SimulatedVideoPanel::update() {
     return;
   }
   rewarded_ = true;
-  countdown_->set_text("Reward earned");
+  countdown_->set_text(engine().is_japanese() ? "報酬を獲得しました" : "Reward earned");
   ad_->earn_reward();
 }
 
@@ -83,7 +83,8 @@ void SimulatedVideoPanel::on_close() {
 void SimulatedVideoPanel::show_remaining(int seconds) {
   if (seconds == shown_seconds_) return;
   shown_seconds_ = seconds;
-  countdown_->set_text("Reward in " + std::to_string(seconds));
+  const std::string n = std::to_string(seconds);
+  countdown_->set_text(engine().is_japanese() ? "報酬まであと" + n + "秒" : "Reward in " + n);
 }
 
 }  // namespace poromina::platform

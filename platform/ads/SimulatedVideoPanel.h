@@ -1,6 +1,6 @@
 #pragma once
 // The simulated advert on screen: a full-screen panel over the game with a
-// countdown; the reward is earned when it reaches zero, and the close button
+// countdown (in Japanese on a Japanese system, as an SDK's own screen is); the reward is earned when it reaches zero, and the close button
 // ends the advert at any time (before the end of the countdown, without
 // the reward). The panel survives scene loads, as an SDK's own screen would.
 

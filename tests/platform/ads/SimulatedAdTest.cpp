@@ -71,8 +71,16 @@ struct ProviderCase {
   std::vector<std::string> expected;
 };
 
+engine::EngineConfig english() {
+  engine::EngineConfig config;
+  config.language = engine::SystemLanguage::English;
+  return config;
+}
+
 class SimulatedProvider : public testing::EngineFixture, public ::testing::WithParamInterface<ProviderCase> {
  protected:
+  SimulatedProvider() : EngineFixture(english()) {}
+
   engine::GameObject* panel() const { return engine.find(SimulatedVideoPanel::kRootName); }
   std::string countdown() const {
     engine::GameObject* o = engine.find(SimulatedVideoPanel::kCountdownName);
@@ -143,6 +151,28 @@ INSTANTIATE_TEST_SUITE_P(
         ProviderCase{"watched_then_closed", 1.0, 0.0, 0.0, Player::watches_then_closes,
                      {"loaded", "reward", "closed"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+class SimulatedProviderInJapanese : public testing::EngineFixture {};
+
+TEST_F(SimulatedProviderInJapanese, CountsDownInJapanese) {
+  platform::SimulatedAdOptions options;
+  options.load_seconds = 0.0;
+  options.video_seconds = 2.0;
+  Reports reports;
+  platform::SimulatedAdSdk sdk(engine, options);
+  auto ad = sdk.create_rewarded_ad(platform::kSimulatedRewardedUnit);
+  ad->set_events(reports.events());
+  ad->load({});
+  ASSERT_TRUE(reports.wait_for(1));
+  ad->show();
+  step();
+  const auto countdown = [&] {
+    return engine.find(SimulatedVideoPanel::kCountdownName)->get_component<engine::Text>()->text();
+  };
+  EXPECT_EQ(countdown(), "報酬まであと2秒");
+  step(2 * 60 + 1);
+  EXPECT_EQ(countdown(), "報酬を獲得しました");
+}
 
 TEST(SimulatedProviderLoad, WaitsItsDelayAndAnEmptyUnitNeverFills) {
   drivers::HeadlessBackend backend{{720, 1280}};
