@@ -6,7 +6,6 @@
 
 #include "gamescene/GameSceneLookup.h"
 #include "platform/engine/Engine.h"
-#include "platform/prefs/PrefsStore.h"
 #include "platform/settings/Settings.h"
 #include "session/MainThreadHandOver.h"
 #include "session/PersistedKeys.h"
