@@ -71,15 +71,15 @@ std::string offer_script() {
       "wait-scene gamescene 30\n"
       "wait 1\n"  // the advert has loaded
       "tap-object Goblin\n"
-      "wait 4\n"  // the god button slides in: 67 frames, and it rests for 500
+      "wait 5\n"  // the god button slides in: 67 frames, and it rests for 500
       "click button_god\n"
       "wait 0.2\n"
       "click Canvas/PanelGod/ButtonYes\n"
-      "wait 2.5\n"  // the video's countdown
+      "wait 3\n"  // the video's 2-second countdown
       "click SimulatedVideoClose\n"
       "wait 0.5\n"
       "tap-object Goblin\n"
-      "wait 3\n";  // the fade takes 70 frames
+      "wait 4\n";  // the fade takes 70 frames
   return s;
 }
 
