@@ -138,7 +138,7 @@ void run_offer(const OfferCase& c) {
   const std::vector<std::string> steps = ad_steps(trace);
   const std::vector<std::string> expected{"load", "loaded", "show", "reward", "closed", "load", "loaded"};
   ASSERT_GE(steps.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 7), expected);
+  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(expected.size())), expected);
   const long button_sound = frame_of(trace, [](const json& e) {
     return e["event"] == "sound" && e["name"] == "GodSoundObject";
   });
