@@ -4,6 +4,8 @@
 # key derivation is not PBKDF2). Key and IV come from `openssl kdf` over the
 # pass phrase and salt of a key file: PBKDF2-HMAC-SHA1, 1000 iterations,
 # 32 bytes of key; the IV is the first 16 bytes of the same derivation.
+# test-legacy.key and other-legacy.key are arbitrary keys made for these
+# tests (other-legacy.key stands for a wrong key).
 # Run from this folder: sh make_vectors.sh > legacy-vectors.txt
 set -eu
 
