@@ -98,11 +98,11 @@ void SimulatedRewardedAd::close() {
   });
 }
 
-void SimulatedRewardedAd::report(Report report, double delay_seconds) {
+void SimulatedRewardedAd::report(Report report) {
   std::shared_ptr<AdEventThread> thread = thread_.lock();
   if (!thread) return;  // the provider has stopped: nothing is reported any more
   auto self = shared_from_this();
-  thread->post_after(to_duration(delay_seconds), [self, report = std::move(report)] {
+  thread->post([self, report = std::move(report)] {
     RewardedVideoAdEvents events;
     {
       const std::lock_guard lock(self->events_mutex_);

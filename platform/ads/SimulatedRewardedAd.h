@@ -40,7 +40,7 @@ class SimulatedRewardedAd final : public RewardedVideoAd, public std::enable_sha
   void finish_load();
   void show_panel();
   // Runs `report` with the handlers on the provider's thread.
-  void report(Report report, double delay_seconds = 0.0);
+  void report(Report report);
 
   engine::Engine& engine_;
   std::string unit_id_;
