@@ -112,7 +112,7 @@ bool GameServer::save(std::string* error) {
 }
 
 HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::Hello& hello) {
-  if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping"};
+  if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping", {}};
   const std::string key = is_valid_guid(hello.guid) ? player_key(hello.guid) : std::string();
   const auto previous = key.empty() ? nullptr : online_connection(key);
   HelloDecision decision = check_hello(hello, config_.admission, online_.size(), previous != nullptr);
@@ -122,7 +122,8 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
     online_.erase(key);
     previous->close("replaced by conn " + std::to_string(connection.id()), ByeReason::Replaced);
   }
-  const PlayerId player = world_.login(key, hello.nickname);
+  const PlayerId player = world_.login(key, decision.nickname);
+  if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
   connection.set_player(player, key, guid_label(hello.guid));
   online_[key] = connection.weak_from_this();
   return decision;

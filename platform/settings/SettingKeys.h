@@ -14,6 +14,7 @@ enum class SettingCheck {
   none,
   url,           // http:// or https:// and a host
   url_or_empty,  // as url, or empty for "not set"
+  status_url,    // as url_or_empty, and plain http only to a loopback host
   seconds,       // finite, above 0, at most an hour
 };
 

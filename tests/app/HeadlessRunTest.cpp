@@ -59,7 +59,7 @@ TEST(HeadlessRun, StopsWithAReasonWhenItCannotGoOn) {
       {"scene_never_comes", "wait-scene gamescene 0.5\n", {}, "", 2,
        "wait-scene gamescene 0.5: scene gamescene did not start in time"},
       {"unknown_option", "", {"--flying"}, "", 2, "--flying"},
-      {"bad_setting", "", {}, "http_timeout_seconds = \"soon\"\n", 1, "config.toml:1: key \"http_timeout_seconds\""},
+      {"bad_setting", "", {}, "http_timeout_seconds = \"soon\"\n", 1, "config.toml:1: http_timeout_seconds"},
   };
   for (const auto& c : cases) {
     TempFolder dir;

@@ -18,6 +18,7 @@ std::size_t prefix_bytes(const std::string& text, int limit) {
 }  // namespace
 
 void InputField::set_text(std::string text) {
+  if (filter_ != nullptr) text = filter_(text);
   if (character_limit_ > 0) text.resize(prefix_bytes(text, character_limit_));
   if (text == text_) return;
   text_ = std::move(text);
