@@ -81,7 +81,7 @@ asio::awaitable<void> GameServer::accept_loop() {
     if (stopping_) co_return;
     if (ec) {
       // Out of descriptors and the like: wait instead of spinning.
-      log_.log("game: accept failed: " + ec.message());
+      log_.warn("game: accept failed: " + ec.message());
       pause.expires_after(std::chrono::milliseconds(100));
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
@@ -100,7 +100,7 @@ asio::awaitable<void> GameServer::save_loop() {
     co_await save_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (stopping_) co_return;
     std::string why;
-    if (!save(&why)) log_.log("game: saving the world failed, will retry: " + why);
+    if (!save(&why)) log_.error("game: saving the world failed, will retry: " + why);
   }
 }
 
@@ -197,7 +197,7 @@ void GameServer::shutdown() {
   if (save(&why)) {
     log_.log("game: world saved, stopping");
   } else {
-    log_.log("game: saving the world at stop failed: " + why);
+    log_.error("game: saving the world at stop failed: " + why);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "server/ListenProbe.h"
+
 namespace poromina::server {
 namespace {
 
@@ -48,7 +50,7 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
     self->port_ = config.listen.port;
   }
   if (self->port_ == 0) {
-    if (error) *error = "cannot listen for HTTP on " + to_string(config.listen);
+    if (error) *error = "cannot listen for HTTP on " + to_string(config.listen) + ": " + why_cannot_listen(config.listen);
     return nullptr;
   }
   self->thread_ = std::thread([&server] { server.listen_after_bind(); });

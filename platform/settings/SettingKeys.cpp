@@ -23,6 +23,7 @@ constexpr std::array kKeys = {
     SettingKey{"ad_test_devices", &Settings::ad_test_devices, SettingCheck::none},
     SettingKey{"ca_file", &Settings::ca_file, SettingCheck::none},
     SettingKey{"http_timeout_seconds", &Settings::http_timeout_seconds, SettingCheck::seconds},
+    SettingKey{"local_server_log", &Settings::local_server_log, SettingCheck::log_level},
 };
 
 constexpr double kMaxSeconds = 3600.0;
@@ -58,6 +59,10 @@ bool passes_check(SettingCheck check, const SettingValue& value) {
       const double seconds = std::get<double>(value);
       return std::isfinite(seconds) && seconds > 0.0 && seconds <= kMaxSeconds;
     }
+    case SettingCheck::log_level: {
+      const std::string& level = std::get<std::string>(value);
+      return level == "error" || level == "warning" || level == "info";
+    }
   }
   return false;
 }
@@ -74,6 +79,8 @@ std::string check_description(SettingCheck check) {
       return "expected an http or https URL, or \"\"";
     case SettingCheck::seconds:
       return "expected seconds above 0 and at most 3600";
+    case SettingCheck::log_level:
+      return "expected \"error\", \"warning\" or \"info\"";
   }
   return "";
 }

@@ -16,6 +16,7 @@ enum class SettingCheck {
   url_or_empty,  // as url, or empty for "not set"
   status_url,    // as url_or_empty, and plain http only to a loopback host
   seconds,       // finite, above 0, at most an hour
+  log_level,     // "error", "warning" or "info"
 };
 
 using SettingField = std::variant<std::string Settings::*, double Settings::*, std::vector<std::string> Settings::*>;

@@ -59,7 +59,12 @@ TEST(HeadlessRun, StopsWithAReasonWhenItCannotGoOn) {
       {"scene_never_comes", "wait-scene gamescene 0.5\n", {}, "", 2,
        "wait-scene gamescene 0.5: scene gamescene did not start in time"},
       {"unknown_option", "", {"--flying"}, "", 2, "--flying"},
-      {"bad_setting", "", {}, "http_timeout_seconds = \"soon\"\n", 1, "config.toml:1: http_timeout_seconds"},
+      // A bad setting stops the start with the same status as in the server.
+      {"bad_setting", "", {}, "http_timeout_seconds = \"soon\"\n", 2,
+       "config.toml:1: http_timeout_seconds: expected a number"},
+      {"plain_http_status_url", "", {"--status-url", "http://status.example.test/m.txt"}, "", 2,
+       "status_url: plain http is refused except to a loopback host"},
+      {"script_is_a_folder", "", {"--script", "/tmp"}, "", 2, "--script /tmp is a folder"},
   };
   for (const auto& c : cases) {
     TempFolder dir;
