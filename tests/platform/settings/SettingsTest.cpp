@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "platform/settings/SettingKeys.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsArgs.h"
+#include "platform/settings/SettingsFile.h"
 #include "platform/settings/SettingsLoader.h"
 #include "platform/settings/StatusUrlRule.h"
 
@@ -322,6 +324,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "a loopback host: the status file says which server players join, so it must come over "
                         "https"}),
     CaseName());
+
+// The example a player or packager starts from loads as it is, says the
+// defaults, and explains every key there is.
+TEST(ExampleSettings, EveryKeyWithItsDefault) {
+  const std::filesystem::path example = std::filesystem::path(POROMINA_SOURCE_DIR) / "examples" / "client.toml";
+  Settings loaded;
+  std::string error;
+  ASSERT_TRUE(apply_settings_file(example, &loaded, &error)) << error;
+  EXPECT_EQ(loaded, Settings{});
+  std::ifstream in(example);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const SettingKey& key : setting_keys()) {
+    const std::string line = "\n" + std::string(key.name) + " = ";
+    const std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << key.name << " is missing from the example";
+    EXPECT_EQ(text.rfind("\n#", at), text.rfind('\n', at - 1)) << key.name << " has no comment above it";
+  }
+}
 
 TEST(StatusUrlRule, PlainHttpOnlyToThisMachine) {
   const struct {
