@@ -34,6 +34,12 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   httplib::Server& server = *self->server_;
   // The status file is fetched once per client start; a few threads do.
   server.new_task_queue = [] { return new httplib::ThreadPool(4); };
+  // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server
+  // share a port that is in use instead of being told so.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   // The query (the client adds t=... against caches) does not matter here.

@@ -75,5 +75,28 @@ TEST(HeadlessRun, StopsWithAReasonWhenItCannotGoOn) {
   }
 }
 
+// Inside the client the local server is quiet unless asked: its event lines
+// would bury the game's own on stderr.
+TEST(HeadlessRun, LocalServerLogsOnlyWhatItIsAskedFor) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    bool events_shown;
+  } cases[] = {
+      {"default", {}, false},
+      {"info", {"--set", "local_server_log=info"}, true},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto run = run_client(dir.path(), "wait 0.2\n", c.options);
+    EXPECT_EQ(run.exit_status, 0) << c.name << "\n" << run.stderr_text;
+    EXPECT_EQ(run.stderr_text.find("server: ") != std::string::npos &&
+                  run.stderr_text.find("game: listening on") != std::string::npos,
+              c.events_shown)
+        << c.name << "\n" << run.stderr_text;
+  }
+}
+
 }  // namespace
 }  // namespace poromina::testing
