@@ -15,6 +15,7 @@
 #include "app/Scenes.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/http/HttpClient.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/prefs/PrefsDatabase.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsLoader.h"
@@ -164,7 +165,9 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
   engine::VirtualClock virtual_clock;
   const engine::Clock& clock = cl.fast ? static_cast<const engine::Clock&>(virtual_clock) : real_clock;
   drivers::HeadlessBackend backend(cl.screen);
+  backend.set_frame_writer(&platform::write_png);
   engine::EngineConfig config;
+  config.persistent_data_path = data_dir;
   config.language = cl.language.value_or(language_from_environment());
   config.seed = cl.seed.value_or(std::random_device{}());
   engine::Engine engine(config, backend, clock);
@@ -172,6 +175,8 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
   engine.services().masked_prefs = &prefs->masked();
   engine.services().http = &http;
   engine.services().settings = &*settings;
+  // A fast run's game time outruns the machine's clock on purpose.
+  if (cl.fast) engine.services().monotonic_clock = &virtual_clock;
   engine.add_log_sink(log_to_err);
   if (!cl.trace_file.empty() && !engine.trace().open_file(cl.trace_file)) {
     err << "poromina: cannot write trace " << cl.trace_file << "\n";

@@ -7,6 +7,7 @@
 //   2. start() of every component that has not started yet
 //   3. update() of every active component, in creation order
 //   4. timed tasks whose wait is over resume
+//   4a. trigger contacts that began this frame reach on_trigger_enter
 //   5. end of frame: queued destructions, then a queued scene load
 //   6. the backend presents the frame
 
@@ -27,6 +28,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/physics/Physics2D.h"
 
 namespace poromina::engine {
 
@@ -38,6 +40,8 @@ struct EngineConfig {
   SystemLanguage language = SystemLanguage::Japanese;
   std::uint64_t seed = 0;
   int target_frame_rate = 60;
+  // Where the app keeps its files (the screenshot among them).
+  std::string persistent_data_path = ".";
 };
 
 // Builds a scene's objects; runs when the scene is loaded.
@@ -100,13 +104,20 @@ class Engine {
   Input& input() { return input_; }
   const Input& input() const { return input_; }
   Trace& trace() { return trace_; }
+  Physics2D& physics() { return physics_; }
+  const Physics2D& physics() const { return physics_; }
   Backend& backend() { return *backend_; }
   platform::Services& services() { return services_; }
   void log(std::string_view text);
   void add_log_sink(platform::LogSink sink) { log_sinks_.push_back(std::move(sink)); }
   bool is_japanese() const { return language_ == SystemLanguage::Japanese; }
   ScreenSize screen_size() const { return backend_->screen_size(); }
+  // Opens an http or https URL with the system; any other is refused and logged.
   void open_url(std::string_view url);
+  const std::string& persistent_data_path() const { return persistent_data_path_; }
+  // The frame as drawn, written later to `file_name` in the persistent data folder.
+  void capture_screen(std::string_view file_name);
+  void share(std::string text, std::string link, std::string image_path);
   // The first active camera on an object tagged "MainCamera".
   Camera* main_camera() const;
   // Whether the finger's touch lies over a UI control that takes pointers.
@@ -128,6 +139,9 @@ class Engine {
   struct TaskEntry {
     Component* owner = nullptr;
     Task::Handle handle;
+    // Game time before which a timed wait cannot be over, kept here so that
+    // the frame's pass does not look into every waiting task.
+    float not_before = 0.0f;
   };
 
   class BuildScope;
@@ -153,10 +167,12 @@ class Engine {
   const Clock* clock_ = nullptr;
   Backend* backend_ = nullptr;
   SystemLanguage language_ = SystemLanguage::Japanese;
+  std::string persistent_data_path_;
   int target_frame_rate_ = 60;
   Random random_;
   Input input_;
   Trace trace_;
+  Physics2D physics_;
   platform::Services services_;
   std::vector<platform::LogSink> log_sinks_;
 
@@ -166,9 +182,19 @@ class Engine {
   // compacted at the end of the frame.
   std::vector<Component*> components_;
   std::vector<Component*> pending_awake_;
+  // Components not started yet, in creation order: the start pass walks
+  // these instead of every component, every frame.
+  std::vector<Component*> pending_start_;
+  // The components with a frame step, in creation order: the update pass
+  // does not visit sprites, colliders and the like.
+  std::vector<Component*> updating_;
   std::vector<GameObject*> pending_destroy_;
   std::vector<GameObject*> pending_spawn_trace_;
   std::vector<TaskEntry> tasks_;
+  // Something was destroyed or finished: the lists drop their empty places
+  // at the end of the frame instead of being swept every frame.
+  bool compact_components_ = false;
+  bool compact_tasks_ = false;
 
   std::map<std::string, SceneBuilder, std::less<>> scenes_;
   std::string scene_name_;

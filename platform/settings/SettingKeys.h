@@ -17,6 +17,7 @@ enum class SettingCheck {
   status_url,    // as url_or_empty, and plain http only to a loopback host
   seconds,       // finite, above 0, at most an hour
   log_level,     // "error", "warning" or "info"
+  chat_bytes,    // a whole number of bytes from 1 to what one message carries
 };
 
 using SettingField = std::variant<std::string Settings::*, double Settings::*, std::vector<std::string> Settings::*>;
