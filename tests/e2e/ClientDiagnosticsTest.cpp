@@ -23,7 +23,6 @@ using nlohmann::json;
 using testing::read_trace;
 using testing::TempFolder;
 
-// A returning player (Taro, Tokyo, Japan), so the client connects at once.
 std::unique_ptr<ChildProcess> start_client(const fs::path& folder, const std::string& script,
                                            const std::string& status_url, std::string* error) {
   std::ofstream(folder / "script.txt") << script;
@@ -112,6 +111,18 @@ TEST(ClientDiagnostics, StopSignalsEndTheRunAsQuitDoes) {
   }
 }
 
+// A returning player (Taro, Tokyo, Japan) in `data_dir`, stored with the
+// prefs tool: the client connects at once.
+bool make_returning_player(const fs::path& data_dir, std::string* error) {
+  for (const auto& [key, value, type] :
+       {std::tuple{"name", "Taro", "string"}, {"country", "1", "int"}, {"prefecture", "13", "int"}}) {
+    auto prefs = ChildProcess::spawn({POROMINA_PREFS_EXE, "--data-dir", data_dir.string(), "set", key, value, "--type", type},
+                                     data_dir.parent_path() / "prefs.out", data_dir.parent_path() / "prefs.err", error);
+    if (!prefs || prefs->wait_for(10s) != 0) return false;
+  }
+  return true;
+}
+
 // Each failure the player sees as a notice panel gets one line with its
 // reason on stderr, and a failed link does not fill the trace.
 TEST(ClientDiagnostics, FailuresSayWhyOnStderr) {
@@ -121,9 +132,12 @@ TEST(ClientDiagnostics, FailuresSayWhyOnStderr) {
     std::string status_url;     // empty: the server's own
     std::string says;
     const char* panel;
+    bool slot_taken = false;  // another player is online first
   } cases[] = {
       {"update required", "[game]\nmin_version = 99\n", "", "the server wants a newer client (WELCOME 1)",
        "PanelRequireUpdate(Clone)"},
+      {"server full", "[game]\nmax_players = 1\n", "", "the server is full (WELCOME 2)", "PanelServerFull(Clone)",
+       true},
       {"link refused", "[status]\npublic_port = 1\n", "", "cannot connect to 127.0.0.1:1", "PanelCannotConnect(Clone)"},
       {"status fetch refused", "", "http://127.0.0.1:1/minformation/mossbank11.txt",
        "cannot fetch http://127.0.0.1:1/minformation/mossbank11.txt?t=", "PanelCannotConnect(Clone)"},
@@ -133,15 +147,8 @@ TEST(ClientDiagnostics, FailuresSayWhyOnStderr) {
     SCOPED_TRACE(c.name);
     TempFolder folder("e2e-failure");
     ASSERT_FALSE(folder.path().empty());
-    // A returning player: the client connects at once.
     std::string error;
-    for (const auto& [key, value, type] : {std::tuple{"name", "Taro", "string"}, {"country", "1", "int"},
-                                          {"prefecture", "13", "int"}}) {
-      auto prefs = ChildProcess::spawn({POROMINA_PREFS_EXE, "--data-dir", (folder.path() / "client").string(), "set",
-                                        key, value, "--type", type},
-                                       folder.path() / "prefs.out", folder.path() / "prefs.err", &error);
-      ASSERT_TRUE(prefs && prefs->wait_for(10s) == 0) << error;
-    }
+    ASSERT_TRUE(make_returning_player(folder.path() / "client", &error)) << error;
     std::unique_ptr<ServerProcess> server;
     std::string status_url = c.status_url;
     const bool wants_server = !c.server_config.empty() || status_url.starts_with("{server}");
@@ -153,6 +160,15 @@ TEST(ClientDiagnostics, FailuresSayWhyOnStderr) {
       if (status_url.empty()) status_url = server->status_url();
       const std::string origin = server->status_url().substr(0, server->status_url().find("/minformation"));
       if (status_url.starts_with("{server}")) status_url = origin + status_url.substr(8);
+    }
+    std::unique_ptr<ChildProcess> first_player;
+    if (c.slot_taken) {
+      const fs::path first = folder.path() / "first";
+      fs::create_directories(first);
+      ASSERT_TRUE(make_returning_player(first / "client", &error)) << error;
+      first_player = start_client(first, "wait-scene gamescene 30\nwait 30\n", status_url, &error);
+      ASSERT_TRUE(first_player) << error;
+      ASSERT_TRUE(wait_for_line(first / "trace.jsonl", "\"name\":\"gamescene\"", 30s)) << read_file(first / "client.err");
     }
     auto client = start_client(folder.path(), "wait 3\n", status_url, &error);
     ASSERT_TRUE(client) << error;
