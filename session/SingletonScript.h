@@ -98,6 +98,11 @@ class SingletonScript : public engine::Component {
   void trace_ad(const char* what);
 
   std::shared_ptr<MainThreadHandOver> ad_events_;
+  static bool is_repeated_recv_failure(int result);
+
+  // A failing link answers every poll with the same result; the trace gets
+  // it once, until the result changes.
+  int last_recv_failure_ = 0;
 };
 
 }  // namespace poromina
