@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <thread>
 
 #include "gamescene/GameSceneScript.h"
@@ -89,6 +91,8 @@ struct ShownCase {
   int adverts_at_once;      // adverts requested right after the reports
   int adverts_after_retry;  // ... and 5 seconds later
 };
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
 
 class ShownAdvert : public AdFlow, public ::testing::WithParamInterface<ShownCase> {};
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sqlite3.h>
 
 #include <map>
@@ -143,6 +145,8 @@ struct MendCase {
   const char* name;
   bool flag_writable;
 };
+
+void PrintTo(const MendCase& c, std::ostream* os) { *os << c.name; }
 
 class IdentityMend : public CarryOver, public ::testing::WithParamInterface<MendCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 
 #include "platform/prefs/MemoryPrefsStore.h"
@@ -23,6 +25,8 @@ struct ReadCase {
   int as_int;
   std::string as_string;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.vector; }
 
 class LegacyRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -56,6 +60,8 @@ struct UndecodableCase {
   std::string stored;
   std::string error;
 };
+
+void PrintTo(const UndecodableCase& c, std::ostream* os) { *os << c.name; }
 
 class LegacyUndecodable : public ::testing::TestWithParam<UndecodableCase> {};
 

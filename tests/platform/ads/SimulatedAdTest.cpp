@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -70,6 +72,8 @@ struct ProviderCase {
   Player player;
   std::vector<std::string> expected;
 };
+
+void PrintTo(const ProviderCase& c, std::ostream* os) { *os << c.name; }
 
 engine::EngineConfig english() {
   engine::EngineConfig config;
