@@ -485,6 +485,7 @@ bool Engine::screen_point_of(const GameObject& object, Vec2& out) const {
 void Engine::present() {
   if (!backend_->wants_draw_list()) return;
   DrawList frame;
+  frame.camera = main_camera();
   for (GameObject* root : roots()) {
     std::vector<GameObject*> all;
     collect_depth_first(*root, [](GameObject&) { return true; }, all);
