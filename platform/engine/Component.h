@@ -34,6 +34,8 @@ class Component {
   Engine& engine() const;
   bool enabled() const { return enabled_; }
   void set_enabled(bool enabled) { enabled_ = enabled; }
+  // Awoken and not destroyed: its hooks may be called.
+  bool is_live() const { return awoken_ && !destroyed_; }
 
   // Runs the task until its first wait; it then lives until it returns or
   // this component is destroyed.

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/DrawOrder.h"
 #include "platform/engine/Drawable.h"
 #include "platform/engine/ui/RectTransform.h"
 
@@ -302,6 +303,7 @@ void Engine::step() {
   run_starts();
   run_updates();
   resume_tasks();
+  physics_.step_contacts();
   end_of_frame();
   present();
 }
@@ -454,6 +456,7 @@ void Engine::present() {
       }
     }
   }
+  sort_for_drawing(frame);
   backend_->present(frame);
 }
 

@@ -1,0 +1,38 @@
+#include "platform/engine/animation/AnimatorController.h"
+
+namespace poromina::engine {
+
+int AnimatorController::add_bool(std::string name, bool default_value) {
+  parameters_.push_back(AnimatorParameter{std::move(name), ParameterKind::Bool, default_value});
+  return static_cast<int>(parameters_.size()) - 1;
+}
+
+int AnimatorController::add_trigger(std::string name) {
+  parameters_.push_back(AnimatorParameter{std::move(name), ParameterKind::Trigger, false});
+  return static_cast<int>(parameters_.size()) - 1;
+}
+
+int AnimatorController::add_state(std::string full_name, AnimationClip clip) {
+  states_.push_back(AnimatorState{std::move(full_name), std::move(clip)});
+  return static_cast<int>(states_.size()) - 1;
+}
+
+void AnimatorController::add_transition(AnimatorTransition transition) {
+  transitions_.push_back(std::move(transition));
+}
+
+int AnimatorController::parameter_index(std::string_view name) const {
+  for (std::size_t i = 0; i < parameters_.size(); ++i) {
+    if (parameters_[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int AnimatorController::state_index(std::string_view full_name) const {
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    if (states_[i].name == full_name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace poromina::engine
