@@ -1,23 +1,26 @@
 // The end scene: its controller, the story line, the yes/no panel template
 // and the returning goblin. The story is Japanese on every phone.
 
+#include <memory>
+
 #include "app/SceneParts.h"
 #include "app/Scenes.h"
 #include "app/TemplateHolder.h"
 #include "endscene/EndPanelScript.h"
 #include "endscene/EndSceneScript.h"
+#include "app/GameSceneValues.h"
+#include "platform/engine/SpriteRenderer.h"
+#include "platform/engine/animation/Animator.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace poromina::app {
 namespace {
 
-constexpr int kFrameRate = 60;
-// The map the goblins come back on, in world units; the same ground as the game scene's.
-constexpr float kMapXMin = -2.2f;
-constexpr float kMapXMax = 2.2f;
-constexpr float kMapYMin = -3.2f;
-constexpr float kMapYMax = 2.4f;
+namespace game_values = game_scene_values;
+
+constexpr int kFrameRate = game_values::kFrameRate;
 constexpr int kReturningGoblins = 30;
+constexpr int kBackgroundOrder = -100;
 
 constexpr engine::Vec2 kPanelSize{600.0f, 420.0f};
 constexpr engine::Vec2 kButtonSize{220.0f, 90.0f};
@@ -41,7 +44,13 @@ engine::Template end_panel() {
 // Only the look of a goblin: nothing here reacts to taps, and the game
 // scene's behaviour would look for a "GameSceneObject" this scene lacks.
 engine::Template returning_goblin() {
-  return {"Goblin", [](engine::GameObject& root) { root.set_tag("Goblin"); }};
+  auto idle = std::make_shared<engine::AnimatorController>();
+  idle->add_state("Base Layer.Goblin_idle", engine::AnimationClip{"Goblin_idle", 1.0f, true, {}});
+  return {"Goblin", [idle](engine::GameObject& root) {
+            root.set_tag("Goblin");
+            root.add_component<engine::SpriteRenderer>("goblin");
+            root.add_component<engine::Animator>(idle);
+          }};
 }
 
 }  // namespace
@@ -49,15 +58,17 @@ engine::Template returning_goblin() {
 void build_end_scene(engine::Engine& engine) {
   make_main_camera(engine);
   engine::GameObject& canvas = make_canvas(engine);
+  engine.create_object("Background").add_component<engine::SpriteRenderer>("map").set_sorting_order(kBackgroundOrder);
 
   engine::GameObject& controller = engine.create_object("EndSceneObject");
   auto& holder = controller.add_component<TemplateHolder>();
   auto& script = controller.add_component<EndSceneScript>();
   script.FRAME_RATE = kFrameRate;
-  script.map_x_min = kMapXMin;
-  script.map_x_max = kMapXMax;
-  script.map_y_min = kMapYMin;
-  script.map_y_max = kMapYMax;
+  // The goblins come back on the game scene's ground.
+  script.map_x_min = game_values::kMapXMin;
+  script.map_x_max = game_values::kMapXMax;
+  script.map_y_min = game_values::kMapYMin;
+  script.map_y_max = game_values::kMapYMax;
   script.goblin_num = kReturningGoblins;
   script.panel_end = &holder.keep(end_panel());
   script.goblin = &holder.keep(returning_goblin());

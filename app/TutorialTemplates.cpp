@@ -27,15 +27,15 @@ constexpr const char* kClose = "OK";
 // score and rank at the top, the population below them, the menu rows at the
 // bottom (the English row has four buttons, so its ranking buttons sit apart
 // from the Japanese ones) and the god gauge at the top left.
-constexpr engine::Vec2 kAtKills{-120.0f, 330.0f};
-constexpr engine::Vec2 kAtRank{120.0f, 330.0f};
+constexpr engine::Vec2 kAtKills{-130.0f, 300.0f};
+constexpr engine::Vec2 kAtRank{210.0f, 300.0f};
 constexpr engine::Vec2 kAtPopulation{0.0f, 300.0f};
-constexpr engine::Vec2 kAtCrownJp{-280.0f, -330.0f};
-constexpr engine::Vec2 kAtCrownEn{-210.0f, -330.0f};
-constexpr engine::Vec2 kAtCountryJp{-140.0f, -330.0f};
-constexpr engine::Vec2 kAtCountryEn{-70.0f, -330.0f};
-constexpr engine::Vec2 kAtPrefecture{0.0f, -330.0f};
-constexpr engine::Vec2 kAtGodGauge{-240.0f, 330.0f};
+constexpr engine::Vec2 kAtCrownJp{-280.0f, -300.0f};
+constexpr engine::Vec2 kAtCrownEn{-210.0f, -300.0f};
+constexpr engine::Vec2 kAtCountryJp{-140.0f, -300.0f};
+constexpr engine::Vec2 kAtCountryEn{-70.0f, -300.0f};
+constexpr engine::Vec2 kAtPrefecture{0.0f, -300.0f};
+constexpr engine::Vec2 kAtGodGauge{-200.0f, 300.0f};
 
 struct PanelLook {
   const char* name;
