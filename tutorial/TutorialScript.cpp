@@ -18,7 +18,9 @@ constexpr const char* kCloseSound = "MenuOutSoundObject";
 }  // namespace
 
 void TutorialScript::awake() {
-  // A press that comes before the panel's start falls inside its guard.
+  // A press may come before the panel's start, in the frame it was opened:
+  // it needs the country, and a guarded one falls inside the guard.
+  find_session_and_scene();
   time_elapsed_tap = engine().real_time();
 }
 
