@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Answer {
   const char* button;
   std::vector<std::string> middle;
 };
+
+void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.button; }
 
 class LapEnd : public ::testing::TestWithParam<Answer> {};
 
@@ -71,6 +74,12 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+std::string line_at(const std::string& text, std::size_t at) {
+  const std::size_t begin = text.rfind('\n', at);
+  const std::size_t start = begin == std::string::npos ? 0 : begin + 1;
+  return text.substr(start, text.find('\n', at) - start);
 }
 
 TEST_P(LapEnd, StoryPlaysToTheNewLapAndTheClientReconnects) {
@@ -122,11 +131,14 @@ TEST_P(LapEnd, StoryPlaysToTheNewLapAndTheClientReconnects) {
   ASSERT_EQ(server.stop(SIGTERM), 0) << server.log();
   const std::string log = server.log();
   EXPECT_EQ(count_of(log, "lap 2 started"), 1u) << log;
-  // The story's stop, then the same player on a new connection.
-  EXPECT_NE(log.find("conn 1 "), std::string::npos);
-  EXPECT_EQ(count_of(log, "closing: peer said BYE 0"), 2u) << log;
+  // The story's stop ends the first connection before the same player comes back on a second.
+  const auto first_closed = log.find("closing: peer said BYE 0");
+  const auto second_opened = log.find("conn 2: opened");
+  ASSERT_NE(first_closed, std::string::npos) << log;
+  ASSERT_NE(second_opened, std::string::npos) << log;
+  EXPECT_LT(first_closed, second_opened) << log;
+  EXPECT_NE(line_at(log, first_closed).find("conn 1 "), std::string::npos) << log;
   EXPECT_EQ(count_of(log, "welcome, version 11"), 2u) << log;
-  EXPECT_NE(log.find("conn 2 "), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
