@@ -20,12 +20,18 @@ void GoblinBehaviourScript::awake() {
   if (engine::GameObject* scene = engine().find("GameSceneObject")) game_scene = scene->get_component<GameSceneScript>();
   animator_ = game_object().get_component<engine::Animator>();
   sprite_ = game_object().get_component<engine::SpriteRenderer>();
+  if (animator_ != nullptr && animator_->controller() != nullptr) {
+    idle_state_ = animator_->controller()->state_index(kIdleState);
+    walk_state_ = animator_->controller()->state_index(kWalkState);
+  }
   status = STATUS_LIST::FREE;
 }
 
 void GoblinBehaviourScript::start() { start_task(idle_loop()); }
 
-engine::Animator* GoblinBehaviourScript::animator() const { return animator_; }
+bool GoblinBehaviourScript::in_state(int state) const {
+  return animator_ != nullptr && state >= 0 && animator_->current_state() == state;
+}
 
 GoblinBehaviourScript::MapBounds GoblinBehaviourScript::map() const {
   if (game_scene == nullptr) return {};
@@ -42,7 +48,7 @@ engine::Task GoblinBehaviourScript::idle_loop() {
 }
 
 void GoblinBehaviourScript::idle_check() {
-  if (status != STATUS_LIST::FREE || animator_ == nullptr || !animator_->is_in_state(kIdleState)) return;
+  if (status != STATUS_LIST::FREE || !in_state(idle_state_)) return;
   const int r = engine().random().range_int(1, 100);
   if (r <= Probability_wait) return;
   random_walk();
@@ -54,7 +60,7 @@ void GoblinBehaviourScript::update() {
     down_frame();
     return;
   }
-  if (animator_ != nullptr && animator_->is_in_state(kWalkState)) walk_frame();
+  if (in_state(walk_state_)) walk_frame();
 }
 
 // Per frame, not per second: the fall's rise and fade follow the frame rate.
@@ -102,6 +108,8 @@ float GoblinBehaviourScript::voice_volume(int i) {
 }
 
 void GoblinBehaviourScript::voice_play_immediately() {
+  // A goblin spawned this frame may be tapped before its idle loop took the source.
+  if (sound_source == nullptr) sound_source = game_object().get_component<engine::AudioSource>();
   if (voice.empty() || sound_source == nullptr) return;
   const int i = engine().random().range_int(0, static_cast<int>(voice.size()) - 1);
   sound_source->set_clip(voice[static_cast<std::size_t>(i)]);

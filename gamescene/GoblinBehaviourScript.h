@@ -92,10 +92,14 @@ class GoblinBehaviourScript : public engine::Component {
   void walk_frame();
   void down_frame();
   MapBounds map() const;
-  engine::Animator* animator() const;
+  bool in_state(int state) const;
 
   engine::Animator* animator_ = nullptr;
   engine::SpriteRenderer* sprite_ = nullptr;
+  // State indices in the animator's controller, looked up once: the frame
+  // loop asks every frame.
+  int idle_state_ = -1;
+  int walk_state_ = -1;
 };
 
 }  // namespace poromina

@@ -41,6 +41,11 @@ class Component {
   // this component is destroyed.
   void start_task(Task task);
 
+ protected:
+  // For a component that has no frame step: the update pass skips it
+  // without looking at its object.
+  void skip_updates() { wants_update_ = false; }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -50,6 +55,7 @@ class Component {
   bool awoken_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  bool wants_update_ = true;
 };
 
 }  // namespace poromina::engine

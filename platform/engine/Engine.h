@@ -171,6 +171,9 @@ class Engine {
   // compacted at the end of the frame.
   std::vector<Component*> components_;
   std::vector<Component*> pending_awake_;
+  // Components not started yet, in creation order: the start pass walks
+  // these instead of every component, every frame.
+  std::vector<Component*> pending_start_;
   std::vector<GameObject*> pending_destroy_;
   std::vector<GameObject*> pending_spawn_trace_;
   std::vector<TaskEntry> tasks_;

@@ -13,8 +13,8 @@ namespace poromina::engine {
 
 class SpriteRenderer : public Component, public Drawable {
  public:
-  SpriteRenderer() = default;
-  explicit SpriteRenderer(std::string sprite) : sprite_(std::move(sprite)) {}
+  SpriteRenderer() { skip_updates(); }
+  explicit SpriteRenderer(std::string sprite) : sprite_(std::move(sprite)) { skip_updates(); }
 
   const std::string& sprite() const { return sprite_; }
   void set_sprite(std::string sprite) { sprite_ = std::move(sprite); }

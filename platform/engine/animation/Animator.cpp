@@ -24,7 +24,7 @@ void Animator::set_controller(std::shared_ptr<const AnimatorController> controll
   values_.clear();
   state_ = -1;
   if (!controller_) return;
-  for (const AnimatorParameter& p : controller_->parameters()) values_.push_back(p.default_value);
+  for (const AnimatorParameter& p : controller_->parameters()) values_.push_back(p.default_value ? 1 : 0);
   if (!controller_->states().empty()) enter(0);
 }
 
@@ -37,24 +37,24 @@ int Animator::parameter_of(std::string_view name, ParameterKind kind) const {
   return i;
 }
 
-void Animator::set_bool(std::string_view name, bool value) {
+void Animator::set_bool(std::string_view name, bool on) {
   const int i = parameter_of(name, ParameterKind::Bool);
-  if (i >= 0) values_[static_cast<std::size_t>(i)] = value;
+  if (i >= 0) values_[static_cast<std::size_t>(i)] = on ? 1 : 0;
 }
 
 bool Animator::get_bool(std::string_view name) const {
   const int i = parameter_of(name, ParameterKind::Bool);
-  return i >= 0 && values_[static_cast<std::size_t>(i)];
+  return i >= 0 && values_[static_cast<std::size_t>(i)] != 0;
 }
 
 void Animator::set_trigger(std::string_view name) {
   const int i = parameter_of(name, ParameterKind::Trigger);
-  if (i >= 0) values_[static_cast<std::size_t>(i)] = true;
+  if (i >= 0) values_[static_cast<std::size_t>(i)] = 1;
 }
 
 void Animator::reset_trigger(std::string_view name) {
   const int i = parameter_of(name, ParameterKind::Trigger);
-  if (i >= 0) values_[static_cast<std::size_t>(i)] = false;
+  if (i >= 0) values_[static_cast<std::size_t>(i)] = 0;
 }
 
 const std::string& Animator::current_state_name() const {
@@ -79,29 +79,30 @@ void Animator::advance(float seconds) {
 bool Animator::conditions_hold(const AnimatorTransition& t) const {
   if (t.has_exit_time && normalized_time() < t.exit_time) return false;
   for (const AnimatorCondition& c : t.conditions) {
-    const auto i = static_cast<std::size_t>(c.parameter);
-    if (i >= values_.size()) return false;
-    const bool is_trigger = controller_->parameters()[i].kind == ParameterKind::Trigger;
-    if (is_trigger ? !values_[i] : values_[i] != c.value) return false;
+    if (c.parameter < 0) return false;
+    const bool v = values_[static_cast<std::size_t>(c.parameter)] != 0;
+    if (c.is_trigger ? !v : v != c.value) return false;
   }
   return true;
 }
 
 bool Animator::take_transition() {
   const auto& transitions = controller_->transitions();
-  for (const bool from_any : {true, false}) {
-    for (const AnimatorTransition& t : transitions) {
-      if ((t.from == AnimatorTransition::kAnyState) != from_any) continue;
-      if (!from_any && t.from != state_) continue;
-      if (from_any && t.to == state_) continue;
-      if (!conditions_hold(t)) continue;
-      for (const AnimatorCondition& c : t.conditions) {
-        const auto i = static_cast<std::size_t>(c.parameter);
-        if (controller_->parameters()[i].kind == ParameterKind::Trigger) values_[i] = false;
-      }
-      enter(t.to);
-      return true;
+  const auto try_take = [&](int index, bool from_any) {
+    const AnimatorTransition& t = transitions[static_cast<std::size_t>(index)];
+    if (from_any && t.to == state_) return false;
+    if (!conditions_hold(t)) return false;
+    for (const AnimatorCondition& c : t.conditions) {
+      if (c.is_trigger) values_[static_cast<std::size_t>(c.parameter)] = 0;
     }
+    enter(t.to);
+    return true;
+  };
+  for (const int i : controller_->transitions_from_any()) {
+    if (try_take(i, true)) return true;
+  }
+  for (const int i : controller_->transitions_from(state_)) {
+    if (try_take(i, false)) return true;
   }
   return false;
 }
@@ -123,11 +124,11 @@ void Animator::fire_events(const AnimationClip& clip, float from, float to, bool
 }
 
 void Animator::play_clip(float seconds) {
-  // The controller is shared and lives on; the clip reference stays valid
-  // even if an event changes this animator's state.
-  const std::shared_ptr<const AnimatorController> keep = controller_;
   const int playing = state_;
-  const AnimationClip& clip = keep->states()[static_cast<std::size_t>(playing)].clip;
+  const AnimationClip& clip = controller_->states()[static_cast<std::size_t>(playing)].clip;
+  // An event may give this animator another controller; holding this one
+  // keeps the clip alive. Clips without events skip the shared count.
+  const std::shared_ptr<const AnimatorController> keep = clip.events.empty() ? nullptr : controller_;
   const float length = clip.length;
   const bool first = fresh_;
   fresh_ = false;

@@ -27,7 +27,7 @@ class Animator : public Component {
   const AnimatorController* controller() const { return controller_.get(); }
 
   // An unknown name is logged and changes nothing.
-  void set_bool(std::string_view name, bool value);
+  void set_bool(std::string_view name, bool on);
   bool get_bool(std::string_view name) const;
   void set_trigger(std::string_view name);
   void reset_trigger(std::string_view name);
@@ -54,7 +54,7 @@ class Animator : public Component {
   void fire_events(const AnimationClip& clip, float from, float to, bool include_from);
 
   std::shared_ptr<const AnimatorController> controller_;
-  std::vector<bool> values_;  // one per parameter
+  std::vector<unsigned char> values_;  // one per parameter, 0 or 1
   int state_ = -1;
   float state_time_ = 0.0f;  // seconds since the state was entered
   float clip_time_ = 0.0f;   // position within the current lap of the clip

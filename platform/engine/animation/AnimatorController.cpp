@@ -18,7 +18,26 @@ int AnimatorController::add_state(std::string full_name, AnimationClip clip) {
 }
 
 void AnimatorController::add_transition(AnimatorTransition transition) {
+  for (AnimatorCondition& c : transition.conditions) {
+    const bool known = c.parameter >= 0 && static_cast<std::size_t>(c.parameter) < parameters_.size();
+    if (!known) c.parameter = -1;
+    c.is_trigger = known && parameters_[static_cast<std::size_t>(c.parameter)].kind == ParameterKind::Trigger;
+  }
+  const int index = static_cast<int>(transitions_.size());
+  if (transition.from == AnimatorTransition::kAnyState) {
+    from_any_.push_back(index);
+  } else if (transition.from >= 0) {
+    const auto from = static_cast<std::size_t>(transition.from);
+    if (from_state_.size() <= from) from_state_.resize(from + 1);
+    from_state_[from].push_back(index);
+  }
   transitions_.push_back(std::move(transition));
+}
+
+const std::vector<int>& AnimatorController::transitions_from(int state) const {
+  static const std::vector<int> none;
+  if (state < 0 || static_cast<std::size_t>(state) >= from_state_.size()) return none;
+  return from_state_[static_cast<std::size_t>(state)];
 }
 
 int AnimatorController::parameter_index(std::string_view name) const {

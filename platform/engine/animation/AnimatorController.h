@@ -27,6 +27,8 @@ struct AnimatorParameter {
 struct AnimatorCondition {
   int parameter = 0;
   bool value = true;
+  // Filled in by add_transition from the parameter's kind.
+  bool is_trigger = false;
 };
 
 struct AnimatorTransition {
@@ -52,7 +54,8 @@ class AnimatorController {
   // The first state added is the default state.
   int add_state(std::string full_name, AnimationClip clip);
   // From any state: checked before the current state's own transitions, and
-  // never taken into the state the machine is already in.
+  // never taken into the state the machine is already in. A condition on a
+  // parameter that does not exist never holds.
   void add_transition(AnimatorTransition transition);
 
   // -1 when there is none of that name.
@@ -62,11 +65,17 @@ class AnimatorController {
   const std::vector<AnimatorParameter>& parameters() const { return parameters_; }
   const std::vector<AnimatorState>& states() const { return states_; }
   const std::vector<AnimatorTransition>& transitions() const { return transitions_; }
+  // Indices into transitions(), in the order added: those from any state, and
+  // those from one state (empty for a state without any).
+  const std::vector<int>& transitions_from_any() const { return from_any_; }
+  const std::vector<int>& transitions_from(int state) const;
 
  private:
   std::vector<AnimatorParameter> parameters_;
   std::vector<AnimatorState> states_;
   std::vector<AnimatorTransition> transitions_;
+  std::vector<int> from_any_;
+  std::vector<std::vector<int>> from_state_;  // by state index
 };
 
 }  // namespace poromina::engine

@@ -7,8 +7,8 @@ namespace poromina::engine {
 
 class BoxCollider2D final : public Collider2D {
  public:
-  BoxCollider2D() = default;
-  explicit BoxCollider2D(Vec2 size) : size_(size) {}
+  BoxCollider2D() { skip_updates(); }
+  explicit BoxCollider2D(Vec2 size) : size_(size) { skip_updates(); }
 
   const Vec2& size() const { return size_; }
   void set_size(Vec2 size) { size_ = size; }

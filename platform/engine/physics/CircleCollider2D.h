@@ -8,8 +8,8 @@ namespace poromina::engine {
 
 class CircleCollider2D final : public Collider2D {
  public:
-  CircleCollider2D() = default;
-  explicit CircleCollider2D(float radius) : radius_(radius) {}
+  CircleCollider2D() { skip_updates(); }
+  explicit CircleCollider2D(float radius) : radius_(radius) { skip_updates(); }
 
   float radius() const { return radius_; }
   void set_radius(float radius) { radius_ = radius; }
