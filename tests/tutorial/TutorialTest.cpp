@@ -209,6 +209,21 @@ TEST(Tutorial, TwoPressesInOneFrameTurnOnePage) {
   EXPECT_EQ(rig.panels(), std::vector<std::string>{"PanelTutorial4"});
 }
 
+TEST(Tutorial, PressesBeforeAPanelsFirstFrameKeepTheCountry) {
+  TutorialRig rig;  // Japan
+  open_entry(rig, Entry::Tour);
+  rig.wait(1.0);
+  ASSERT_TRUE(rig.press());
+  // Each page turned at once, with no frame between for the new panel to start.
+  for (const char* panel : {"PanelTutorial3", "PanelTutorial4", "PanelTutorial5"}) {
+    engine::GameObject* button = rig.engine().find(std::string("Canvas/") + panel + "/Button");
+    ASSERT_NE(button, nullptr) << panel;
+    button->get_component<engine::Button>()->click();
+  }
+  rig.step();
+  EXPECT_EQ(rig.panels(), std::vector<std::string>{"PanelTutorial6"});
+}
+
 TEST(Tutorial, AnUnknownPanelNameKeepsItsTexts) {
   EXPECT_FALSE(tutorial_english("PanelTutorial10").has_value());
   EXPECT_FALSE(tutorial_english("PanelTutorial2(Clone)").has_value());
