@@ -68,6 +68,9 @@ TEST(Tutorial, GuardedPanelsIgnorePressesInTheirFirstSecond) {
     }
     EXPECT_EQ(rig.sounds_of(c.sound), 0) << "an early press is not even heard";
     EXPECT_TRUE(rig.scene().is_panel);
+    EXPECT_FALSE(rig.scene().is_transition);
+    EXPECT_EQ(rig.plain.get_int(keys::kTutorial1, -1), c.player.tutorial1);
+    EXPECT_EQ(rig.plain.get_int(keys::kTutorial9, -1), c.player.tutorial9);
 
     rig.wait(0.15);
     ASSERT_TRUE(rig.press());
