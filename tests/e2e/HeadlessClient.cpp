@@ -33,7 +33,7 @@ HeadlessRun run_headless_client(const fs::path& folder, const fs::path& data_dir
 }
 
 std::optional<std::string> prefs_tool(const fs::path& data_dir, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{POROMINA_PREFS_TOOL, "--data-dir", data_dir.string()};
+  std::vector<std::string> argv{POROMINA_PREFS_EXE, "--data-dir", data_dir.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   const fs::path out = data_dir.parent_path() / "prefs-tool.out";
   std::string error;
