@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
+#include <limits>
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/DrawOrder.h"
@@ -64,6 +66,7 @@ Engine::Engine(EngineConfig config, Backend& backend, const Clock& clock)
     : clock_(&clock),
       backend_(&backend),
       language_(config.language),
+      persistent_data_path_(config.persistent_data_path),
       target_frame_rate_(config.target_frame_rate),
       random_(config.seed) {
   trace_.set_clock([this] { return clock_->now(); }, [this] { return frame_; });
@@ -188,6 +191,7 @@ GameObject& Engine::instantiate(const Template& source) {
 void Engine::on_component_added(Component& component) {
   components_.push_back(&component);
   pending_start_.push_back(&component);
+  if (component.wants_update_) updating_.push_back(&component);
   if (building() || !component.game_object().active_in_hierarchy()) {
     pending_awake_.push_back(&component);
     return;
@@ -235,6 +239,14 @@ void Engine::for_each_active_component(Fn&& fn) {
 
 // ---------------------------------------------------------------- tasks
 
+namespace {
+
+float earliest_wake(const Task::promise_type& p) {
+  return p.wake == Task::promise_type::Wake::AtTime ? p.wake_time : std::numeric_limits<float>::lowest();
+}
+
+}  // namespace
+
 void Engine::start_task(Component& owner, Task task) {
   Task::Handle handle = task.release();
   if (!handle) return;
@@ -244,22 +256,30 @@ void Engine::start_task(Component& owner, Task task) {
     handle.destroy();
     return;
   }
-  tasks_.push_back(TaskEntry{&owner, handle});
+  tasks_.push_back(TaskEntry{&owner, handle, earliest_wake(handle.promise())});
 }
 
+// A resumed task may start tasks: tasks_ may grow, so entries are reached by
+// index, never held by reference across a resume.
 void Engine::resume_tasks() {
+  const float now = time();
   const std::size_t count = tasks_.size();
   for (std::size_t i = 0; i < count; ++i) {
+    if (!tasks_[i].handle || now < tasks_[i].not_before) continue;
     Task::Handle h = tasks_[i].handle;
-    if (!h || tasks_[i].owner->destroyed_) continue;
-    if (!h.promise().ready()) continue;
+    if (tasks_[i].owner->destroyed_ || !h.promise().ready()) continue;
     h.promise().wake = Task::promise_type::Wake::Now;
     h.resume();
     if (h.done()) {
       h.destroy();
       tasks_[i].handle = {};
+      compact_tasks_ = true;
+    } else {
+      tasks_[i].not_before = earliest_wake(h.promise());
     }
   }
+  if (!compact_tasks_) return;
+  compact_tasks_ = false;
   std::erase_if(tasks_, [](const TaskEntry& t) { return !t.handle; });
 }
 
@@ -323,12 +343,11 @@ void Engine::run_starts() {
 }
 
 void Engine::run_updates() {
-  // Components without a frame step are passed over before the hierarchy walk.
-  const std::size_t count = components_.size();
+  // Components added during the pass wait for the next frame.
+  const std::size_t count = updating_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c == nullptr || !c->wants_update_ || !c->started_) continue;
-    if (c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
+    Component* c = updating_[i];
+    if (c == nullptr || !c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
     if (!c->game_object().active_in_hierarchy()) continue;
     c->update();
   }
@@ -347,7 +366,11 @@ void Engine::end_of_frame() {
     switch_scene(pending_scene_);
     emit_spawns();
   }
-  std::erase(components_, nullptr);
+  if (compact_components_) {
+    compact_components_ = false;
+    std::erase(components_, nullptr);
+    std::erase(updating_, nullptr);
+  }
 }
 
 void Engine::emit_spawns() {
@@ -373,12 +396,15 @@ void Engine::run_destroy_hooks(GameObject& object) {
 
 // After every hook has run: nothing of the subtree stays known to the engine.
 void Engine::forget_components(GameObject& object) {
+  compact_components_ = true;
+  compact_tasks_ = true;
   for (std::size_t i = 0; i < object.child_count(); ++i) forget_components(object.child(i));
   for (const auto& c : object.components_) {
     c->destroyed_ = true;
     std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
     std::replace(pending_awake_.begin(), pending_awake_.end(), c.get(), static_cast<Component*>(nullptr));
     std::replace(pending_start_.begin(), pending_start_.end(), c.get(), static_cast<Component*>(nullptr));
+    if (c->wants_update_) std::replace(updating_.begin(), updating_.end(), c.get(), static_cast<Component*>(nullptr));
     for (auto& t : tasks_) {
       if (t.owner == c.get() && t.handle) {
         t.handle.destroy();
@@ -411,6 +437,7 @@ void Engine::quit() {
   // before itself, and what it made may still use the owner while it ends.
   while (!persistent_roots_.empty()) destroy_now(*persistent_roots_.front());
   std::erase(components_, nullptr);
+  std::erase(updating_, nullptr);
 }
 
 // ---------------------------------------------------------------- services
@@ -420,9 +447,39 @@ void Engine::log(std::string_view text) {
   for (const auto& sink : log_sinks_) sink(text);
 }
 
+namespace {
+
+bool has_web_scheme(std::string_view url) {
+  auto starts = [url](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+}  // namespace
+
 void Engine::open_url(std::string_view url) {
+  // The system's opener would run anything it knows how to open (file:,
+  // custom schemes); a URL from outside the game gets no such power.
+  if (!has_web_scheme(url)) {
+    log("refused to open a URL that is not http or https: " + std::string(url.substr(0, 200)));
+    return;
+  }
   trace_.emit("open_url", {{"url", std::string(url)}});
   backend_->open_url(url);
+}
+
+void Engine::capture_screen(std::string_view file_name) {
+  backend_->capture_screen(persistent_data_path_ + "/" + std::string(file_name));
+}
+
+void Engine::share(std::string text, std::string link, std::string image_path) {
+  trace_.emit("share", {{"text", text}, {"link", link}, {"image", image_path}});
+  backend_->share(ShareRequest{std::move(text), std::move(link), std::move(image_path)});
 }
 
 Camera* Engine::main_camera() const {
@@ -458,7 +515,11 @@ bool Engine::screen_point_of(const GameObject& object, Vec2& out) const {
 }
 
 void Engine::present() {
-  if (!backend_->wants_draw_list()) return;
+  // Still presented without the list: a backend writes captures and paces there.
+  if (!backend_->wants_draw_list()) {
+    backend_->present(DrawList{});
+    return;
+  }
   DrawList frame;
   for (GameObject* root : roots()) {
     std::vector<GameObject*> all;

@@ -40,6 +40,8 @@ struct EngineConfig {
   SystemLanguage language = SystemLanguage::Japanese;
   std::uint64_t seed = 0;
   int target_frame_rate = 60;
+  // Where the app keeps its files (the screenshot among them).
+  std::string persistent_data_path = ".";
 };
 
 // Builds a scene's objects; runs when the scene is loaded.
@@ -110,7 +112,12 @@ class Engine {
   void add_log_sink(platform::LogSink sink) { log_sinks_.push_back(std::move(sink)); }
   bool is_japanese() const { return language_ == SystemLanguage::Japanese; }
   ScreenSize screen_size() const { return backend_->screen_size(); }
+  // Opens an http or https URL with the system; any other is refused and logged.
   void open_url(std::string_view url);
+  const std::string& persistent_data_path() const { return persistent_data_path_; }
+  // The frame as drawn, written later to `file_name` in the persistent data folder.
+  void capture_screen(std::string_view file_name);
+  void share(std::string text, std::string link, std::string image_path);
   // The first active camera on an object tagged "MainCamera".
   Camera* main_camera() const;
   // Whether the finger's touch lies over a UI control that takes pointers.
@@ -132,6 +139,9 @@ class Engine {
   struct TaskEntry {
     Component* owner = nullptr;
     Task::Handle handle;
+    // Game time before which a timed wait cannot be over, kept here so that
+    // the frame's pass does not look into every waiting task.
+    float not_before = 0.0f;
   };
 
   class BuildScope;
@@ -157,6 +167,7 @@ class Engine {
   const Clock* clock_ = nullptr;
   Backend* backend_ = nullptr;
   SystemLanguage language_ = SystemLanguage::Japanese;
+  std::string persistent_data_path_;
   int target_frame_rate_ = 60;
   Random random_;
   Input input_;
@@ -174,9 +185,16 @@ class Engine {
   // Components not started yet, in creation order: the start pass walks
   // these instead of every component, every frame.
   std::vector<Component*> pending_start_;
+  // The components with a frame step, in creation order: the update pass
+  // does not visit sprites, colliders and the like.
+  std::vector<Component*> updating_;
   std::vector<GameObject*> pending_destroy_;
   std::vector<GameObject*> pending_spawn_trace_;
   std::vector<TaskEntry> tasks_;
+  // Something was destroyed or finished: the lists drop their empty places
+  // at the end of the frame instead of being swept every frame.
+  bool compact_components_ = false;
+  bool compact_tasks_ = false;
 
   std::map<std::string, SceneBuilder, std::less<>> scenes_;
   std::string scene_name_;
