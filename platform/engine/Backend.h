@@ -27,8 +27,12 @@ struct DrawItem {
   std::shared_ptr<const Picture> picture;  // a run-time picture instead of the named one
 };
 
+class Camera;
+
 struct DrawList {
   std::vector<DrawItem> items;
+  // The frame's main camera, looked up once for every world object drawn.
+  const Camera* camera = nullptr;
 };
 
 struct PlayedSound {
