@@ -131,6 +131,52 @@ TEST_F(WorldTest, DailyRankingCountsTodayOnly) {
   EXPECT_EQ(world_.standing(a).total, 53u);
 }
 
+// The daily order is kept apart from the stored records: it must come back
+// from them after a restore, rank ties by registration, and start empty on
+// a new day without a report.
+TEST_F(WorldTest, DailyRankingAfterRestoreAndAcrossDays) {
+  const std::int32_t today = day_key(clock_.local);
+  WorldSnapshot snapshot;
+  snapshot.counters = WorldCounters{1, 100};
+  const auto stored = [](std::uint64_t id, const char* name, std::uint64_t daily, std::int32_t day) {
+    PlayerRecord r;
+    r.id = id;
+    r.key = std::string("key-") + name;
+    r.name = name;
+    r.total = daily + 100;
+    r.daily = daily;
+    r.daily_day = day;
+    return r;
+  };
+  snapshot.players = {stored(4, "late", 9, today), stored(2, "early", 9, today), stored(3, "old", 50, today - 1),
+                      stored(5, "top", 20, today)};
+  ASSERT_TRUE(world_.restore(snapshot, nullptr));
+  const PlayerId early = *world_.find("key-early");
+  const PlayerId old = *world_.find("key-old");
+
+  PlayerRanking r = world_.daily_ranking(early);
+  ASSERT_EQ(r.rows.size(), 3u);
+  EXPECT_EQ(r.rows[0].name, "top");
+  EXPECT_EQ(r.rows[1].name, "early");  // 9 each: the earlier registration first
+  EXPECT_EQ(r.rows[2].name, "late");
+  EXPECT_EQ(r.head.my_rank, 2u);
+  EXPECT_EQ(r.head.ranked_players, 3u);
+  EXPECT_EQ(world_.daily_ranking(old).head.my_rank, 0u);
+
+  world_.login("key-old", "old");
+  wait_a_minute();
+  world_.report_kills(old, 15, 1, 1);  // yesterday's 50 do not count
+  r = world_.daily_ranking(old);
+  EXPECT_EQ(r.head.my_rank, 2u);
+  EXPECT_EQ(r.rows[1].points, 15u);
+
+  clock_.local.day += 1;
+  r = world_.daily_ranking(old);
+  EXPECT_TRUE(r.rows.empty());
+  EXPECT_EQ(r.head.my_rank, 0u);
+  EXPECT_EQ(r.head.ranked_players, 0u);
+}
+
 TEST_F(WorldTest, AreaRankingWithoutAnArea) {
   const PlayerId a = join("A");
   const PlayerId b = join("B");
