@@ -1,5 +1,6 @@
 #include "server/GameServer.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,22 @@ namespace poromina::server {
 namespace {
 
 HandlerSettings handler_settings(const ServerConfig& config) {
-  return HandlerSettings{config.information, config.link.max_chat_bytes};
+  HandlerSettings settings;
+  settings.information = config.information;
+  settings.max_chat_bytes = config.link.max_chat_bytes;
+  settings.max_prefecture = config.requests.max_prefecture;
+  settings.max_country = config.requests.max_country;
+  settings.chat_lines_per_minute = config.requests.chat_lines_per_minute;
+  settings.chat_burst = config.requests.chat_burst;
+  return settings;
+}
+
+constexpr std::chrono::seconds kRefusedLogEvery{5};
+
+AddressRules address_rules(const ServerConfig& config) {
+  AddressRules rules = config.addresses;
+  rules.report_window_seconds = config.world.report_window_seconds;
+  return rules;
 }
 
 std::optional<asio::ip::tcp::endpoint> resolve(asio::io_context& io, const Endpoint& where, std::string* error) {
@@ -32,10 +48,12 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       config_(config),
       store_(store),
       log_(log),
+      clock_(clock),
       world_(config.world, clock),
       handler_(world_, handler_settings(config)),
       acceptor_(io),
-      save_timer_(io) {}
+      save_timer_(io),
+      addresses_(address_rules(config)) {}
 
 GameServer::~GameServer() = default;
 
@@ -86,11 +104,38 @@ asio::awaitable<void> GameServer::accept_loop() {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
+    if (!admit_socket(socket)) continue;
     const std::uint64_t id = next_connection_id_++;
     auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
     connections_.emplace(id, connection);
     connection->start();
   }
+}
+
+std::size_t GameServer::unwelcomed_connections() {
+  std::size_t count = 0;
+  std::erase_if(connections_, [&](const auto& item) {
+    const auto connection = item.second.lock();
+    if (connection && connection->awaiting_hello()) ++count;
+    return !connection;
+  });
+  return count;
+}
+
+// Connections cost memory before they say who they are; a flood of them is
+// turned away at the door, with one log line every few seconds.
+bool GameServer::admit_socket(const asio::ip::tcp::socket& socket) {
+  if (unwelcomed_connections() < config_.admission.max_unwelcomed_connections) return true;
+  ++refused_sockets_;
+  const auto now = clock_.steady_now();
+  if (now - refused_logged_at_ >= kRefusedLogEvery) {
+    log_.log("game: refused " + std::to_string(refused_sockets_) + " connection(s): " +
+             std::to_string(config_.admission.max_unwelcomed_connections) + " are already waiting for HELLO");
+    refused_sockets_ = 0;
+    refused_logged_at_ = now;
+  }
+  (void)socket;  // closed as it goes out of scope
+  return false;
 }
 
 asio::awaitable<void> GameServer::save_loop() {
@@ -117,6 +162,11 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
   const auto previous = key.empty() ? nullptr : online_connection(key);
   HelloDecision decision = check_hello(hello, config_.admission, online_.size(), previous != nullptr);
   if (decision.verdict != HelloDecision::Verdict::Accept) return decision;
+  const auto now = clock_.steady_now();
+  addresses_.forget_idle(now);
+  if (!world_.find(key) && !addresses_.allow_new_player(connection.address_key(), now)) {
+    return {HelloDecision::Verdict::ServerFull, "too many new players from " + connection.address_key()};
+  }
   if (previous) {
     // The older session gives way; its closing must not log the player out.
     online_.erase(key);
@@ -129,13 +179,23 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
 }
 
 void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> message) {
-  HandleResult result = handler_.handle(connection.player(), message);
+  const auto now = clock_.steady_now();
+  const Sender sender{now, &addresses_.kills(connection.address_key(), now)};
+  HandleResult result = handler_.handle(connection.player(), message, sender);
   switch (result.verdict) {
     case HandleResult::Verdict::Rejected: connection.reject(result.problem); return;
-    case HandleResult::Verdict::Unknown: connection.log("ignored message: " + result.problem); return;
+    case HandleResult::Verdict::Unknown:
+      connection.log_repeated("ignored messages", "ignored message: " + result.problem);
+      return;
     case HandleResult::Verdict::Answered: break;
   }
-  if (!result.note.empty()) connection.log(result.note);
+  if (!result.note.empty()) {
+    if (result.note_kind.empty()) {
+      connection.log(result.note);
+    } else {
+      connection.log_repeated(result.note_kind, result.note);
+    }
+  }
   for (const auto& reply : result.replies) connection.send_data(reply);
   if (result.broadcast) broadcast(*result.broadcast);
 }
@@ -163,7 +223,7 @@ void GameServer::broadcast(std::span<const std::uint8_t> message) {
   for (const auto& [key, weak] : online_) {
     if (auto connection = weak.lock()) targets.push_back(std::move(connection));
   }
-  for (const auto& connection : targets) connection->send_data(message);
+  for (const auto& connection : targets) connection->send_data(message, Delivery::Droppable);
 }
 
 std::shared_ptr<Connection> GameServer::online_connection(const std::string& key) const {
@@ -174,6 +234,9 @@ std::shared_ptr<Connection> GameServer::online_connection(const std::string& key
 void GameServer::reconfigure(const ServerConfig& config) {
   config_.admission = config.admission;
   config_.link = config.link;
+  config_.requests = config.requests;
+  config_.addresses = config.addresses;
+  addresses_.set_rules(address_rules(config));
   config_.information = config.information;
   config_.world = config.world;
   config_.flush_interval = config.flush_interval;

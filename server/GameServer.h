@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/AddressLimits.h"
 #include "server/Clock.h"
 #include "server/Connection.h"
 #include "server/Logger.h"
@@ -52,18 +53,24 @@ class GameServer final : public ConnectionHost {
   asio::awaitable<void> accept_loop();
   asio::awaitable<void> save_loop();
   void broadcast(std::span<const std::uint8_t> message);
+  std::size_t unwelcomed_connections();
+  bool admit_socket(const asio::ip::tcp::socket& socket);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
 
   asio::io_context& io_;
   ServerConfig config_;
   WorldStore& store_;
   Logger& log_;
+  const Clock& clock_;
   World world_;
   RequestHandler handler_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer save_timer_;
   std::uint16_t port_ = 0;
   std::uint64_t next_connection_id_ = 1;
+  AddressLimits addresses_;
+  std::size_t refused_sockets_ = 0;  // since the last line about them
+  std::chrono::steady_clock::time_point refused_logged_at_{};
   bool stopping_ = false;
   // Weak: the connections own themselves through their coroutines.
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;

@@ -295,10 +295,23 @@ TEST(KillAllowance, CapsReportsToTheRateAndCeiling) {
       {2000ms, 1, 0},        // nothing left, no time passed
       {600'000ms, 32767, 500},  // a long pause earns only the ceiling
   };
-  KillAllowance allowance(50, 10, T{});
+  KillAllowance allowance(50, 10, T{}, 0);
   for (const auto& s : steps) {
     EXPECT_EQ(allowance.take(s.requested, T{} + s.at), s.accepted) << "at " << s.at.count() << " ms";
   }
+}
+
+TEST(KillAllowance, StartsWithOneClientReportWindowOfCredit) {
+  using T = std::chrono::steady_clock::time_point;
+  // 50 per second: a report right after the first login may carry the 3 s the
+  // client gathered while the server was away.
+  KillAllowance fresh(50, 60, T{});
+  EXPECT_EQ(fresh.available(T{}), 150u);
+  EXPECT_EQ(fresh.take(400, T{}), 150u);
+  EXPECT_EQ(fresh.take(1, T{}), 0u);
+  // Never above the ceiling, even when the window is shorter than 3 s.
+  KillAllowance short_window(50, 2, T{});
+  EXPECT_EQ(short_window.take(400, T{}), 100u);
 }
 
 TEST_F(WorldTest, CappedReportAddsOnlyTheAllowedPart) {
@@ -306,8 +319,8 @@ TEST_F(WorldTest, CappedReportAddsOnlyTheAllowedPart) {
   const PlayerId p = world.login("key", "p");
   clock_.advance(2s);
   const KillOutcome outcome = world.report_kills(p, 5000, 1, 1);
-  EXPECT_EQ(outcome.accepted, 100u);
-  EXPECT_EQ(world.standing(p).total, 100u);
+  EXPECT_EQ(outcome.accepted, 250u);  // 3 s of first-login credit and 2 s earned
+  EXPECT_EQ(world.standing(p).total, 250u);
   // Logging in again does not refill the credit.
   world.logout(p);
   world.login("key", "p");
