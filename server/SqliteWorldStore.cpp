@@ -269,7 +269,7 @@ std::optional<WorldSnapshot> SqliteWorldStore::load(std::string* error) {
   return out;
 }
 
-bool SqliteWorldStore::save(const WorldChanges& changes, std::string* error) {
+bool SqliteWorldStore::save(WorldChanges changes, std::string* error) {
   if (!exec(db_, "BEGIN IMMEDIATE", error)) return false;
   if (save_in_transaction(changes, error) && exec(db_, "COMMIT", error)) return true;
   exec(db_, "ROLLBACK", nullptr);

@@ -25,7 +25,7 @@ class SqliteWorldStore final : public WorldStore {
   SqliteWorldStore& operator=(const SqliteWorldStore&) = delete;
 
   std::optional<WorldSnapshot> load(std::string* error) override;
-  bool save(const WorldChanges& changes, std::string* error) override;
+  bool save(WorldChanges changes, std::string* error) override;
 
  private:
   SqliteWorldStore(std::unique_ptr<FileLock> lock, sqlite3* db) : lock_(std::move(lock)), db_(db) {}

@@ -13,6 +13,7 @@
 #include "server/CommandLine.h"
 #include "server/ConfigFile.h"
 #include "server/Logger.h"
+#include "server/OpenFileLimit.h"
 #include "server/ServerRuntime.h"
 
 namespace {
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   }
   HeldStopSignals held;
   Logger log;
+  log.log(raise_open_file_limit());
   auto runtime = ServerRuntime::create(config, log, &error);
   if (!runtime) {
     log.log("cannot start: " + error);
