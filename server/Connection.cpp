@@ -28,6 +28,9 @@ asio::ip::address remote_address(const asio::ip::tcp::socket& socket) {
 // A batch buffer that once held a burst is given back rather than kept for
 // the connection's whole life.
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+// Answers a peer asked for may pass the queue limit by this much while its
+// writes still go through.
+constexpr std::size_t kHardLimitFactor = 4;
 
 }  // namespace
 
@@ -283,16 +286,22 @@ bool Connection::writer_stalled() const {
 
 void Connection::send_frame(wire::Kind kind, std::span<const std::uint8_t> body, Delivery delivery) {
   if (state_ == State::Closing || !socket_.is_open()) return;
-  if (queued_bytes() > rules_.max_queued_bytes) {
-    // Behind but still taking bytes: a broadcast can wait for the next one.
-    if (delivery == Delivery::Droppable && !writer_stalled()) {
-      log_repeated("broadcasts skipped", "behind on reading: broadcast skipped, " +
-                                              std::to_string(queued_bytes()) + " bytes queued");
+  const std::size_t queued = queued_bytes();
+  if (queued > rules_.max_queued_bytes) {
+    // Behind but still taking bytes: a broadcast can wait for the next one,
+    // an answer is queued up to a hard limit. One whose writes do not go
+    // through at all is not reading.
+    const bool hard = queued > kHardLimitFactor * rules_.max_queued_bytes;
+    if (writer_stalled() || hard) {
+      close("not reading: " + std::to_string(queued) + " bytes queued", std::nullopt);
+      finish();
       return;
     }
-    close("not reading: over " + std::to_string(rules_.max_queued_bytes) + " bytes queued", std::nullopt);
-    finish();
-    return;
+    if (delivery == Delivery::Droppable) {
+      log_repeated("broadcasts skipped", "behind on reading: broadcast skipped, " + std::to_string(queued) +
+                                              " bytes queued");
+      return;
+    }
   }
   enqueue(kind, body);
 }
