@@ -66,6 +66,11 @@ asio::awaitable<bool> LoadPlayer::wait_until(SteadyTime when) {
 }
 
 asio::awaitable<void> LoadPlayer::run(std::shared_ptr<LoadPlayer> self) {
+  co_await connect_and_play(self);
+  if (plan_.done) plan_.done();
+}
+
+asio::awaitable<void> LoadPlayer::connect_and_play(std::shared_ptr<LoadPlayer> self) {
   co_await wait_until(plan_.connect_at);
   asio::error_code ec;
   co_await socket_.async_connect(plan_.server, asio::redirect_error(asio::use_awaitable, ec));

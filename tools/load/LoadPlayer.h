@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <span>
@@ -36,6 +37,7 @@ struct PlayerPlan {
   std::chrono::microseconds period{3'000'000};
   std::chrono::microseconds ranking_every{60'000'000};
   std::chrono::microseconds chat_every{3'600'000'000LL};
+  std::function<void()> done;  // called once when the player has finished
 };
 
 class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
@@ -50,6 +52,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   };
 
   asio::awaitable<void> run(std::shared_ptr<LoadPlayer> self);
+  asio::awaitable<void> connect_and_play(std::shared_ptr<LoadPlayer> self);
   asio::awaitable<void> read_loop(std::shared_ptr<LoadPlayer> self);
   asio::awaitable<void> write_loop(std::shared_ptr<LoadPlayer> self);
   asio::awaitable<bool> wait_until(SteadyTime when);

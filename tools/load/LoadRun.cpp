@@ -67,6 +67,12 @@ LoadStats drive_share(const LoadOptions& o, const Schedule& s, int process, cons
     return duration_cast<microseconds>(std::chrono::duration<double>(static_cast<double>(every.count()) / o.rate));
   };
   std::random_device device;
+  // Bounded whatever the server does: every player has given up by then.
+  asio::steady_timer deadline(io, s.stop_at + std::chrono::seconds(10));
+  deadline.async_wait([&io](const asio::error_code& ec) {
+    if (!ec) io.stop();
+  });
+  std::size_t running = 0;
   std::vector<std::shared_ptr<LoadPlayer>> players;
   for (int i = process; i < o.players; i += o.processes) {
     PlayerPlan plan;
@@ -80,13 +86,14 @@ LoadStats drive_share(const LoadOptions& o, const Schedule& s, int process, cons
     plan.period = period;
     plan.ranking_every = scaled(o.ranking_every);
     plan.chat_every = scaled(o.chat_every);
+    plan.done = [&running, &deadline] {
+      if (--running == 0) deadline.cancel();
+    };
+    ++running;
     players.push_back(std::make_shared<LoadPlayer>(io, std::move(plan), stats));
   }
   for (auto& p : players) p->start();
   players.clear();  // they own themselves through their coroutines
-  // Bounded whatever the server does: every player has given up by then.
-  asio::steady_timer deadline(io, s.stop_at + std::chrono::seconds(10));
-  deadline.async_wait([&io](const asio::error_code&) { io.stop(); });
   io.run();
   return stats;
 }
