@@ -53,6 +53,8 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       handler_(world_, handler_settings(config)),
       acceptor_(io),
       save_timer_(io),
+      broadcasts_(io.get_executor(), kBroadcastSlice, kBroadcastsWaiting,
+                  [](Connection& c, std::span<const std::uint8_t> m) { c.send_data(m, Delivery::Droppable); }),
       addresses_(address_rules(config)) {}
 
 GameServer::~GameServer() = default;
@@ -218,12 +220,10 @@ void GameServer::closed(Connection& connection) {
 }
 
 void GameServer::broadcast(std::span<const std::uint8_t> message) {
-  // Collect first: a send can close a connection, which edits online_.
-  std::vector<std::shared_ptr<Connection>> targets;
-  for (const auto& [key, weak] : online_) {
-    if (auto connection = weak.lock()) targets.push_back(std::move(connection));
-  }
-  for (const auto& connection : targets) connection->send_data(message, Delivery::Droppable);
+  std::vector<std::weak_ptr<Connection>> targets;
+  targets.reserve(online_.size());
+  for (const auto& [key, weak] : online_) targets.push_back(weak);
+  broadcasts_.send(std::move(targets), message);
 }
 
 std::shared_ptr<Connection> GameServer::online_connection(const std::string& key) const {

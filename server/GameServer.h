@@ -14,6 +14,7 @@
 #include "server/Clock.h"
 #include "server/Connection.h"
 #include "server/Logger.h"
+#include "server/PacedBroadcast.h"
 #include "server/RequestHandler.h"
 #include "server/ServerConfig.h"
 #include "server/World.h"
@@ -66,6 +67,10 @@ class GameServer final : public ConnectionHost {
   RequestHandler handler_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer save_timer_;
+  // Chat lines reach the players this many per turn of the loop.
+  static constexpr std::size_t kBroadcastSlice = 64;
+  static constexpr std::size_t kBroadcastsWaiting = 16;
+  PacedBroadcast<Connection> broadcasts_;
   std::uint16_t port_ = 0;
   std::uint64_t next_connection_id_ = 1;
   AddressLimits addresses_;
