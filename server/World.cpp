@@ -47,8 +47,9 @@ bool World::restore(const WorldSnapshot& snapshot, std::string* error) {
     next_player_id_ = std::max(next_player_id_, record.id + 1);
   }
   order_.rebuild(std::move(entries));
-  daily_order_.clear();
+  // Built now, so the first report of the run does not pay for it.
   daily_order_day_ = 0;
+  sync_daily(day_key(clock_.local_now()));
   prefectures_.clear();
   countries_.clear();
   for (const auto& a : snapshot.prefectures) prefectures_[a.number] = a.points;

@@ -119,7 +119,7 @@ std::string load_usage() {
          "  --processes P       share the players out over P processes (default: one per 8000)\n"
          "  --server-pid PID    also report the server's CPU and memory\n"
          "  --ranking-every S   mean seconds between peripheral ranking requests (60)\n"
-         "  --chat-every S      mean seconds between chat lines per player (3600)\n"
+         "  --chat-every S      mean seconds between chat lines per player (36000)\n"
          "Exits 1 when any request failed, went unanswered or a player was cut off.\n";
 }
 

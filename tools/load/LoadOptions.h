@@ -21,7 +21,7 @@ struct LoadOptions {
   int processes = 0;                            // 0: one per kMaxPlayersPerProcess
   std::optional<int> server_pid;
   std::chrono::seconds ranking_every{60};
-  std::chrono::seconds chat_every{3600};
+  std::chrono::seconds chat_every{36000};
   bool help = false;
 };
 
