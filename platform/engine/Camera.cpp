@@ -4,7 +4,13 @@
 
 namespace poromina::engine {
 
+void Camera::set_fixed_aspect(float aspect) {
+  fixed_aspect_ = aspect;
+  has_fixed_aspect_ = true;
+}
+
 float Camera::aspect() const {
+  if (has_fixed_aspect_) return fixed_aspect_;
   const ScreenSize s = engine().screen_size();
   const float h = static_cast<float>(s.height) * viewport_.height;
   return h > 0.0f ? static_cast<float>(s.width) * viewport_.width / h : 1.0f;

@@ -7,6 +7,7 @@
 //   2. start() of every component that has not started yet
 //   3. update() of every active component, in creation order
 //   4. timed tasks whose wait is over resume
+//   4a. trigger contacts that began this frame reach on_trigger_enter
 //   5. end of frame: queued destructions, then a queued scene load
 //   6. the backend presents the frame
 
@@ -27,6 +28,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/physics/Physics2D.h"
 
 namespace poromina::engine {
 
@@ -100,6 +102,8 @@ class Engine {
   Input& input() { return input_; }
   const Input& input() const { return input_; }
   Trace& trace() { return trace_; }
+  Physics2D& physics() { return physics_; }
+  const Physics2D& physics() const { return physics_; }
   Backend& backend() { return *backend_; }
   platform::Services& services() { return services_; }
   void log(std::string_view text);
@@ -157,6 +161,7 @@ class Engine {
   Random random_;
   Input input_;
   Trace trace_;
+  Physics2D physics_;
   platform::Services services_;
   std::vector<platform::LogSink> log_sinks_;
 
@@ -166,6 +171,9 @@ class Engine {
   // compacted at the end of the frame.
   std::vector<Component*> components_;
   std::vector<Component*> pending_awake_;
+  // Components not started yet, in creation order: the start pass walks
+  // these instead of every component, every frame.
+  std::vector<Component*> pending_start_;
   std::vector<GameObject*> pending_destroy_;
   std::vector<GameObject*> pending_spawn_trace_;
   std::vector<TaskEntry> tasks_;
