@@ -14,6 +14,10 @@ namespace poromina::server {
 
 class ByteWriter {
  public:
+  ByteWriter() = default;
+  // Reserves the message's whole size up front: one allocation, no regrowth.
+  explicit ByteWriter(std::size_t expected_size) { bytes_.reserve(expected_size); }
+
   void u8(std::uint8_t v) { bytes_.push_back(v); }
   void u16(std::uint16_t v) { put(v, 2); }
   void i16(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }

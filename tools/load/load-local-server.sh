@@ -2,7 +2,8 @@
 # Starts a poromina-server on a free loopback port in a fresh folder, runs
 # poromina-load against it, stops the server, and exits with the load's result.
 #   tools/load/load-local-server.sh SERVER_BIN LOAD_BIN [poromina-load options...]
-# --server and --server-pid are filled in.
+# --server and --server-pid are filled in. LOAD_SERVER_CONFIG names another
+# settings file (default: load-server.toml beside this script).
 set -euo pipefail
 server_bin=$1
 load_bin=$2
@@ -20,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server_bin" --config "$here/load-server.toml" --listen 127.0.0.1:0 --http 127.0.0.1:0 \
+"$server_bin" --config "${LOAD_SERVER_CONFIG:-$here/load-server.toml}" --listen 127.0.0.1:0 --http 127.0.0.1:0 \
   --data-dir "$work/data" 2>"$work/server.log" &
 server_pid=$!
 
