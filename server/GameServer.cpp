@@ -110,19 +110,14 @@ asio::awaitable<void> GameServer::accept_loop() {
     const std::uint64_t id = next_connection_id_++;
     auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
     connections_.emplace(id, connection);
+    awaiting_hello_.insert(id);
     connection->start();
   }
 }
 
-std::size_t GameServer::unwelcomed_connections() {
-  std::size_t count = 0;
-  std::erase_if(connections_, [&](const auto& item) {
-    const auto connection = item.second.lock();
-    if (connection && connection->awaiting_hello()) ++count;
-    return !connection;
-  });
-  return count;
-}
+// Kept as a set of ids, not counted over all connections: an accept must
+// not cost O(players).
+std::size_t GameServer::unwelcomed_connections() const { return awaiting_hello_.size(); }
 
 // Connections cost memory before they say who they are; a flood of them is
 // turned away at the door, with one log line every few seconds.
@@ -159,6 +154,7 @@ bool GameServer::save(std::string* error) {
 }
 
 HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::Hello& hello) {
+  awaiting_hello_.erase(connection.id());  // welcomed or turned away, it waits no more
   if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping"};
   const std::string key = is_valid_guid(hello.guid) ? player_key(hello.guid) : std::string();
   const auto previous = key.empty() ? nullptr : online_connection(key);
@@ -212,6 +208,7 @@ void GameServer::rename(Connection& connection, const std::string& nickname) {
 
 void GameServer::closed(Connection& connection) {
   connections_.erase(connection.id());
+  awaiting_hello_.erase(connection.id());
   if (!connection.is_player()) return;
   const auto found = online_.find(connection.player_key());
   if (found == online_.end() || found->second.lock().get() != &connection) return;

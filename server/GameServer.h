@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "server/AddressLimits.h"
 #include "server/Clock.h"
@@ -54,7 +55,7 @@ class GameServer final : public ConnectionHost {
   asio::awaitable<void> accept_loop();
   asio::awaitable<void> save_loop();
   void broadcast(std::span<const std::uint8_t> message);
-  std::size_t unwelcomed_connections();
+  std::size_t unwelcomed_connections() const;
   bool admit_socket(const asio::ip::tcp::socket& socket);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
 
@@ -79,6 +80,7 @@ class GameServer final : public ConnectionHost {
   bool stopping_ = false;
   // Weak: the connections own themselves through their coroutines.
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
+  std::unordered_set<std::uint64_t> awaiting_hello_;  // ids accepted that have not sent HELLO
   std::unordered_map<std::string, std::weak_ptr<Connection>> online_;  // by player key
 };
 
