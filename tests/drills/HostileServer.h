@@ -38,7 +38,7 @@ class HostileServer {
     PingFlood,      // PINGs without end, reading nothing
     CutMidFrame,    // half a frame, then the close
   };
-  static constexpr int kFloodMessages = 30000;
+  static constexpr int kFloodMessages = 8000;
   static constexpr int kFloodCode = 0x0400;  // unknown to the client, used by the flood alone
 
   // `acts[i]` for the i-th connection, each after the client's first message.

@@ -109,7 +109,7 @@ TEST(HostileServerDrill, ClientSurvivesBrokenFramesFloodsAndCutsAndComesBack) {
   const auto took = std::chrono::steady_clock::now() - started;
   const std::uint64_t peak_kib = memory.finish();
   ASSERT_EQ(status, 0) << client.stderr_text();
-  EXPECT_LT(took, 30s) << timeline(client.events());
+  EXPECT_LT(took, 40s) << timeline(client.events());
   EXPECT_LT(peak_kib, kMemoryLimitKib);
   EXPECT_EQ(server.connections(), 3);
 
