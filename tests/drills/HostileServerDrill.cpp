@@ -125,6 +125,10 @@ TEST(HostileServerDrill, ClientSurvivesBrokenFramesFloodsAndCutsAndComesBack) {
   EXPECT_EQ(logged, server.logged_messages_sent());
   EXPECT_EQ(disconnects, 2);
   const Pace pace = flood_pace(events);
+  ::testing::Test::RecordProperty("client_peak_kib", static_cast<int>(peak_kib));
+  ::testing::Test::RecordProperty("run_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  ::testing::Test::RecordProperty("flood_frames_per_second", static_cast<int>(pace.frames_per_second));
+  ::testing::Test::RecordProperty("flood_longest_frame_ms", static_cast<int>(pace.longest_frame * 1000));
   // Nothing of the flood is lost, and no frame drains it all: the loop goes on.
   EXPECT_EQ(pace.messages, HostileServer::kFloodMessages);
   EXPECT_GT(pace.frames_per_second, 8.0);

@@ -45,6 +45,7 @@ int connect_without_reading(std::uint16_t port) {
 }
 
 TEST(ServerFloodDrill, PingsBeforeHelloDoNotGrowTheServer) {
+  using ::testing::Test;
   testing::TempFolder folder("drill-server-flood");
   DrillServer server(folder.path(), "[game]\nhello_timeout_seconds = 20\n");
   ASSERT_TRUE(server.start()) << server.error();
@@ -75,6 +76,8 @@ TEST(ServerFloodDrill, PingsBeforeHelloDoNotGrowTheServer) {
   const auto during = process_memory(server.pid());
   for (const int fd : sockets) ::close(fd);
   ASSERT_TRUE(during);
+  Test::RecordProperty("resident_before_kib", static_cast<int>(before->resident_kib));
+  Test::RecordProperty("peak_during_kib", static_cast<int>(during->peak_kib));
   EXPECT_LT(during->peak_kib - before->resident_kib, kGrowthLimitKib)
       << "resident before " << before->resident_kib << " KiB, peak " << during->peak_kib << " KiB";
   EXPECT_NE(server.log().find("PING before HELLO beyond 4"), std::string::npos);
