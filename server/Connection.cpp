@@ -2,6 +2,7 @@
 
 #include "server/AddressLimits.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <utility>
@@ -60,7 +61,9 @@ void Connection::start() {
 
 void Connection::log(std::string_view line) { log_.log(label_ + ": " + std::string(line)); }
 
-void Connection::log_repeated(std::string_view kind, std::string_view line) { repeated_.note(kind, line); }
+void Connection::log_repeated(std::string_view kind, std::string_view line) {
+  if (repeated_.note(kind, line)) deadline_timer_.cancel();  // the watchdog now has a count to write
+}
 
 PlayerId Connection::player() const {
   assert(player_);
@@ -132,7 +135,9 @@ asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Co
 
 asio::awaitable<void> Connection::watch_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
   while (socket_.is_open()) {
-    deadline_timer_.expires_at(deadline());
+    // Counts of repeated lines come out every few seconds, even when the
+    // repeats have stopped.
+    deadline_timer_.expires_at(std::min(deadline(), repeated_.flush_due()));
     asio::error_code ec;
     co_await deadline_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (!socket_.is_open()) co_return;

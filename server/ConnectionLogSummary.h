@@ -21,10 +21,14 @@ class ConnectionLogSummary {
   explicit ConnectionLogSummary(Write write) : write_(std::move(write)) {}
 
   // `kind` groups lines that are summarised together; `line` is what is
-  // written when this one is not swallowed.
-  void note(std::string_view kind, std::string_view line, Clock::time_point now = Clock::now());
+  // written when this one is not swallowed. True when this starts a count
+  // held back (one that flush_due() will write).
+  bool note(std::string_view kind, std::string_view line, Clock::time_point now = Clock::now());
   // Writes the counts still held back.
   void flush();
+  // Writes the counts whose window has passed; when the next one is due
+  // (time_point::max() when none is held back).
+  Clock::time_point flush_due(Clock::time_point now = Clock::now());
 
  private:
   struct Held {
