@@ -24,8 +24,12 @@ struct DrawItem {
   bool flip_x = false;  // a sprite drawn mirrored
 };
 
+class Camera;
+
 struct DrawList {
   std::vector<DrawItem> items;
+  // The frame's main camera, looked up once for every world object drawn.
+  const Camera* camera = nullptr;
 };
 
 struct PlayedSound {

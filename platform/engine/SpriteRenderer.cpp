@@ -9,7 +9,7 @@ bool SpriteRenderer::flip_x() const { return game_object().world_scale().x < 0.0
 
 void SpriteRenderer::draw(DrawList& frame) const {
   Vec2 at{};
-  if (const Camera* cam = engine().main_camera()) at = cam->world_to_screen(game_object().world_position());
+  if (frame.camera != nullptr) at = frame.camera->world_to_screen(game_object().world_position());
   DrawItem item{DrawItem::Kind::Sprite, game_object().path(), sprite_, at, sorting_order_, color_};
   item.flip_x = flip_x();
   frame.items.push_back(std::move(item));
