@@ -13,6 +13,7 @@
 #include "app/Scenes.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/http/HttpClient.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/prefs/PrefsDatabase.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsLoader.h"
@@ -145,7 +146,9 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   engine::VirtualClock virtual_clock;
   const engine::Clock& clock = cl.fast ? static_cast<const engine::Clock&>(virtual_clock) : real_clock;
   drivers::HeadlessBackend backend(cl.screen);
+  backend.set_frame_writer(&platform::write_png);
   engine::EngineConfig config;
+  config.persistent_data_path = data_dir;
   config.language = cl.language.value_or(language_from_environment());
   config.seed = cl.seed.value_or(std::random_device{}());
   engine::Engine engine(config, backend, clock);

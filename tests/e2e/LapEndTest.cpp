@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/HeadlessClient.h"
+#include "tests/e2e/ClientProcess.h"
+#include "tests/e2e/ClientReadback.h"
 #include "tests/e2e/ServerProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -21,6 +22,7 @@ namespace poromina::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using nlohmann::json;
 
 constexpr int kDConnected = 13;
@@ -102,7 +104,8 @@ TEST_P(LapEnd, StoryPlaysToTheNewLapAndTheClientReconnects) {
     ASSERT_TRUE(prefs_tool(data, set).has_value()) << set[1];
   }
 
-  const HeadlessRun run = run_headless_client(folder.path(), data, story_script(answer.button), server.status_url());
+  // 17 taps a second apart on the real clock, and two connections.
+  const ClientRun run = ClientProcess(folder.path(), story_script(answer.button), server.status_url()).finish(90s);
   ASSERT_EQ(run.status, 0) << run.err << "\n" << server.log();
 
   EXPECT_EQ(scenes(run.trace),

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/HeadlessClient.h"
+#include "tests/e2e/ClientProcess.h"
+#include "tests/e2e/ClientReadback.h"
 #include "tests/e2e/ServerProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -47,7 +48,7 @@ TEST(TutorialTour, FirstTimePlayerWalksTheTourAndTheGaugeStartsToFill) {
   ASSERT_FALSE(server.status_url().empty()) << server.error();
   const fs::path data = folder.path() / "client";
 
-  const HeadlessRun run = run_headless_client(folder.path(), data, tour_script(), server.status_url());
+  const ClientRun run = run_client(folder.path(), tour_script(), server.status_url());
   ASSERT_EQ(run.status, 0) << run.err << "\n" << server.log();
 
   EXPECT_EQ(tutorial_panels_spawned(run.trace),

@@ -16,7 +16,13 @@ void Text::set_text(std::string text) {
 void Text::draw(DrawList& frame) const {
   Vec2 at{};
   if (const auto* rect = game_object().get_component<RectTransform>()) at = rect->screen_center();
-  frame.items.push_back(DrawItem{DrawItem::Kind::Text, game_object().path(), text_, at, 0, color_});
+  DrawItem item;
+  item.kind = DrawItem::Kind::Text;
+  item.path = game_object().path();
+  item.content = text_;
+  item.screen_position = at;
+  item.color = color_;
+  frame.items.push_back(std::move(item));
 }
 
 }  // namespace poromina::engine

@@ -1,6 +1,6 @@
 #pragma once
-// The built client run headless on the real clock against a server, and the
-// preference tool that reads back what it stored.
+// The preference tool that sets up and reads back a headless client's
+// stores, and a filter over the client's trace.
 
 #include <filesystem>
 #include <optional>
@@ -10,17 +10,6 @@
 #include <nlohmann/json.hpp>
 
 namespace poromina::e2e {
-
-struct HeadlessRun {
-  std::optional<int> status;  // nullopt: did not end in time and was killed
-  std::string err;
-  std::vector<nlohmann::json> trace;
-};
-
-// The client keeps its preferences in `data_dir`; script, trace and output go to `folder`.
-HeadlessRun run_headless_client(const std::filesystem::path& folder, const std::filesystem::path& data_dir,
-                                const std::string& script, const std::string& status_url,
-                                const std::string& language = "en");
 
 // poromina-prefs on `data_dir` with `args` (get/set ...); its output without the
 // line end, or nullopt when it failed.
