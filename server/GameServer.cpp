@@ -106,13 +106,31 @@ asio::awaitable<void> GameServer::accept_loop() {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
-    if (!admit_socket(socket)) continue;
-    const std::uint64_t id = next_connection_id_++;
-    auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
-    connections_.emplace(id, connection);
-    awaiting_hello_.insert(id);
-    connection->start();
+    take(std::move(socket));
+    take_waiting_sockets();
   }
+}
+
+// Each awaited accept waits for a whole turn of the loop, which at thousands
+// of players is long: the sockets already waiting are taken at once, a
+// bounded number per turn.
+void GameServer::take_waiting_sockets() {
+  asio::error_code ec;
+  acceptor_.non_blocking(true, ec);
+  for (int n = 0; n < kAcceptsPerTurn && !ec && !stopping_; ++n) {
+    asio::ip::tcp::socket socket(io_);
+    acceptor_.accept(socket, ec);
+    if (!ec) take(std::move(socket));
+  }
+}
+
+void GameServer::take(asio::ip::tcp::socket socket) {
+  if (!admit_socket(socket)) return;
+  const std::uint64_t id = next_connection_id_++;
+  auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
+  connections_.emplace(id, connection);
+  awaiting_hello_.insert(id);
+  connection->start();
 }
 
 // Kept as a set of ids, not counted over all connections: an accept must

@@ -53,6 +53,9 @@ class GameServer final : public ConnectionHost {
 
  private:
   asio::awaitable<void> accept_loop();
+  void take_waiting_sockets();
+  void take(asio::ip::tcp::socket socket);
+  static constexpr int kAcceptsPerTurn = 64;
   asio::awaitable<void> save_loop();
   void broadcast(std::span<const std::uint8_t> message);
   std::size_t unwelcomed_connections() const;
