@@ -23,8 +23,10 @@ namespace wire = linkwell::wire;
 
 constexpr int kConnections = 100;
 constexpr int kPingsEach = 30000;  // 330 KB each: more than the socket buffers take
-// An unbounded queue grew by hundreds of megabytes here.
-constexpr std::uint64_t kGrowthLimitKib = 48 * 1024;
+// Measured: about 4 MiB with the limits, 19 MiB when every PING before HELLO
+// is answered (each connection then fills its 256 KiB queue), and several
+// times that when a queued PONG was a heap block of its own counted as 11 bytes.
+constexpr std::uint64_t kGrowthLimitKib = 12 * 1024;
 
 // A raw socket that reads nothing: its receive window stays small.
 int connect_without_reading(std::uint16_t port) {
