@@ -197,6 +197,42 @@ TEST_F(AbuseTest, ListenersThatAreBehindButReadingAreNotCut) {
   EXPECT_GT(lines_with("broadcast skipped"), 0u);
 }
 
+TEST_F(AbuseTest, APeerThatDoesNotReadItsAnswersIsCutAndTheOthersAreNot) {
+  ServerConfig config = base_config();
+  config.requests.chat_lines_per_minute = 0;
+  config.link.max_queued_bytes = 2048;
+  config.link.write_stall = 200ms;
+  start(config);
+  auto sender = player(1);
+  auto listener = player(2);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop) listener->next_data(105, 100ms);
+  });
+  // Fifty long lines in the history: each request for it is answered with ~20 KB.
+  sender->send_raw(frames(Kind::Data, test::join({hex("6c00 9001"), std::vector<std::uint8_t>(400, 0x61)}), 50));
+  ASSERT_TRUE(served(*sender));
+  // A player that asks for the history again and again and reads nothing,
+  // with a small receive window: megabytes of answers no socket buffer takes.
+  asio::io_context io;
+  asio::ip::tcp::socket deaf(io);
+  deaf.open(asio::ip::tcp::v4());
+  deaf.set_option(asio::socket_base::receive_buffer_size(4096));
+  deaf.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), server_->game_port()));
+  std::vector<std::uint8_t> stream;
+  linkwell::wire::append_frame(stream, Kind::Hello, linkwell::wire::encode_hello({11, guid(9), "deaf"}));
+  const auto asks = frames(Kind::Data, hex("6e00"), 500);
+  stream.insert(stream.end(), asks.begin(), asks.end());
+  asio::error_code ignored;
+  asio::write(deaf, asio::buffer(stream), ignored);
+  EXPECT_TRUE(wait_for_line("not reading"));
+  stop = true;
+  reader.join();
+  EXPECT_EQ(lines_with("not reading"), 1u);  // the deaf one only
+  EXPECT_TRUE(served(*listener));
+  EXPECT_TRUE(served(*sender));
+}
+
 TEST_F(AbuseTest, NewPlayersFromOneAddressAreBounded) {
   ServerConfig config = base_config();
   config.addresses.new_players_burst = 2;
