@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 10;
+constexpr int kRuns = 12;
 
 struct ToolResult {
   int status = -1;
@@ -82,8 +82,10 @@ TEST(ClientKillDrill, PreferencesSurviveAKillAtAnyMoment) {
                       server.status_url());
     ASSERT_EQ(first.wait_exit(40s), 0) << first.stderr_text();
   }
+  int runs_with_new_name = 0;
   std::mt19937 random(20261224);
-  std::uniform_int_distribution<int> kill_after_ms(200, 2500);
+  std::uniform_int_distribution<int> around_writes(40, 160);
+  std::uniform_int_distribution<int> in_play(160, 2500);
   for (int run = 1; run <= kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     // Prefecture 0 sends the player through the settings again, which write
@@ -98,7 +100,9 @@ TEST(ClientKillDrill, PreferencesSurviveAKillAtAnyMoment) {
                                "\nclick button3\nwait-scene gamescene 30\nwait 5\n";
     DrillClient client(folder.path(), script, server.status_url());
     ASSERT_TRUE(client.started()) << client.error();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kill_after_ms(random)));
+    // The settings are written about 0.1 s after the start: half the kills
+    // fall around then, the others later, in play.
+    std::this_thread::sleep_for(std::chrono::milliseconds(run % 2 == 0 ? around_writes(random) : in_play(random)));
     client.kill_hard();
 
     const Snapshot after = read_prefs(folder.path());
@@ -116,7 +120,10 @@ TEST(ClientKillDrill, PreferencesSurviveAKillAtAnyMoment) {
     }
     // The identity and the other masked values are written once and kept.
     EXPECT_EQ(after.masked, before.masked);
+    runs_with_new_name += value_or_absent(after.plain, "name") == written.at("name") ? 1 : 0;
   }
+  // Kills before and after the writes both happen, so both sides are tried.
+  ::testing::Test::RecordProperty("runs_killed_after_the_name_was_written", runs_with_new_name);
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
 }
 
