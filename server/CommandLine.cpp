@@ -1,5 +1,7 @@
 #include "server/CommandLine.h"
 
+#include "server/RedisAddress.h"
+
 namespace poromina::server {
 
 bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, std::string* error) {
@@ -10,7 +12,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       line.help = true;
       continue;
     }
-    const bool known = option == "--listen" || option == "--http" || option == "--data-dir" || option == "--config";
+    const bool known = option == "--listen" || option == "--http" || option == "--data-dir" || option == "--config" ||
+                       option == "--store";
     if (!known) {
       if (error) *error = "unknown option " + option + " (see --help)";
       return false;
@@ -20,6 +23,15 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       return false;
     }
     const std::string& value = args[++i];
+    if (option == "--store") {
+      std::string why;
+      if (!parse_redis_address(value, &why)) {
+        if (error) *error = "--store: " + why;
+        return false;
+      }
+      line.store = value;
+      continue;
+    }
     if (option == "--data-dir" || option == "--config") {
       if (value.empty()) {
         if (error) *error = option + " needs a non-empty path";
@@ -44,15 +56,19 @@ void apply_command_line(const CommandLine& line, ServerConfig& config) {
   if (line.listen) config.game_listen = *line.listen;
   if (line.http) config.status.listen = *line.http;
   if (line.data_dir) config.data_dir = *line.data_dir;
+  if (line.store) config.redis = *line.store;
 }
 
 std::string usage_text() {
   return "usage: poromina-server [--listen HOST:PORT] [--http HOST:PORT] [--data-dir DIR] [--config FILE]\n"
+         "                      [--store redis://HOST:PORT[/DB]]\n"
          "\n"
          "  --listen HOST:PORT  game connections (default 127.0.0.1:7000)\n"
          "  --http HOST:PORT    status file, HTTP or HTTPS (default 127.0.0.1:8080)\n"
          "  --data-dir DIR      where the world is kept (default ./data)\n"
          "  --config FILE       TOML settings; options given here win over the file\n"
+         "  --store redis://HOST:PORT[/DB]\n"
+         "                      share one world with every server on that Redis\n"
          "  --help              this text\n"
          "\n"
          "SIGHUP reloads FILE (maintenance, limits, information text);\n"

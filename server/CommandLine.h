@@ -16,6 +16,7 @@ struct CommandLine {
   std::optional<Endpoint> http;
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::filesystem::path> config_file;
+  std::optional<std::string> store;  // redis://HOST:PORT[/DB]
 };
 
 // false with a reason on an unknown option or a bad value.

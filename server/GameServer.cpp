@@ -165,8 +165,16 @@ asio::awaitable<void> GameServer::save_loop() {
 }
 
 bool GameServer::save(std::string* error) {
-  if (!world_.has_pending_changes()) return true;
-  if (!store_.save(world_.pending_changes(), error)) return false;
+  // A shared store hears from every server each turn: its presence and
+  // online count expire otherwise.
+  const bool shared = !config_.redis.empty();
+  if (!shared && !world_.has_pending_changes()) return true;
+  WorldChanges changes = world_.pending_changes();
+  if (shared) {
+    changes.online_keys.reserve(online_.size());
+    for (const auto& [key, weak] : online_) changes.online_keys.push_back(key);
+  }
+  if (!store_.save(std::move(changes), error)) return false;
   world_.mark_saved();
   return true;
 }
@@ -232,6 +240,12 @@ void GameServer::closed(Connection& connection) {
   if (found == online_.end() || found->second.lock().get() != &connection) return;
   online_.erase(found);
   world_.logout(connection.player());
+}
+
+void GameServer::add_remote_chat(ChatLine line) {
+  const ChatLine kept = world_.add_remote_chat(std::move(line));
+  auto message = encode_chat(ChatLineView{kept.name, kept.rank, kept.text, kept.stamp});
+  if (message) broadcast(*message);
 }
 
 void GameServer::broadcast(std::span<const std::uint8_t> message) {

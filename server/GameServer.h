@@ -43,6 +43,10 @@ class GameServer final : public ConnectionHost {
   void shutdown();
   bool save(std::string* error);
 
+  // With a shared store: what it last read, and a line another server took.
+  void apply_shared(SharedView view) { world_.apply_shared(std::move(view)); }
+  void add_remote_chat(ChatLine line);
+
   const World& world() const { return world_; }
   std::size_t players_online() const { return online_.size(); }
 
