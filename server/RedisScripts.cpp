@@ -54,7 +54,10 @@ for _ = 1, players do
     redis.call('HSET', pk, 'm', member, 'id', id, 'total', 0, 'daily', 0, 'day', 0)
     redis.call('ZADD', '{pm}:total', 0, member)
   end
-  redis.call('HSET', pk, 'name', name, 'prefecture', pref, 'country', country)
+  -- A server that has not seen the player's areas yet sends 0: that keeps the stored ones.
+  redis.call('HSET', pk, 'name', name)
+  if pref ~= '0' then redis.call('HSET', pk, 'prefecture', pref) end
+  if country ~= '0' then redis.call('HSET', pk, 'country', country) end
   redis.call('HSET', '{pm}:names', member, name)
   if added > 0 then
     redis.call('HINCRBY', pk, 'total', added)
