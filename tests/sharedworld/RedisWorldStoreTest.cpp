@@ -1,0 +1,153 @@
+// The Redis store on its own, against a redis-server of the test's: the same
+// world rules as the in-memory world, batches applied once, ties in order.
+
+#include "server/RedisWorldStore.h"
+
+#include <gtest/gtest.h>
+
+#include "server/RedisScripts.h"
+#include "tests/server/TestSupport.h"
+#include "tests/sharedworld/RedisProcess.h"
+
+namespace poromina::sharedworld {
+namespace {
+
+using namespace std::chrono_literals;
+using server::WorldChanges;
+
+server::WorldRules laps_of(std::vector<std::uint64_t> populations) {
+  server::WorldRules rules;
+  rules.lap_population = std::move(populations);
+  rules.kills_per_second = 1000;
+  return rules;
+}
+
+class RedisWorldStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    redis_ = std::make_unique<RedisProcess>(dir_.path() / "redis");
+    ASSERT_TRUE(redis_->start()) << redis_->error();
+    std::string error;
+    admin_ = server::RedisConnection::open(address(), 2s, &error);
+    ASSERT_TRUE(admin_) << error;
+  }
+
+  server::RedisAddress address() const { return server::RedisAddress{"127.0.0.1", redis_->port(), 0}; }
+
+  std::unique_ptr<server::RedisWorldStore> open_store(const std::string& id) {
+    server::RedisStoreSettings s;
+    s.address = address();
+    s.server_id = id;
+    s.rules = rules_;
+    std::string error;
+    auto store = server::RedisWorldStore::open(s, log_, clock_, &error);
+    EXPECT_TRUE(store) << error;
+    return store;
+  }
+
+  std::string get(const std::vector<std::string>& command) {
+    std::string error;
+    auto reply = admin_->command(command, &error);
+    EXPECT_TRUE(reply) << error;
+    if (!reply) return {};
+    if (reply->type == REDIS_REPLY_INTEGER) return std::to_string(reply->integer);
+    return reply->str ? std::string(reply->str, reply->len) : std::string();
+  }
+
+  server::test::TempDir dir_;
+  std::unique_ptr<RedisProcess> redis_;
+  std::unique_ptr<server::RedisConnection> admin_;
+  server::WorldRules rules_ = laps_of({100, 200, 300, 400, 500, 600, 700, 800, 900});
+  server::test::FakeClock clock_;
+  server::Logger log_{[](std::string_view) {}};
+};
+
+// The lap table of the in-memory world, run through the shared store's script.
+TEST_F(RedisWorldStoreTest, LapRolloverFollowsTheWorldsRules) {
+  struct Case {
+    const char* name;
+    std::int16_t lap;
+    std::uint64_t population;
+    std::uint32_t kills;
+  };
+  const Case cases[] = {
+      {"kills below the population", 1, 100, 99},
+      {"reaching 0 starts the next lap in full", 1, 100, 100},
+      {"the excess carries into the next lap", 1, 100, 150},
+      {"several laps in one report", 1, 100, 350},
+      {"lap 9 is the last and starts again in full", 9, 10, 10},
+      {"no kills, no change", 4, 7, 0},
+  };
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  for (const auto& c : cases) {
+    server::World world(rules_, clock_);
+    server::WorldSnapshot snapshot;
+    snapshot.counters = server::WorldCounters{c.lap, c.population};
+    ASSERT_TRUE(world.restore(snapshot, nullptr));
+    const auto p = world.login("key", "p");
+    clock_.advance(60s);
+    world.report_kills(p, c.kills, 1, 1);
+
+    get({"HSET", "{pm}:world", "lap", std::to_string(c.lap), "population", std::to_string(c.population)});
+    WorldChanges changes;
+    changes.population_kills = c.kills;
+    std::string error;
+    ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+    EXPECT_EQ(get({"HGET", "{pm}:world", "lap"}), std::to_string(world.counters().lap)) << c.name;
+    EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(world.counters().population)) << c.name;
+  }
+}
+
+// A write whose answer was lost is sent again as it was: it must count once.
+TEST_F(RedisWorldStoreTest, ABatchSentTwiceCountsOnce) {
+  std::vector<std::string> apply{"EVAL", server::redis_script::kApply, "0", "s1", "7", "0 127.0.0.1:1", "5000", "30"};
+  for (const auto lap : rules_.lap_population) apply.push_back(std::to_string(lap));
+  apply.insert(apply.end(), {"50", "1", "k1", "alice", "3", "1", "30", "20250307", "30", "0", "0", "0"});
+  std::string error;
+  ASSERT_TRUE(admin_->command(apply, &error)) << error;
+  ASSERT_TRUE(admin_->command(apply, &error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), "70");
+  EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), "30");
+  apply[4] = "8";  // the next batch of that server
+  ASSERT_TRUE(admin_->command(apply, &error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), "40");
+  EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), "60");
+}
+
+TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  WorldChanges first;  // registers a, then b and c
+  for (const char* key : {"a", "b", "c"}) first.players.push_back(server::PlayerRecord{0, key, key});
+  std::string error;
+  ASSERT_TRUE(store->save(first, &error) && store->flush(&error)) << error;
+  WorldChanges kills;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  for (const auto& [key, n] : std::vector<std::pair<std::string, std::uint64_t>>{{"c", 5}, {"b", 9}, {"a", 5}}) {
+    kills.players.push_back(server::PlayerRecord{0, key, key});
+    kills.player_kills.push_back(server::PlayerKills{key, n, n, today});
+  }
+  kills.prefecture_kills = {{7, 4}, {2, 4}, {30, 9}};
+  kills.online_keys = {"a", "b", "c"};
+  ASSERT_TRUE(store->save(kills, &error) && store->flush(&error)) << error;
+  const auto view = store->take_view();
+  ASSERT_TRUE(view);
+  std::vector<std::string> names;
+  for (const auto& row : view->top_total) names.push_back(row.name + "=" + std::to_string(row.points));
+  EXPECT_EQ(names, (std::vector<std::string>{"b=9", "a=5", "c=5"}));
+  EXPECT_EQ(view->standings.at("a").rank, 2u);
+  EXPECT_EQ(view->standings.at("c").rank, 3u);
+  EXPECT_EQ(view->standings.at("c").daily_rank, 3u);
+  EXPECT_EQ(view->standings.at("c").peripheral.size(), 3u);
+  ASSERT_EQ(view->prefectures.size(), 3u);
+  EXPECT_EQ(view->prefectures[0].number, 30);
+  EXPECT_EQ(view->prefectures[1].number, 2);
+  EXPECT_EQ(view->prefectures[2].number, 7);
+  EXPECT_EQ(view->players, 3u);
+  EXPECT_EQ(view->online, 3u);
+}
+
+}  // namespace
+}  // namespace poromina::sharedworld
