@@ -12,6 +12,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       line.help = true;
       continue;
     }
+    if (option == "--migrate") {
+      line.migrate = true;
+      continue;
+    }
     const bool known = option == "--listen" || option == "--http" || option == "--data-dir" || option == "--config" ||
                        option == "--store";
     if (!known) {
@@ -48,6 +52,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
     }
     (option == "--listen" ? line.listen : line.http) = std::move(*endpoint);
   }
+  if (line.migrate && !line.store) {
+    if (error) *error = "--migrate needs --store redis://HOST:PORT[/DB] to copy into";
+    return false;
+  }
   out = std::move(line);
   return true;
 }
@@ -69,6 +77,7 @@ std::string usage_text() {
          "  --config FILE       TOML settings; options given here win over the file\n"
          "  --store redis://HOST:PORT[/DB]\n"
          "                      share one world with every server on that Redis\n"
+         "  --migrate           copy the world in DIR into the --store Redis, then exit\n"
          "  --help              this text\n"
          "\n"
          "SIGHUP reloads FILE (maintenance, limits, information text);\n"

@@ -12,6 +12,7 @@ namespace poromina::server {
 
 struct CommandLine {
   bool help = false;
+  bool migrate = false;  // copy the SQLite world in data_dir into --store, then exit
   std::optional<Endpoint> listen;
   std::optional<Endpoint> http;
   std::optional<std::filesystem::path> data_dir;

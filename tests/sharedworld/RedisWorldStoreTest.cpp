@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "server/RedisScripts.h"
+#include "server/SqliteWorldStore.h"
+#include "server/WorldMigration.h"
 #include "tests/server/TestSupport.h"
 #include "tests/sharedworld/RedisProcess.h"
 
@@ -147,6 +149,47 @@ TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
   EXPECT_EQ(view->prefectures[2].number, 7);
   EXPECT_EQ(view->players, 3u);
   EXPECT_EQ(view->online, 3u);
+}
+
+TEST_F(RedisWorldStoreTest, AMigratedWorldKeepsItsOrderCountersAndChat) {
+  server::WorldSnapshot world;
+  world.counters = server::WorldCounters{4, 321};
+  const std::int32_t today = server::day_key(clock_.local_now());
+  // Registered 1, 2, 3; 2 and 3 tie, so 2 goes first.
+  world.players = {server::PlayerRecord{1, "k1", "one", 1, 2, 50, 5, today},
+                   server::PlayerRecord{2, "k2", "two", 0, 0, 70, 7, today - 1},
+                   server::PlayerRecord{3, "k3", "three", 0, 0, 70, 0, 0}};
+  world.prefectures = {{1, 50}};
+  world.chat = {server::ChatLine{1, "one", 3, "first", "12/24 09:05"}, server::ChatLine{2, "two", 1, "second", "12/24 09:06"}};
+  server::MigrationResult result;
+  std::string error;
+  ASSERT_TRUE(server::copy_world_to_redis(world, address(), today, result, &error)) << error;
+  EXPECT_EQ(result.players, 3u);
+  EXPECT_FALSE(server::copy_world_to_redis(world, address(), today, result, &error));
+  EXPECT_NE(error.find("already holds a world"), std::string::npos) << error;
+
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  const auto loaded = store->load(&error);
+  ASSERT_TRUE(loaded) << error;
+  ASSERT_TRUE(loaded->counters);
+  EXPECT_EQ(loaded->counters->lap, 4);
+  EXPECT_EQ(loaded->counters->population, 321u);
+  ASSERT_EQ(loaded->chat.size(), 2u);
+  EXPECT_EQ(loaded->chat[0].text, "first");
+  // A player registered after the copy comes after the copied ones.
+  WorldChanges changes;
+  changes.players = {server::PlayerRecord{0, "k4", "four"}};
+  changes.player_kills = {server::PlayerKills{"k4", 70, 70, today}};
+  changes.online_keys = {"k1", "k4"};
+  ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+  const auto view = store->take_view();
+  ASSERT_TRUE(view);
+  std::vector<std::string> names;
+  for (const auto& row : view->top_total) names.push_back(row.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"two", "three", "four", "one"}));
+  EXPECT_EQ(view->daily_players, 2u);  // one's 5 today and four's; two's were yesterday
+  EXPECT_EQ(view->standings.at("k1").daily_rank, 2u);
 }
 
 }  // namespace
