@@ -3,6 +3,7 @@
 // virtual clock with --fast, paced by the real clock otherwise), carries out
 // the script between frames and ends the run.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct DriverOptions {
   std::optional<double> seconds;
   std::vector<ScriptLine> script;
   std::string script_name = "script";
+  // Asked between frames; a reason ends the run as `quit` does.
+  std::function<std::optional<std::string>()> stop_requested;
 };
 
 class HeadlessDriver {
@@ -30,6 +33,8 @@ class HeadlessDriver {
   // could not be carried out, with the reason in error().
   int run();
   const std::string& error() const { return error_; }
+  // Why the run was stopped from outside (a signal), or empty.
+  const std::string& stopped_by() const { return stopped_by_; }
 
   static constexpr double kFastFrameSeconds = 1.0 / 60.0;
 
@@ -41,6 +46,7 @@ class HeadlessDriver {
   LineResult fail(const ScriptLine& line, const std::string& why);
   engine::GameObject* find_target(const std::string& name_or_path) const;
   bool time_is_up() const;
+  bool stop_was_requested();
   void next_frame();
   void step_frame();
 
@@ -56,6 +62,7 @@ class HeadlessDriver {
   int tap_frames_left_ = 0;
   int next_finger_ = 0;
   std::string error_;
+  std::string stopped_by_;
 };
 
 }  // namespace poromina::app

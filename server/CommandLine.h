@@ -12,6 +12,8 @@ namespace poromina::server {
 
 struct CommandLine {
   bool help = false;
+  bool version = false;
+  std::optional<LogLevel> log_level;
   bool migrate = false;  // copy the SQLite world in data_dir into --store, then exit
   std::optional<Endpoint> listen;
   std::optional<Endpoint> http;

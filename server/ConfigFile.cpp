@@ -82,6 +82,17 @@ Setter path(const std::filesystem::path& base_dir, Assign assign) {
   };
 }
 
+template <typename Assign>
+Setter log_level(Assign assign) {
+  return [=](const toml::node& node, ServerConfig& config) -> Problem {
+    const auto* v = node.as_string();
+    const auto level = v ? parse_log_level(v->get()) : std::nullopt;
+    if (!level) return "expected \"error\", \"warning\" or \"info\"";
+    assign(config, *level);
+    return std::nullopt;
+  };
+}
+
 constexpr std::int64_t kMaxPopulation = std::numeric_limits<std::int64_t>::max();
 
 Problem set_population(const toml::node& node, ServerConfig& config) {
@@ -165,6 +176,7 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
          c.redis = v->get();
          return std::nullopt;
        }},
+      {"log", "level", log_level([](C& c, LogLevel v) { c.log_level = v; })},
       {"storage", "flush_interval_ms",
        integer(10, 60'000, [](C& c, I v) { c.flush_interval = std::chrono::milliseconds(v); })},
   };
@@ -248,8 +260,8 @@ bool load_config_text(std::string_view text, std::string_view source_name, const
     }
   } catch (const toml::parse_error& e) {
     if (error) {
-      *error = std::string(source_name) + ":" + std::to_string(e.source().begin.line) + ":" +
-               std::to_string(e.source().begin.column) + ": " + std::string(e.description());
+      *error = std::string(source_name) + ":" + std::to_string(e.source().begin.line) + ": " +
+               std::string(e.description());
     }
     return false;
   }

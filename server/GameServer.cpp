@@ -101,7 +101,7 @@ asio::awaitable<void> GameServer::accept_loop() {
     if (stopping_) co_return;
     if (ec) {
       // Out of descriptors and the like: wait instead of spinning.
-      log_.log("game: accept failed: " + ec.message());
+      log_.warn("game: accept failed: " + ec.message());
       pause.expires_after(std::chrono::milliseconds(100));
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
@@ -160,7 +160,7 @@ asio::awaitable<void> GameServer::save_loop() {
     co_await save_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (stopping_) co_return;
     std::string why;
-    if (!save(&why)) log_.log("game: saving the world failed, will retry: " + why);
+    if (!save(&why)) log_.error("game: saving the world failed, will retry: " + why);
   }
 }
 
@@ -181,7 +181,7 @@ bool GameServer::save(std::string* error) {
 
 HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::Hello& hello) {
   awaiting_hello_.erase(connection.id());  // welcomed or turned away, it waits no more
-  if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping"};
+  if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping", {}};
   const std::string key = is_valid_guid(hello.guid) ? player_key(hello.guid) : std::string();
   const auto previous = key.empty() ? nullptr : online_connection(key);
   HelloDecision decision = check_hello(hello, config_.admission, online_.size(), previous != nullptr);
@@ -189,14 +189,15 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
   const auto now = clock_.steady_now();
   addresses_.forget_idle(now);
   if (!world_.find(key) && !addresses_.allow_new_player(connection.address_key(), now)) {
-    return {HelloDecision::Verdict::ServerFull, "too many new players from " + connection.address_key()};
+    return {HelloDecision::Verdict::ServerFull, "too many new players from " + connection.address_key(), {}};
   }
   if (previous) {
     // The older session gives way; its closing must not log the player out.
     online_.erase(key);
     previous->close("replaced by conn " + std::to_string(connection.id()), ByeReason::Replaced);
   }
-  const PlayerId player = world_.login(key, hello.nickname);
+  const PlayerId player = world_.login(key, decision.nickname);
+  if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
   connection.set_player(player, key, guid_label(hello.guid));
   online_[key] = connection.weak_from_this();
   return decision;
@@ -288,7 +289,7 @@ void GameServer::shutdown() {
   if (save(&why)) {
     log_.log("game: world saved, stopping");
   } else {
-    log_.log("game: saving the world at stop failed: " + why);
+    log_.error("game: saving the world at stop failed: " + why);
   }
 }
 

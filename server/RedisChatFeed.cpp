@@ -57,7 +57,7 @@ void RedisChatFeed::read_loop() {
   bool was_lost = false;
   while (!stopping_) {
     if (read_until_failed()) return;
-    if (!was_lost) log_.log("store: chat feed from Redis lost; reconnecting");
+    if (!was_lost) log_.warn("store: chat feed from Redis lost; reconnecting");
     was_lost = true;
     for (auto waited = std::chrono::milliseconds(0); waited < kReconnectPause && !stopping_; waited += kPollEvery / 4) {
       std::this_thread::sleep_for(kPollEvery / 4);
@@ -88,7 +88,7 @@ bool RedisChatFeed::read_until_failed() {
       std::string sender;
       auto line = unpack_chat(std::string(reply->element[2]->str, reply->element[2]->len), &sender);
       if (!line) {
-        log_.log("store: dropped a malformed chat line from the feed");
+        log_.warn("store: dropped a malformed chat line from the feed");
       } else if (sender != own_id_) {
         keep(std::move(*line));
       }

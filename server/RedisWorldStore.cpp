@@ -116,7 +116,7 @@ void RedisWorldStore::fold_into_backlog(WorldChanges&& changes) {
     backlog_->online_keys = std::move(changes.online_keys);
     if (!bound_logged_) {
       bound_logged_ = true;
-      log_.log("store: Redis backlog holds " + std::to_string(backlog_->players.size()) +
+      log_.warn("store: Redis backlog holds " + std::to_string(backlog_->players.size()) +
                " players' changes, the bound; newer players' kills are dropped until Redis is back");
     }
     return;
@@ -196,7 +196,7 @@ void RedisWorldStore::write_loop() {
       ++failures_in_a_row_;
       last_error_ = why;
       connection_.reset();
-      if (!down_) log_.log("store: writing to Redis failed, keeping the changes and retrying: " + why);
+      if (!down_) log_.warn("store: writing to Redis failed, keeping the changes and retrying: " + why);
       down_ = true;
     }
     written_.notify_all();
@@ -207,7 +207,7 @@ void RedisWorldStore::write_loop() {
       continue;
     }
     if (stopping_) {
-      log_.log("store: stopping with changes not written to Redis: " + why);
+      log_.error("store: stopping with changes not written to Redis: " + why);
       return;
     }
     // A growing pause, so a Redis that is away is not hammered.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "server/AddressLimits.h"
+#include "server/LogLevel.h"
 #include "server/World.h"
 
 namespace poromina::server {
@@ -87,6 +88,7 @@ struct ServerConfig {
   // Empty: the world is this server's own, in SQLite in data_dir.
   std::string redis;
   std::chrono::milliseconds flush_interval{1000};
+  LogLevel log_level = LogLevel::info;
 };
 
 // The largest chat text that still fits one message next to a nickname of

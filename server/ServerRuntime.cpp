@@ -107,7 +107,7 @@ void ServerRuntime::run() {
   io_.run();
   // Reports that came in while closing are saved too.
   std::string why;
-  if (!game_->save(&why) || !flush_store(&why)) log_.log("game: final save failed: " + why);
+  if (!game_->save(&why) || !flush_store(&why)) log_.error("game: final save failed: " + why);
   http_->stop();
   log_.log("server stopped");
 }
@@ -142,6 +142,7 @@ void ServerRuntime::apply_reload(const ServerConfig& next) {
   config_.status.certificate_file = certificate;
   config_.status.private_key_file = key;
 
+  log_.set_level(config_.log_level);
   game_->reconfigure(config_);
   board_->set_maintenance(config_.status.maintenance);
   board_->set_address(status_host(config_), status_port(config_, game_port_));

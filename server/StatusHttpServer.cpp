@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "server/ListenProbe.h"
+
 namespace poromina::server {
 namespace {
 
@@ -32,6 +34,12 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   httplib::Server& server = *self->server_;
   const std::size_t workers = config.workers;
   server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server
+  // share a port that is in use instead of being told so.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   // One request per connection: the gate's time and head checks then hold
@@ -53,8 +61,11 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   rules.max_connections = config.max_connections;
   rules.connection_time = config.request_timeout;
   rules.wait_for_request_head = !self->tls_;
-  self->gate_ = StatusGate::start(config.listen, static_cast<std::uint16_t>(private_port), rules, log, error);
-  if (!self->gate_) return nullptr;
+  self->gate_ = StatusGate::start(config.listen, static_cast<std::uint16_t>(private_port), rules, log, nullptr);
+  if (!self->gate_) {
+    if (error) *error = "cannot listen for HTTP on " + to_string(config.listen) + ": " + why_cannot_listen(config.listen);
+    return nullptr;
+  }
   self->port_ = self->gate_->port();
   self->thread_ = std::thread([&server] { server.listen_after_bind(); });
   // stop() is lost on a server that has not started running yet.

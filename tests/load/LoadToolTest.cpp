@@ -65,7 +65,7 @@ TEST(LoadOptions, PlayersAreSpreadOverProcessesByDefault) {
   LoadOptions options;
   std::string error;
   ASSERT_TRUE(parse_load_options(words("--server 127.0.0.1:1 --players 20000 --seconds 1"), options, &error));
-  EXPECT_EQ(options.processes, 8);  // at most 2500 players each
+  EXPECT_EQ(options.processes, 16);  // at most 1250 players each
   ASSERT_TRUE(parse_load_options(words("--server 127.0.0.1:1 --players 2 --seconds 1 --processes 8"), options, &error));
   EXPECT_EQ(options.processes, 2);  // never a process without players
 }

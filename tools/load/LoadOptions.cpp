@@ -116,7 +116,7 @@ std::string load_usage() {
          "  Simulated players against a game server on this machine's loopback.\n"
          "  --rate X            divide every period by X (stand for X times the players)\n"
          "  --ramp S            spread the connects over S seconds (default: players / 2000)\n"
-         "  --processes P       share the players out over P processes (default: one per 2500)\n"
+         "  --processes P       share the players out over P processes (default: one per 1250)\n"
          "  --server-pid PID    also report the server's CPU and memory\n"
          "  --ranking-every S   mean seconds between peripheral ranking requests (60)\n"
          "  --chat-every S      mean seconds between chat lines per player (36000)\n"

@@ -26,7 +26,7 @@ struct LoadOptions {
 };
 
 inline constexpr int kMaxPlayers = 100'000;
-inline constexpr int kMaxPlayersPerProcess = 2'500;
+inline constexpr int kMaxPlayersPerProcess = 1'250;
 inline constexpr int kMaxProcesses = 64;
 inline constexpr std::chrono::seconds kMaxSeconds{3600};
 
