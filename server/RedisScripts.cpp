@@ -91,6 +91,8 @@ return {started, lap, pop}
 
 // ARGV: ranking rows, rows above the player in the peripheral list, rows in
 // it, today's day key, then the keys of the players online on the caller.
+// Peripheral rows come from kPeripheral when a player asks; here they are
+// read only when `around` is above 0.
 // Returns {lap, population, online, {"ONLINE ADDRESS"...}, players,
 // {name, points...}, daily players, {name, points...}, {prefecture, points...},
 // {country, points...}, {{key, total, rank, daily rank, {name, points...}}...}}.
@@ -134,12 +136,34 @@ for i = 5, #ARGV do
     local drank = redis.call('ZREVRANK', dk, member)
     local first = math.max(0, rank - above)
     here[#here + 1] = {ARGV[i], tonumber(redis.call('HGET', '{pm}:p:' .. ARGV[i], 'total')), rank + 1,
-                       drank and (drank + 1) or 0, named('{pm}:total', first, first + around - 1)}
+                       drank and (drank + 1) or 0, around > 0 and named('{pm}:total', first, first + around - 1) or {}}
   end
 end
 return {tonumber(w[1] or 0), tonumber(w[2] or 0), online, servers, redis.call('ZCARD', '{pm}:total'),
         named('{pm}:total', 0, rows - 1), redis.call('ZCARD', dk), named(dk, 0, rows - 1),
         areas('{pm}:prefectures'), areas('{pm}:countries'), here}
+)LUA";
+
+// ARGV: rows above the player, rows in the list, then player keys.
+// Returns {players, {key, rank, {name, points...}}...}; a key not in Redis yet is left out.
+const char* const kPeripheral = R"LUA(
+local above, around = tonumber(ARGV[1]), tonumber(ARGV[2])
+local out = {}
+for i = 3, #ARGV do
+  local member = redis.call('HGET', '{pm}:p:' .. ARGV[i], 'm')
+  if member then
+    local rank = redis.call('ZREVRANK', '{pm}:total', member)
+    local first = math.max(0, rank - above)
+    local r = redis.call('ZREVRANGE', '{pm}:total', first, first + around - 1, 'WITHSCORES')
+    local rows = {}
+    for j = 1, #r, 2 do
+      rows[#rows + 1] = redis.call('HGET', '{pm}:names', r[j]) or ''
+      rows[#rows + 1] = tonumber(r[j + 1])
+    end
+    out[#out + 1] = {ARGV[i], rank + 1, rows}
+  end
+end
+return {redis.call('ZCARD', '{pm}:total'), out}
 )LUA";
 
 }  // namespace poromina::server::redis_script

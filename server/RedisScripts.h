@@ -8,5 +8,7 @@ namespace poromina::server::redis_script {
 extern const char* const kApply;
 // Reads what a server answers its players from.
 extern const char* const kView;
+// Reads the peripheral rows of the given players.
+extern const char* const kPeripheral;
 
 }  // namespace poromina::server::redis_script

@@ -38,6 +38,7 @@ std::unique_ptr<RedisWorldStore> RedisWorldStore::open(RedisStoreSettings settin
   store->chat_feed_ = std::make_unique<RedisChatFeed>(store->settings_.address, store->settings_.server_id, log,
                                                       [raw = store.get()] { raw->announce(); });
   store->writer_ = std::thread([raw = store.get()] { raw->write_loop(); });
+  store->reader_ = std::thread([raw = store.get()] { raw->read_loop(); });
   log.log("store: world in " + to_string(store->settings_.address) + " as server " + store->settings_.server_id);
   return store;
 }
@@ -49,6 +50,12 @@ RedisWorldStore::~RedisWorldStore() {
   }
   wake_.notify_all();
   if (writer_.joinable()) writer_.join();
+  {
+    const std::lock_guard lock(reads_mutex_);
+    reads_stopping_ = true;
+  }
+  reads_wake_.notify_all();
+  if (reader_.joinable()) reader_.join();
 }
 
 // Only what this server needs before its first view: the counters, the
@@ -274,7 +281,7 @@ std::vector<std::string> RedisWorldStore::view_args(const WorldChanges& changes)
                              "0",
                              std::to_string(settings_.rules.ranking_rows),
                              std::to_string(kPeripheralAbove),
-                             std::to_string(settings_.rules.peripheral_rows),
+                             "0",  // peripheral rows are read when asked for
                              std::to_string(day_key(clock_.local_now()))};
   a.insert(a.end(), changes.online_keys.begin(), changes.online_keys.end());
   return a;

@@ -45,7 +45,7 @@ struct RedisStoreSettings {
   std::size_t max_backlog_players = 1'000'000;
 };
 
-class RedisWorldStore final : public WorldStore {
+class RedisWorldStore final : public WorldStore, public PeripheralReader {
  public:
   // Connected, or nullptr with a reason.
   static std::unique_ptr<RedisWorldStore> open(RedisStoreSettings settings, Logger& log, const Clock& clock,
@@ -67,6 +67,7 @@ class RedisWorldStore final : public WorldStore {
   std::optional<SharedView> take_view();
   std::vector<ChatLine> take_remote_chat() { return chat_feed_->take(); }
   std::size_t backlog_players() const;
+  bool read_peripheral(const std::string& key, Done done) override;
 
  private:
   struct Batch {
@@ -87,6 +88,8 @@ class RedisWorldStore final : public WorldStore {
   SharedView parse_view(const redisReply& reply) const;
   void fold_into_backlog(WorldChanges&& changes);
   void announce();
+  void read_loop();
+  void answer_reads(std::vector<std::pair<std::string, Done>>& reads);
   bool idle() const { return !backlog_ && !in_flight_ && !writing_; }
 
   std::unique_ptr<RedisConnection> connection_;  // the writer thread's
@@ -107,6 +110,15 @@ class RedisWorldStore final : public WorldStore {
   std::string presence_address_;
   std::optional<SharedView> view_;
   std::function<void()> news_;
+
+  // Ranking reads on request, on a connection and thread of their own.
+  static constexpr std::size_t kMaxWaitingReads = 10'000;
+  std::mutex reads_mutex_;
+  std::condition_variable reads_wake_;
+  std::vector<std::pair<std::string, Done>> reads_;
+  bool reads_stopping_ = false;
+  std::unique_ptr<RedisConnection> read_connection_;  // the reader thread's
+  std::thread reader_;
 
   std::unique_ptr<RedisChatFeed> chat_feed_;
   std::thread writer_;  // last: starts once everything above is ready

@@ -54,6 +54,7 @@ bool ServerRuntime::open(std::string* error) {
   if (redis_) {
     redis_->set_public_address(to_string(Endpoint{status_host(config_), status_port(config_, game_port_)}));
     redis_->set_news_handler([this] { asio::post(io_, [this] { take_shared_news(); }); });
+    game_->set_peripheral_reader(redis_.get());
   }
   http_ = StatusHttpServer::start(config_.status, *board_, log_, error);
   if (!http_) return false;

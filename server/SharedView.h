@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +39,21 @@ struct SharedView {
   std::vector<AreaRow> prefectures;  // in ranking order
   std::vector<AreaRow> countries;
   std::unordered_map<std::string, SharedStanding> standings;  // by player key, this server's players
+};
+
+// Reads a player's peripheral rows from the shared store off the game
+// thread; `done` runs on the reader's thread, with nullopt when the read failed.
+class PeripheralReader {
+ public:
+  struct Answer {
+    std::uint64_t rank = 0;
+    std::uint64_t players = 0;
+    std::vector<NamedRow> rows;
+  };
+  using Done = std::function<void(std::optional<Answer>)>;
+  virtual ~PeripheralReader() = default;
+  // false when too many reads wait: the caller answers from memory instead.
+  virtual bool read_peripheral(const std::string& key, Done done) = 0;
 };
 
 // The live server with the fewest players; nullptr when there is none.

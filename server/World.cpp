@@ -204,7 +204,7 @@ PlayerRanking World::total_ranking(PlayerId player) const {
 }
 
 PlayerRanking World::peripheral_ranking(PlayerId player) const {
-  if (const SharedStanding* s = shared_standing(player)) {
+  if (const SharedStanding* s = shared_standing(player); s && !s->peripheral.empty()) {
     return PlayerRanking{PlayerRankingHead{2, s->rank, shared_->players}, s->peripheral};
   }
   const std::size_t rank = order_.rank_of(player);

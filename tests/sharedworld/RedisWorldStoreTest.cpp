@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "server/RedisScripts.h"
 #include "server/SqliteWorldStore.h"
 #include "server/WorldMigration.h"
@@ -142,7 +144,20 @@ TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
   EXPECT_EQ(view->standings.at("a").rank, 2u);
   EXPECT_EQ(view->standings.at("c").rank, 3u);
   EXPECT_EQ(view->standings.at("c").daily_rank, 3u);
-  EXPECT_EQ(view->standings.at("c").peripheral.size(), 3u);
+  // The rows around a player are read when asked for, off the caller's thread.
+  for (const auto& [key, rank] : std::vector<std::pair<std::string, std::uint64_t>>{{"c", 3}, {"nobody", 0}}) {
+    std::promise<std::optional<server::PeripheralReader::Answer>> answered;
+    ASSERT_TRUE(store->read_peripheral(key, [&](auto answer) { answered.set_value(std::move(answer)); }));
+    auto future = answered.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    const auto answer = future.get();
+    ASSERT_EQ(answer.has_value(), rank != 0) << key;
+    if (!answer) continue;
+    EXPECT_EQ(answer->rank, rank);
+    EXPECT_EQ(answer->players, 3u);
+    ASSERT_EQ(answer->rows.size(), 3u);
+    EXPECT_EQ(answer->rows[2].name, "c");
+  }
   ASSERT_EQ(view->prefectures.size(), 3u);
   EXPECT_EQ(view->prefectures[0].number, 30);
   EXPECT_EQ(view->prefectures[1].number, 2);
