@@ -52,6 +52,36 @@ RedisReply RedisConnection::command(const std::vector<std::string>& args, std::s
   return reply;
 }
 
+std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<std::string>>& commands,
+                                                  std::string* error) {
+  for (const auto& args : commands) {
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    for (const auto& a : args) {
+      argv.push_back(a.data());
+      lengths.push_back(a.size());
+    }
+    redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data());
+  }
+  std::vector<RedisReply> replies;
+  bool ok = true;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    void* raw = nullptr;
+    if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
+      if (error) *error = context_->err != 0 ? context_->errstr : "no reply";
+      return {};
+    }
+    RedisReply reply(static_cast<redisReply*>(raw));
+    if (reply->type == REDIS_REPLY_ERROR && ok) {
+      ok = false;
+      if (error) *error = std::string(reply->str, reply->len);
+    }
+    replies.push_back(std::move(reply));
+  }
+  if (!ok) return {};
+  return replies;
+}
+
 std::string pack_fields(const std::vector<std::string>& fields) {
   std::string out;
   for (const auto& f : fields) {

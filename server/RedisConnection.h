@@ -30,6 +30,9 @@ class RedisConnection {
   // The reply, or nullptr with a reason when the connection failed. A reply
   // that is a Redis error is returned as nullptr too, with its text.
   RedisReply command(const std::vector<std::string>& args, std::string* error);
+  // The commands in one round trip; empty with a reason when the connection
+  // failed or any reply was an error.
+  std::vector<RedisReply> pipeline(const std::vector<std::vector<std::string>>& commands, std::string* error);
   bool failed() const { return context_->err != 0; }
   redisContext* context() { return context_; }
 

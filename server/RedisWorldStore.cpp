@@ -236,9 +236,18 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 3 && applied->element[0]->integer > 0) {
     log_.log("store: lap " + std::to_string(applied->element[1]->integer) + " started");
   }
-  auto read = connection_->command(view_args(batch.changes), error);
-  if (!read) return false;
-  view = parse_view(*read);
+  // The online players' ranks in slices, each its own script call, so other
+  // servers' commands and this server's ranking reads run in between.
+  constexpr std::size_t kPlayersPerRead = 500;
+  const auto& keys = batch.changes.online_keys;
+  std::vector<std::vector<std::string>> reads;
+  for (std::size_t first = 0; first == 0 || first < keys.size(); first += kPlayersPerRead) {
+    reads.push_back(view_args(keys, first, std::min(kPlayersPerRead, keys.size() - first)));
+  }
+  const auto replies = connection_->pipeline(reads, error);
+  if (replies.empty()) return false;
+  view = parse_view(*replies.front());
+  for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], *view);
   return true;
 }
 
@@ -275,7 +284,8 @@ std::vector<std::string> RedisWorldStore::apply_args(const Batch& batch) const {
   return a;
 }
 
-std::vector<std::string> RedisWorldStore::view_args(const WorldChanges& changes) const {
+std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::string>& keys, std::size_t first,
+                                                   std::size_t count) const {
   std::vector<std::string> a{"EVAL",
                              redis_script::kView,
                              "0",
@@ -283,7 +293,8 @@ std::vector<std::string> RedisWorldStore::view_args(const WorldChanges& changes)
                              std::to_string(kPeripheralAbove),
                              "0",  // peripheral rows are read when asked for
                              std::to_string(day_key(clock_.local_now()))};
-  a.insert(a.end(), changes.online_keys.begin(), changes.online_keys.end());
+  a.insert(a.end(), keys.begin() + static_cast<std::ptrdiff_t>(first),
+           keys.begin() + static_cast<std::ptrdiff_t>(first + count));
   return a;
 }
 

@@ -84,8 +84,9 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   bool write(const Batch& batch, std::optional<SharedView>& view, std::string* error);
   bool connected(std::string* error);
   std::vector<std::string> apply_args(const Batch& batch) const;
-  std::vector<std::string> view_args(const WorldChanges& changes) const;
+  std::vector<std::string> view_args(const std::vector<std::string>& keys, std::size_t first, std::size_t count) const;
   SharedView parse_view(const redisReply& reply) const;
+  static void add_standings(const redisReply& reply, SharedView& view);
   void fold_into_backlog(WorldChanges&& changes);
   void announce();
   void read_loop();

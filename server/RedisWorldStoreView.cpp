@@ -63,14 +63,17 @@ SharedView RedisWorldStore::parse_view(const redisReply& reply) const {
   v.top_daily = named_rows(element(reply, 7));
   v.prefectures = area_rows(element(reply, 8));
   v.countries = area_rows(element(reply, 9));
-  if (const redisReply* here = element(reply, 10)) {
-    for (std::size_t i = 0; i < here->elements; ++i) {
-      const redisReply& p = *here->element[i];
-      SharedStanding s{integer_at(p, 1), integer_at(p, 2), integer_at(p, 3), named_rows(element(p, 4))};
-      v.standings.emplace(string_at(p, 0), std::move(s));
-    }
-  }
+  add_standings(reply, v);
   return v;
+}
+
+void RedisWorldStore::add_standings(const redisReply& reply, SharedView& view) {
+  const redisReply* here = element(reply, 10);
+  for (std::size_t i = 0; here && i < here->elements; ++i) {
+    const redisReply& p = *here->element[i];
+    SharedStanding s{integer_at(p, 1), integer_at(p, 2), integer_at(p, 3), named_rows(element(p, 4))};
+    view.standings.emplace(string_at(p, 0), std::move(s));
+  }
 }
 
 }  // namespace poromina::server
