@@ -6,8 +6,9 @@ namespace poromina::server::redis_script {
 // population kills, nine lap populations, chat lines kept, then counted
 // groups: players (key name prefecture country kills day daily_kills),
 // prefecture kills (number kills), country kills (number kills), chat
-// payloads. A batch already applied (same server, same number) changes
-// nothing: a write whose answer was lost may be sent again.
+// payloads. A batch is sent as numbered parts in order; a part whose number
+// is not above the last one applied for that server changes nothing, so a
+// write whose answer was lost may be sent again whole.
 //
 // Rankings are sorted sets whose score is the exact total (integers up to
 // 2^53 are exact in a double). The member is the registration number counted
@@ -22,7 +23,7 @@ redis.call('SET', '{pm}:srv:' .. sid, ARGV[3], 'PX', ARGV[4])
 redis.call('SADD', '{pm}:servers', sid)
 local w = redis.call('HMGET', '{pm}:world', 'lap', 'population')
 local applied = '{pm}:applied:' .. sid
-if redis.call('GET', applied) == seq then
+if tonumber(seq) <= tonumber(redis.call('GET', applied) or '0') then
   return {0, tonumber(w[1] or 1), tonumber(w[2] or 0)}
 end
 local laps = {}

@@ -231,8 +231,9 @@ bool RedisWorldStore::connected(std::string* error) {
 
 bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view, std::string* error) {
   if (!connected(error)) return false;
-  auto applied = connection_->command(apply_args(batch), error);
-  if (!applied) return false;
+  const auto parts = connection_->pipeline(apply_calls(batch), error);
+  if (parts.empty()) return false;
+  const redisReply* applied = parts.front().get();
   if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 3 && applied->element[0]->integer > 0) {
     log_.log("store: lap " + std::to_string(applied->element[1]->integer) + " started");
   }
@@ -251,37 +252,51 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   return true;
 }
 
-std::vector<std::string> RedisWorldStore::apply_args(const Batch& batch) const {
+// The batch's players in slices, each its own script call in one pipeline,
+// so Redis runs other servers' commands and ranking reads in between. The
+// first part also carries the population, the areas and the chat.
+std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& batch) const {
+  constexpr std::size_t kMaxParts = 999;  // part numbers are batch * 1000 + part
   const WorldChanges& c = batch.changes;
-  std::vector<std::string> a{"EVAL", redis_script::kApply, "0", settings_.server_id, std::to_string(batch.number)};
+  const std::size_t per_part = std::max<std::size_t>(500, (c.players.size() + kMaxParts - 1) / kMaxParts);
+  std::string presence;
   {
     const std::lock_guard lock(mutex_);
-    a.push_back(std::to_string(c.online_keys.size()) + " " + presence_address_);
+    presence = std::to_string(c.online_keys.size()) + " " + presence_address_;
   }
-  a.push_back(std::to_string(settings_.presence_ttl.count()));
-  a.push_back(std::to_string(c.population_kills));
-  for (const auto lap : settings_.rules.lap_population) a.push_back(std::to_string(lap));
-  a.push_back(std::to_string(std::max<std::size_t>(settings_.rules.chat_lines, 1)));
   std::unordered_map<std::string, const PlayerKills*> kills;
   for (const auto& k : c.player_kills) kills.emplace(k.key, &k);
-  a.push_back(std::to_string(c.players.size()));
-  for (const auto& p : c.players) {
-    const auto found = kills.find(p.key);
-    const PlayerKills none{p.key, 0, 0, p.daily_day};
-    const PlayerKills& k = found == kills.end() ? none : *found->second;
-    a.insert(a.end(), {p.key, p.name, std::to_string(p.prefecture), std::to_string(p.country), std::to_string(k.total),
-                       std::to_string(k.day), std::to_string(k.daily)});
-  }
-  for (const auto* areas : {&c.prefecture_kills, &c.country_kills}) {
-    a.push_back(std::to_string(areas->size()));
-    for (const auto& area : *areas) {
-      a.push_back(std::to_string(area.number));
-      a.push_back(std::to_string(area.points));
+  std::vector<std::vector<std::string>> calls;
+  for (std::size_t first = 0, part = 0; first == 0 || first < c.players.size(); first += per_part, ++part) {
+    const bool lead = part == 0;
+    std::vector<std::string> a{"EVAL",   redis_script::kApply, "0", settings_.server_id,
+                               std::to_string(batch.number * 1000 + part), presence,
+                               std::to_string(settings_.presence_ttl.count()),
+                               std::to_string(lead ? c.population_kills : 0)};
+    for (const auto lap : settings_.rules.lap_population) a.push_back(std::to_string(lap));
+    a.push_back(std::to_string(std::max<std::size_t>(settings_.rules.chat_lines, 1)));
+    const std::size_t last = std::min(c.players.size(), first + per_part);
+    a.push_back(std::to_string(last - first));
+    for (std::size_t i = first; i < last; ++i) {
+      const PlayerRecord& p = c.players[i];
+      const auto found = kills.find(p.key);
+      const PlayerKills none{p.key, 0, 0, p.daily_day};
+      const PlayerKills& k = found == kills.end() ? none : *found->second;
+      a.insert(a.end(), {p.key, p.name, std::to_string(p.prefecture), std::to_string(p.country),
+                         std::to_string(k.total), std::to_string(k.day), std::to_string(k.daily)});
     }
+    for (const auto* areas : {&c.prefecture_kills, &c.country_kills}) {
+      a.push_back(std::to_string(lead ? areas->size() : 0));
+      for (std::size_t i = 0; lead && i < areas->size(); ++i) {
+        a.push_back(std::to_string((*areas)[i].number));
+        a.push_back(std::to_string((*areas)[i].points));
+      }
+    }
+    a.push_back(std::to_string(lead ? c.new_chat.size() : 0));
+    for (std::size_t i = 0; lead && i < c.new_chat.size(); ++i) a.push_back(pack_chat(settings_.server_id, c.new_chat[i]));
+    calls.push_back(std::move(a));
   }
-  a.push_back(std::to_string(c.new_chat.size()));
-  for (const auto& line : c.new_chat) a.push_back(pack_chat(settings_.server_id, line));
-  return a;
+  return calls;
 }
 
 std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::string>& keys, std::size_t first,

@@ -83,7 +83,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   void write_loop();
   bool write(const Batch& batch, std::optional<SharedView>& view, std::string* error);
   bool connected(std::string* error);
-  std::vector<std::string> apply_args(const Batch& batch) const;
+  std::vector<std::vector<std::string>> apply_calls(const Batch& batch) const;
   std::vector<std::string> view_args(const std::vector<std::string>& keys, std::size_t first, std::size_t count) const;
   SharedView parse_view(const redisReply& reply) const;
   static void add_standings(const redisReply& reply, SharedView& view);

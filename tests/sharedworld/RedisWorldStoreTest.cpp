@@ -118,6 +118,29 @@ TEST_F(RedisWorldStoreTest, ABatchSentTwiceCountsOnce) {
   ASSERT_TRUE(admin_->command(apply, &error)) << error;
   EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), "40");
   EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), "60");
+  apply[4] = "7";  // an earlier part, resent after a later one went through
+  ASSERT_TRUE(admin_->command(apply, &error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), "60");
+}
+
+// More players than one script call takes: sent in parts, every one counted once.
+TEST_F(RedisWorldStoreTest, ALargeBatchIsAppliedWhole) {
+  rules_.lap_population.assign(server::kLapCount, 100000);
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  WorldChanges changes;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  for (int i = 0; i < 1234; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    changes.players.push_back(server::PlayerRecord{0, key, key});
+    changes.player_kills.push_back(server::PlayerKills{key, 1, 1, today});
+  }
+  changes.population_kills = 1234;
+  std::string error;
+  ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+  EXPECT_EQ(get({"ZCARD", "{pm}:total"}), "1234");
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 1234));
+  EXPECT_EQ(get({"HGET", "{pm}:p:k1233", "total"}), "1");
 }
 
 TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
