@@ -1,5 +1,7 @@
 #include "server/CommandLine.h"
 
+#include "server/RedisAddress.h"
+
 namespace poromina::server {
 
 bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, std::string* error) {
@@ -10,12 +12,16 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       line.help = true;
       continue;
     }
+    if (option == "--migrate") {
+      line.migrate = true;
+      continue;
+    }
     if (option == "--version") {
       line.version = true;
       continue;
     }
     const bool known = option == "--listen" || option == "--http" || option == "--data-dir" || option == "--config" ||
-                       option == "--log-level";
+                       option == "--log-level" || option == "--store";
     if (!known) {
       if (error) *error = "unknown option " + option + " (see --help)";
       return false;
@@ -25,6 +31,15 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       return false;
     }
     const std::string& value = args[++i];
+    if (option == "--store") {
+      std::string why;
+      if (!parse_redis_address(value, &why)) {
+        if (error) *error = "--store: " + why;
+        return false;
+      }
+      line.store = value;
+      continue;
+    }
     if (option == "--log-level") {
       line.log_level = parse_log_level(value);
       if (!line.log_level) {
@@ -49,6 +64,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
     }
     (option == "--listen" ? line.listen : line.http) = std::move(*endpoint);
   }
+  if (line.migrate && !line.store) {
+    if (error) *error = "--migrate needs --store redis://HOST:PORT[/DB] to copy into";
+    return false;
+  }
   out = std::move(line);
   return true;
 }
@@ -58,11 +77,13 @@ void apply_command_line(const CommandLine& line, ServerConfig& config) {
   if (line.http) config.status.listen = *line.http;
   if (line.data_dir) config.data_dir = *line.data_dir;
   if (line.log_level) config.log_level = *line.log_level;
+  if (line.store) config.redis = *line.store;
 }
 
 std::string usage_text() {
   return "usage: poromina-server [--listen HOST:PORT] [--http HOST:PORT] [--data-dir DIR] [--config FILE]\n"
          "                       [--log-level error|warning|info]\n"
+         "                       [--store redis://HOST:PORT[/DB]]\n"
          "\n"
          "  --listen HOST:PORT  game connections (default 127.0.0.1:7000)\n"
          "  --http HOST:PORT    status file, HTTP or HTTPS (default 127.0.0.1:8080)\n"
@@ -70,6 +91,9 @@ std::string usage_text() {
          "  --config FILE       TOML settings; options given here win over the file\n"
          "  --log-level LEVEL   error, warning or info (default info: every event)\n"
          "  --version           the version\n"
+         "  --store redis://HOST:PORT[/DB]\n"
+         "                      share one world with every server on that Redis\n"
+         "  --migrate           copy the world in DIR into the --store Redis, then exit\n"
          "  --help              this text\n"
          "\n"
          "SIGHUP reloads FILE (maintenance, limits, information text);\n"

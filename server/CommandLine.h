@@ -14,10 +14,12 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::optional<LogLevel> log_level;
+  bool migrate = false;  // copy the SQLite world in data_dir into --store, then exit
   std::optional<Endpoint> listen;
   std::optional<Endpoint> http;
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::filesystem::path> config_file;
+  std::optional<std::string> store;  // redis://HOST:PORT[/DB]
 };
 
 // false with a reason on an unknown option or a bad value.

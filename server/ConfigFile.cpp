@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "server/RedisAddress.h"
 #include "server/ServerMessage.h"
 #include "server/TextRules.h"
 
@@ -166,6 +167,15 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
        integer(1, 10'000'000, [](C& c, I v) { c.addresses.kills_per_second = static_cast<std::uint32_t>(v); })},
       {"world", "ranking_rows", integer(1, 1000, [](C& c, I v) { c.world.ranking_rows = static_cast<std::size_t>(v); })},
       {"storage", "data_dir", path(base_dir, [](C& c, std::filesystem::path p) { c.data_dir = std::move(p); })},
+      {"storage", "redis",
+       [](const toml::node& node, C& c) -> Problem {
+         const auto* v = node.as_string();
+         if (!v) return "expected a redis://HOST:PORT[/DB] address";
+         std::string why;
+         if (!parse_redis_address(v->get(), &why)) return why;
+         c.redis = v->get();
+         return std::nullopt;
+       }},
       {"log", "level", log_level([](C& c, LogLevel v) { c.log_level = v; })},
       {"storage", "flush_interval_ms",
        integer(10, 60'000, [](C& c, I v) { c.flush_interval = std::chrono::milliseconds(v); })},

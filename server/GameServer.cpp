@@ -165,8 +165,16 @@ asio::awaitable<void> GameServer::save_loop() {
 }
 
 bool GameServer::save(std::string* error) {
-  if (!world_.has_pending_changes()) return true;
-  if (!store_.save(world_.pending_changes(), error)) return false;
+  // A shared store hears from every server each turn: its presence and
+  // online count expire otherwise.
+  const bool shared = !config_.redis.empty();
+  if (!shared && !world_.has_pending_changes()) return true;
+  WorldChanges changes = world_.pending_changes();
+  if (shared) {
+    changes.online_keys.reserve(online_.size());
+    for (const auto& [key, weak] : online_) changes.online_keys.push_back(key);
+  }
+  if (!store_.save(std::move(changes), error)) return false;
   world_.mark_saved();
   return true;
 }
@@ -195,7 +203,32 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
   return decision;
 }
 
+// A peripheral ranking around the player, read from the shared store while
+// the loop goes on; answered from memory when the read fails or too many wait.
+bool GameServer::read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message) {
+  if (!peripheral_reader_) return false;
+  const DecodedRequest decoded = decode_client_request(message);
+  const auto* ranking = decoded.request ? std::get_if<PlayerRankingRequest>(&*decoded.request) : nullptr;
+  if (!ranking || ranking->type != RankingType::Peripheral) return false;
+  std::weak_ptr<Connection> weak = connection.weak_from_this();
+  const PlayerId player = connection.player();
+  return peripheral_reader_->read_peripheral(
+      connection.player_key(), [this, weak = std::move(weak), player](std::optional<PeripheralReader::Answer> answer) {
+        asio::post(io_, [this, weak, player, answer = std::move(answer)] {
+          const auto c = weak.lock();
+          if (!c || stopping_) return;
+          if (answer) {
+            c->send_data(encode_player_ranking(PlayerRankingHead{2, answer->rank, answer->players}, answer->rows));
+          } else {
+            const PlayerRanking local = world_.peripheral_ranking(player);
+            c->send_data(encode_player_ranking(local.head, local.rows));
+          }
+        });
+      });
+}
+
 void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> message) {
+  if (read_peripheral_later(connection, message)) return;
   const auto now = clock_.steady_now();
   const Sender sender{now, &addresses_.kills(connection.address_key(), now)};
   HandleResult result = handler_.handle(connection.player(), message, sender);
@@ -233,6 +266,12 @@ void GameServer::closed(Connection& connection) {
   if (found == online_.end() || found->second.lock().get() != &connection) return;
   online_.erase(found);
   world_.logout(connection.player());
+}
+
+void GameServer::add_remote_chat(ChatLine line) {
+  const ChatLine kept = world_.add_remote_chat(std::move(line));
+  auto message = encode_chat(ChatLineView{kept.name, kept.rank, kept.text, kept.stamp});
+  if (message) broadcast(*message);
 }
 
 void GameServer::broadcast(std::span<const std::uint8_t> message) {

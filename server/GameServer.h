@@ -43,6 +43,12 @@ class GameServer final : public ConnectionHost {
   void shutdown();
   bool save(std::string* error);
 
+  // With a shared store: what it last read, and a line another server took.
+  void apply_shared(SharedView view) { world_.apply_shared(std::move(view)); }
+  void add_remote_chat(ChatLine line);
+  // Peripheral rankings are then read from the shared store when asked for.
+  void set_peripheral_reader(PeripheralReader* reader) { peripheral_reader_ = reader; }
+
   const World& world() const { return world_; }
   std::size_t players_online() const { return online_.size(); }
 
@@ -61,6 +67,7 @@ class GameServer final : public ConnectionHost {
   std::size_t unwelcomed_connections() const;
   bool admit_socket(const asio::ip::tcp::socket& socket);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
+  bool read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message);
 
   asio::io_context& io_;
   ServerConfig config_;
@@ -81,6 +88,7 @@ class GameServer final : public ConnectionHost {
   std::size_t refused_sockets_ = 0;  // since the last line about them
   std::chrono::steady_clock::time_point refused_logged_at_{};
   bool stopping_ = false;
+  PeripheralReader* peripheral_reader_ = nullptr;
   // Weak: the connections own themselves through their coroutines.
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
   std::unordered_set<std::uint64_t> awaiting_hello_;  // ids accepted that have not sent HELLO

@@ -84,6 +84,9 @@ struct ServerConfig {
   WorldRules world;
   std::string information;  // sent on request when not empty
   std::filesystem::path data_dir = "data";
+  // "redis://HOST:PORT[/DB]": the world is shared with every server using it.
+  // Empty: the world is this server's own, in SQLite in data_dir.
+  std::string redis;
   std::chrono::milliseconds flush_interval{1000};
   LogLevel log_level = LogLevel::info;
 };

@@ -1,6 +1,7 @@
 #include "server/ServerRuntime.h"
 
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace poromina::server {
@@ -12,6 +13,15 @@ std::string status_host(const ServerConfig& config) {
 
 std::uint16_t status_port(const ServerConfig& config, std::uint16_t bound_port) {
   return config.status.public_port == 0 ? bound_port : config.status.public_port;
+}
+
+// Names this run of this server in the shared store; a restart is a new server.
+std::string new_server_id() {
+  std::random_device random;
+  const std::uint64_t id = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+  char text[17] = {};
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(id));
+  return text;
 }
 
 }  // namespace
@@ -35,25 +45,70 @@ bool ServerRuntime::open(std::string* error) {
     if (error) *error = "cannot create data folder " + config_.data_dir.string() + ": " + ec.message();
     return false;
   }
-  store_ = SqliteWorldStore::open(config_.data_dir / "world.sqlite3", error);
-  if (!store_) return false;
-  writer_ = std::make_unique<WorldStoreThread>(*store_, log_);
-  game_ = std::make_unique<GameServer>(io_, config_, *writer_, log_, clock_);
+  if (!open_store(error)) return false;
+  game_ = std::make_unique<GameServer>(io_, config_, *world_store_, log_, clock_);
   if (!game_->open(error)) return false;
   game_port_ = game_->port();
   board_ = std::make_unique<StatusBoard>(config_.status.maintenance, status_host(config_),
                                          status_port(config_, game_port_));
+  if (redis_) {
+    redis_->set_public_address(to_string(Endpoint{status_host(config_), status_port(config_, game_port_)}));
+    redis_->set_news_handler([this] { asio::post(io_, [this] { take_shared_news(); }); });
+    game_->set_peripheral_reader(redis_.get());
+  }
   http_ = StatusHttpServer::start(config_.status, *board_, log_, error);
   if (!http_) return false;
   game_->start();
   return true;
 }
 
+bool ServerRuntime::open_store(std::string* error) {
+  if (config_.redis.empty()) {
+    store_ = SqliteWorldStore::open(config_.data_dir / "world.sqlite3", error);
+    if (!store_) return false;
+    writer_ = std::make_unique<WorldStoreThread>(*store_, log_);
+    world_store_ = writer_.get();
+    return true;
+  }
+  std::string why;
+  const auto address = parse_redis_address(config_.redis, &why);
+  if (!address) {
+    if (error) *error = "storage.redis: " + why;
+    return false;
+  }
+  RedisStoreSettings settings;
+  settings.address = *address;
+  settings.server_id = new_server_id();
+  settings.rules = config_.world;
+  // A crashed server's players stop counting within a few turns of the save loop.
+  settings.presence_ttl = std::max(std::chrono::milliseconds(3000), 3 * config_.flush_interval);
+  redis_ = RedisWorldStore::open(std::move(settings), log_, clock_, error);
+  if (!redis_) return false;
+  world_store_ = redis_.get();
+  return true;
+}
+
+bool ServerRuntime::flush_store(std::string* error) {
+  return redis_ ? redis_->flush(error) : writer_->flush(error);
+}
+
+// On the game thread, when the shared store has read something new.
+void ServerRuntime::take_shared_news() {
+  if (auto view = redis_->take_view()) {
+    if (const LiveServer* target = least_loaded(view->servers)) {
+      std::string why;
+      if (const auto endpoint = parse_endpoint(target->address, &why)) board_->set_address(endpoint->host, endpoint->port);
+    }
+    game_->apply_shared(std::move(*view));
+  }
+  for (ChatLine& line : redis_->take_remote_chat()) game_->add_remote_chat(std::move(line));
+}
+
 void ServerRuntime::run() {
   io_.run();
   // Reports that came in while closing are saved too.
   std::string why;
-  if (!game_->save(&why) || !writer_->flush(&why)) log_.error("game: final save failed: " + why);
+  if (!game_->save(&why) || !flush_store(&why)) log_.error("game: final save failed: " + why);
   http_->stop();
   log_.log("server stopped");
 }
@@ -69,13 +124,14 @@ void ServerRuntime::reload(const ServerConfig& config) {
 void ServerRuntime::apply_reload(const ServerConfig& next) {
   const bool restart_needed = to_string(next.game_listen) != to_string(config_.game_listen) ||
                               to_string(next.status.listen) != to_string(config_.status.listen) ||
-                              next.data_dir != config_.data_dir || next.status.tls() != config_.status.tls() ||
+                              next.data_dir != config_.data_dir || next.redis != config_.redis || next.status.tls() != config_.status.tls() ||
                               next.status.certificate_file != config_.status.certificate_file ||
                               next.status.private_key_file != config_.status.private_key_file;
   const bool was_maintenance = config_.status.maintenance;
   const auto listen = config_.game_listen;
   const auto status_listen = config_.status.listen;
   const auto data_dir = config_.data_dir;
+  const auto redis = config_.redis;
   const auto certificate = config_.status.certificate_file;
   const auto key = config_.status.private_key_file;
   config_ = next;
@@ -83,6 +139,7 @@ void ServerRuntime::apply_reload(const ServerConfig& next) {
   config_.game_listen = listen;
   config_.status.listen = status_listen;
   config_.data_dir = data_dir;
+  config_.redis = redis;
   config_.status.certificate_file = certificate;
   config_.status.private_key_file = key;
 

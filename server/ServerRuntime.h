@@ -11,6 +11,7 @@
 #include "server/Clock.h"
 #include "server/GameServer.h"
 #include "server/Logger.h"
+#include "server/RedisWorldStore.h"
 #include "server/ServerConfig.h"
 #include "server/SqliteWorldStore.h"
 #include "server/StatusBoard.h"
@@ -43,6 +44,9 @@ class ServerRuntime {
   ServerRuntime(const ServerConfig& config, Logger& log);
   bool open(std::string* error);
   void apply_reload(const ServerConfig& next);
+  bool open_store(std::string* error);
+  bool flush_store(std::string* error);
+  void take_shared_news();
 
   ServerConfig config_;
   Logger& log_;
@@ -50,6 +54,8 @@ class ServerRuntime {
   asio::io_context io_{1};
   std::unique_ptr<SqliteWorldStore> store_;
   std::unique_ptr<WorldStoreThread> writer_;  // saves store_ off the game thread; goes before it
+  std::unique_ptr<RedisWorldStore> redis_;    // instead of the two above when the world is shared
+  WorldStore* world_store_ = nullptr;         // whichever of them the game saves to
   std::unique_ptr<GameServer> game_;
   std::unique_ptr<StatusBoard> board_;
   std::unique_ptr<StatusHttpServer> http_;

@@ -135,7 +135,10 @@ KillOutcome World::report_kills(PlayerId player, std::uint32_t kills, std::int16
   if (p.record.daily_day != today) {
     p.record.daily_day = today;
     p.record.daily = 0;
+    p.unsaved_daily = 0;
   }
+  p.unsaved_daily += outcome.accepted;
+  p.unsaved_kills += outcome.accepted;
   p.record.daily += outcome.accepted;
   p.record.total += outcome.accepted;
   order_.raise(player, p.record.total);
@@ -143,6 +146,7 @@ KillOutcome World::report_kills(PlayerId player, std::uint32_t kills, std::int16
   mark_player(player);
   if (p.record.prefecture != kNoArea) add_to_area(AreaKind::Prefecture, p.record.prefecture, outcome.accepted);
   if (p.record.country != kNoArea) add_to_area(AreaKind::Country, p.record.country, outcome.accepted);
+  unsaved_population_kills_ += outcome.accepted;
   outcome.laps_started = lower_population(outcome.accepted);
   return outcome;
 }
@@ -167,11 +171,14 @@ int World::lower_population(std::uint64_t kills) {
 
 void World::add_to_area(AreaKind kind, std::int16_t number, std::uint64_t kills) {
   areas(kind)[number] += kills;
-  (kind == AreaKind::Prefecture ? dirty_prefectures_ : dirty_countries_).insert(number);
+  (kind == AreaKind::Prefecture ? dirty_prefectures_ : dirty_countries_)[number] += kills;
 }
 
 PlayerStanding World::standing(PlayerId player) const {
   const PlayerState& p = state(player);
+  if (const SharedStanding* s = shared_standing(player)) {
+    return PlayerStanding{counters_.population, s->total + p.unsaved_kills, s->rank, counters_.lap};
+  }
   return PlayerStanding{counters_.population, p.record.total, order_.rank_of(player), counters_.lap};
 }
 
@@ -190,16 +197,25 @@ PlayerRanking World::ranking_from(PlayerId player, std::int16_t type, std::size_
 }
 
 PlayerRanking World::total_ranking(PlayerId player) const {
+  if (const SharedStanding* s = shared_standing(player)) {
+    return PlayerRanking{PlayerRankingHead{1, s->rank, shared_->players}, shared_->top_total};
+  }
   return ranking_from(player, static_cast<std::int16_t>(1), 1, rules_.ranking_rows);
 }
 
 PlayerRanking World::peripheral_ranking(PlayerId player) const {
+  if (const SharedStanding* s = shared_standing(player); s && !s->peripheral.empty()) {
+    return PlayerRanking{PlayerRankingHead{2, s->rank, shared_->players}, s->peripheral};
+  }
   const std::size_t rank = order_.rank_of(player);
   const std::size_t first = rank > kPeripheralAbove ? rank - kPeripheralAbove : 1;
   return ranking_from(player, static_cast<std::int16_t>(2), first, rules_.peripheral_rows);
 }
 
 PlayerRanking World::daily_ranking(PlayerId player) const {
+  if (const SharedStanding* s = shared_standing(player)) {
+    return PlayerRanking{PlayerRankingHead{0, s->daily_rank, shared_->daily_players}, shared_->top_daily};
+  }
   sync_daily(day_key(clock_.local_now()));
   PlayerRanking out;
   const std::size_t my_rank = daily_order_.contains(player) ? daily_order_.rank_of(player) : 0;
@@ -240,8 +256,12 @@ AreaRanking World::area_ranking(PlayerId player, AreaKind kind) const {
   const PlayerRecord& me = state(player).record;
   const std::int16_t own = kind == AreaKind::Prefecture ? me.prefecture : me.country;
   AreaRanking out;
-  for (const auto& [number, points] : areas(kind)) out.rows.push_back(AreaRow{number, points});
-  std::sort(out.rows.begin(), out.rows.end(), [](const AreaRow& a, const AreaRow& b) {
+  if (shared_) {
+    out.rows = kind == AreaKind::Prefecture ? shared_->prefectures : shared_->countries;
+  } else {
+    for (const auto& [number, points] : areas(kind)) out.rows.push_back(AreaRow{number, points});
+  }
+  std::stable_sort(out.rows.begin(), out.rows.end(), [](const AreaRow& a, const AreaRow& b) {
     return a.points != b.points ? a.points > b.points : a.number < b.number;
   });
   for (std::size_t i = 0; i < out.rows.size(); ++i) {
@@ -255,11 +275,37 @@ AreaRanking World::area_ranking(PlayerId player, AreaKind kind) const {
 
 const ChatLine& World::add_chat(PlayerId player, const std::string& text) {
   const PlayerState& p = state(player);
-  chat_.push_back(ChatLine{next_chat_seq_++, p.record.name, order_.rank_of(player), text,
+  const SharedStanding* shared = shared_standing(player);
+  chat_.push_back(ChatLine{next_chat_seq_++, p.record.name, shared ? shared->rank : order_.rank_of(player), text,
                            chat_stamp(clock_.local_now())});
   while (chat_.size() > rules_.chat_lines) chat_.pop_front();
   assert(!chat_.empty());
   return chat_.back();
+}
+
+std::size_t World::online_count() const { return shared_ ? shared_->online : online_; }
+
+void World::apply_shared(SharedView view) {
+  shared_ = std::move(view);
+  counters_ = shared_->counters;
+  // Kills taken since the batch the view follows still count here.
+  const bool dirty = counters_dirty_;
+  lower_population(unsaved_population_kills_);
+  counters_dirty_ = dirty;
+}
+
+const SharedStanding* World::shared_standing(PlayerId player) const {
+  if (!shared_) return nullptr;
+  const auto found = shared_->standings.find(state(player).record.key);
+  return found == shared_->standings.end() ? nullptr : &found->second;
+}
+
+ChatLine World::add_remote_chat(ChatLine line) {
+  line.seq = next_chat_seq_++;
+  line.remote = true;
+  chat_.push_back(line);
+  while (chat_.size() > rules_.chat_lines) chat_.pop_front();
+  return line;
 }
 
 void World::mark_player(PlayerId player) {
@@ -282,10 +328,23 @@ WorldChanges World::pending_changes() const {
   out.counters = counters_;
   out.players.reserve(dirty_players_.size());
   for (const PlayerId id : dirty_players_) out.players.push_back(players_[id].record);
-  for (const auto number : dirty_prefectures_) out.prefectures.push_back(AreaTotal{number, prefectures_.at(number)});
-  for (const auto number : dirty_countries_) out.countries.push_back(AreaTotal{number, countries_.at(number)});
+  for (const PlayerId id : dirty_players_) {
+    const PlayerState& p = players_[id];
+    if (p.unsaved_kills > 0 || p.unsaved_daily > 0) {
+      out.player_kills.push_back(PlayerKills{p.record.key, p.unsaved_kills, p.unsaved_daily, p.record.daily_day});
+    }
+  }
+  for (const auto& [number, added] : dirty_prefectures_) {
+    out.prefectures.push_back(AreaTotal{number, prefectures_.at(number)});
+    out.prefecture_kills.push_back(AreaTotal{number, added});
+  }
+  for (const auto& [number, added] : dirty_countries_) {
+    out.countries.push_back(AreaTotal{number, countries_.at(number)});
+    out.country_kills.push_back(AreaTotal{number, added});
+  }
+  out.population_kills = unsaved_population_kills_;
   for (const auto& line : chat_) {
-    if (line.seq >= first_unsaved_chat_seq_) out.new_chat.push_back(line);
+    if (line.seq >= first_unsaved_chat_seq_ && !line.remote) out.new_chat.push_back(line);
   }
   out.oldest_kept_chat_seq = chat_.empty() ? next_chat_seq_ : chat_.front().seq;
   return out;
@@ -298,8 +357,13 @@ bool World::has_pending_changes() const {
 
 void World::mark_saved() {
   counters_dirty_ = false;
-  for (const PlayerId id : dirty_players_) players_[id].unsaved = false;
+  for (const PlayerId id : dirty_players_) {
+    players_[id].unsaved = false;
+    players_[id].unsaved_kills = 0;
+    players_[id].unsaved_daily = 0;
+  }
   dirty_players_.clear();
+  unsaved_population_kills_ = 0;
   dirty_prefectures_.clear();
   dirty_countries_.clear();
   first_unsaved_chat_seq_ = next_chat_seq_;

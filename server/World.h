@@ -18,6 +18,7 @@
 #include "server/KillAllowance.h"
 #include "server/RankOrder.h"
 #include "server/ServerMessage.h"
+#include "server/SharedView.h"
 #include "server/WorldRecords.h"
 
 namespace poromina::server {
@@ -90,7 +91,7 @@ class World {
   const ChatLine& add_chat(PlayerId player, const std::string& text);
   const std::deque<ChatLine>& recent_chat() const { return chat_; }
 
-  std::size_t online_count() const { return online_; }
+  std::size_t online_count() const;
   std::size_t player_count() const { return players_.size(); }
   const WorldCounters& counters() const { return counters_; }
   const PlayerRecord& player(PlayerId id) const;
@@ -101,6 +102,14 @@ class World {
   bool has_pending_changes() const;
   void mark_saved();
 
+  // With a store shared by several servers: the shared state as last read.
+  // From then on standings, rankings and the online count come from it,
+  // with this server's unsaved kills added on top.
+  void apply_shared(SharedView view);
+  bool is_shared() const { return shared_.has_value(); }
+  // A line another server took: kept in the recent chat, never saved from here.
+  ChatLine add_remote_chat(ChatLine line);
+
   void set_rules(const WorldRules& rules);
   const WorldRules& rules() const { return rules_; }
 
@@ -110,6 +119,8 @@ class World {
     std::optional<KillAllowance> allowance;  // made on first login in this run
     bool online = false;
     bool unsaved = false;  // listed in dirty_players_
+    std::uint64_t unsaved_kills = 0;
+    std::uint64_t unsaved_daily = 0;  // on record.daily_day
   };
 
   static void check_rules(const WorldRules& rules);
@@ -144,8 +155,12 @@ class World {
 
   bool counters_dirty_ = true;  // a new world is saved once even without play
   std::vector<PlayerId> dirty_players_;  // each once, see PlayerState::unsaved
-  std::set<std::int16_t> dirty_prefectures_;
-  std::set<std::int16_t> dirty_countries_;
+  // Area number to points added since the last save.
+  std::map<std::int16_t, std::uint64_t> dirty_prefectures_;
+  std::map<std::int16_t, std::uint64_t> dirty_countries_;
+  std::uint64_t unsaved_population_kills_ = 0;
+  std::optional<SharedView> shared_;
+  const SharedStanding* shared_standing(PlayerId player) const;
   std::uint64_t first_unsaved_chat_seq_ = 1;
 };
 

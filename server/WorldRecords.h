@@ -35,6 +35,7 @@ struct ChatLine {
   std::uint64_t rank = 0;  // the sender's rank when it was sent
   std::string text;
   std::string stamp;
+  bool remote = false;  // came from another server sharing the world; not saved again
 };
 
 struct WorldCounters {
@@ -51,8 +52,18 @@ struct WorldSnapshot {
   std::vector<ChatLine> chat;  // oldest first
 };
 
+// Kills a player made since the last save. A store shared by several servers
+// adds these instead of writing the whole record.
+struct PlayerKills {
+  std::string key;
+  std::uint64_t total = 0;
+  std::uint64_t daily = 0;  // on `day`
+  std::int32_t day = 0;
+};
+
 // What changed since the last save, as whole records: saving the same
-// changes twice is harmless.
+// changes twice is harmless. The *_kills fields say the same as increments,
+// for a store where other servers change the same records meanwhile.
 struct WorldChanges {
   WorldCounters counters;
   std::vector<PlayerRecord> players;
@@ -60,6 +71,12 @@ struct WorldChanges {
   std::vector<AreaTotal> countries;
   std::vector<ChatLine> new_chat;
   std::uint64_t oldest_kept_chat_seq = 0;  // lines below it may be forgotten
+
+  std::uint64_t population_kills = 0;
+  std::vector<PlayerKills> player_kills;
+  std::vector<AreaTotal> prefecture_kills;  // points added; 0 for an area just chosen
+  std::vector<AreaTotal> country_kills;
+  std::vector<std::string> online_keys;  // players online on this server when taken
 
   bool only_counters() const {
     return players.empty() && prefectures.empty() && countries.empty() && new_chat.empty();

@@ -25,6 +25,31 @@ void upsert_all(std::vector<Record>& into, std::vector<Record>&& later, KeyOf ke
   }
 }
 
+// Increments add up, keyed like the records they change.
+template <typename Record, typename KeyOf, typename Add>
+void add_all(std::vector<Record>& into, std::vector<Record>&& later, KeyOf key_of, Add add) {
+  std::unordered_map<decltype(key_of(into.front())), std::size_t> where;
+  where.reserve(into.size() + later.size());
+  for (std::size_t i = 0; i < into.size(); ++i) where.emplace(key_of(into[i]), i);
+  for (Record& r : later) {
+    const auto [it, fresh] = where.emplace(key_of(r), into.size());
+    if (fresh) {
+      into.push_back(std::move(r));
+    } else {
+      add(into[it->second], r);
+    }
+  }
+}
+
+void add_player_kills(PlayerKills& into, const PlayerKills& later) {
+  into.total += later.total;
+  // Daily kills count for their own day only: a new day starts from the later count.
+  into.daily = into.day == later.day ? into.daily + later.daily : later.daily;
+  into.day = later.day;
+}
+
+void add_area_kills(AreaTotal& into, const AreaTotal& later) { into.points += later.points; }
+
 }  // namespace
 
 void merge_later_changes(WorldChanges& earlier, WorldChanges&& later) {
@@ -38,6 +63,14 @@ void merge_later_changes(WorldChanges& earlier, WorldChanges&& later) {
     if (line.seq > last_seq) earlier.new_chat.push_back(std::move(line));
   }
   earlier.oldest_kept_chat_seq = std::max(earlier.oldest_kept_chat_seq, later.oldest_kept_chat_seq);
+  earlier.population_kills += later.population_kills;
+  add_all(earlier.player_kills, std::move(later.player_kills), [](const PlayerKills& p) { return p.key; },
+          add_player_kills);
+  add_all(earlier.prefecture_kills, std::move(later.prefecture_kills), [](const AreaTotal& a) { return a.number; },
+          add_area_kills);
+  add_all(earlier.country_kills, std::move(later.country_kills), [](const AreaTotal& a) { return a.number; },
+          add_area_kills);
+  earlier.online_keys = std::move(later.online_keys);
   std::erase_if(earlier.new_chat, [&](const ChatLine& line) { return line.seq < earlier.oldest_kept_chat_seq; });
 }
 

@@ -16,6 +16,8 @@
 #include "server/Logger.h"
 #include "server/OpenFileLimit.h"
 #include "server/ServerRuntime.h"
+#include "server/SqliteWorldStore.h"
+#include "server/WorldMigration.h"
 
 namespace {
 
@@ -71,6 +73,22 @@ class HeldStopSignals {
   sigset_t set_{};
 };
 
+int migrate(const ServerConfig& config) {
+  std::string error;
+  auto sqlite = SqliteWorldStore::open(config.data_dir / "world.sqlite3", &error);
+  const auto world = sqlite ? sqlite->load(&error) : std::nullopt;
+  const auto address = parse_redis_address(config.redis, &error);
+  MigrationResult result;
+  if (!world || !address ||
+      !copy_world_to_redis(*world, *address, day_key(SystemClock().local_now()), result, &error)) {
+    std::fprintf(stderr, "poromina-server: migration failed: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("copied %zu players and %zu chat lines into %s\n", result.players, result.chat_lines,
+              to_string(*address).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "poromina-server: %s\n", error.c_str());
     return kBadConfiguration;
   }
+  if (line.migrate) return migrate(config);
   HeldStopSignals held;
   Logger log;
   log.set_level(config.log_level);

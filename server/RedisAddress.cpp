@@ -1,0 +1,62 @@
+#include "server/RedisAddress.h"
+
+#include <charconv>
+
+namespace poromina::server {
+namespace {
+
+std::optional<int> number_in(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<RedisAddress> parse_redis_address(std::string_view text, std::string* error) {
+  const auto fail = [&](const std::string& why) -> std::optional<RedisAddress> {
+    if (error) *error = "\"" + std::string(text) + "\": " + why + " (expected redis://HOST:PORT[/DB])";
+    return std::nullopt;
+  };
+  constexpr std::string_view kScheme = "redis://";
+  if (!text.starts_with(kScheme)) return fail("not a redis:// address");
+  std::string_view rest = text.substr(kScheme.size());
+  RedisAddress out;
+  if (const auto slash = rest.find('/'); slash != std::string_view::npos) {
+    const auto db = number_in(rest.substr(slash + 1), 0, 15);
+    if (!db) return fail("bad database number");
+    out.db = *db;
+    rest = rest.substr(0, slash);
+  }
+  std::string_view host = rest;
+  std::string_view port;
+  if (rest.starts_with('[')) {
+    const auto close = rest.find(']');
+    if (close == std::string_view::npos) return fail("unclosed [");
+    host = rest.substr(1, close - 1);
+    if (close + 1 < rest.size()) {
+      if (rest[close + 1] != ':') return fail("junk after ]");
+      port = rest.substr(close + 2);
+    }
+  } else if (const auto colon = rest.rfind(':'); colon != std::string_view::npos) {
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+  }
+  if (host.empty()) return fail("no host");
+  out.host = std::string(host);
+  if (!port.empty()) {
+    const auto p = number_in(port, 1, 65535);
+    if (!p) return fail("bad port");
+    out.port = *p;
+  }
+  return out;
+}
+
+std::string to_string(const RedisAddress& address) {
+  const bool v6 = address.host.find(':') != std::string::npos;
+  return "redis://" + (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port) + "/" +
+         std::to_string(address.db);
+}
+
+}  // namespace poromina::server

@@ -1,0 +1,115 @@
+#include "server/RedisConnection.h"
+
+#include <charconv>
+
+namespace poromina::server {
+
+std::unique_ptr<RedisConnection> RedisConnection::open(const RedisAddress& address, std::chrono::milliseconds timeout,
+                                                       std::string* error) {
+  const timeval tv{static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+  redisContext* context = redisConnectWithTimeout(address.host.c_str(), address.port, tv);
+  if (context == nullptr) {
+    if (error) *error = "cannot allocate a Redis connection";
+    return nullptr;
+  }
+  std::unique_ptr<RedisConnection> out(new RedisConnection(context));
+  if (context->err != 0) {
+    if (error) *error = "cannot connect to " + to_string(address) + ": " + context->errstr;
+    return nullptr;
+  }
+  redisSetTimeout(context, tv);
+  if (address.db != 0) {
+    std::string why;
+    if (!out->command({"SELECT", std::to_string(address.db)}, &why)) {
+      if (error) *error = "cannot select database " + std::to_string(address.db) + ": " + why;
+      return nullptr;
+    }
+  }
+  return out;
+}
+
+RedisConnection::~RedisConnection() { redisFree(context_); }
+
+RedisReply RedisConnection::command(const std::vector<std::string>& args, std::string* error) {
+  std::vector<const char*> argv;
+  std::vector<std::size_t> lengths;
+  argv.reserve(args.size());
+  lengths.reserve(args.size());
+  for (const auto& a : args) {
+    argv.push_back(a.data());
+    lengths.push_back(a.size());
+  }
+  RedisReply reply(static_cast<redisReply*>(
+      redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+  if (!reply) {
+    if (error) *error = context_->err != 0 ? context_->errstr : "no reply";
+    return nullptr;
+  }
+  if (reply->type == REDIS_REPLY_ERROR) {
+    if (error) *error = std::string(reply->str, reply->len);
+    return nullptr;
+  }
+  return reply;
+}
+
+std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<std::string>>& commands,
+                                                  std::string* error) {
+  for (const auto& args : commands) {
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    for (const auto& a : args) {
+      argv.push_back(a.data());
+      lengths.push_back(a.size());
+    }
+    redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data());
+  }
+  std::vector<RedisReply> replies;
+  bool ok = true;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    void* raw = nullptr;
+    if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
+      if (error) *error = context_->err != 0 ? context_->errstr : "no reply";
+      return {};
+    }
+    RedisReply reply(static_cast<redisReply*>(raw));
+    if (reply->type == REDIS_REPLY_ERROR && ok) {
+      ok = false;
+      if (error) *error = std::string(reply->str, reply->len);
+    }
+    replies.push_back(std::move(reply));
+  }
+  if (!ok) return {};
+  return replies;
+}
+
+std::string pack_fields(const std::vector<std::string>& fields) {
+  std::string out;
+  for (const auto& f : fields) {
+    out += std::to_string(f.size());
+    out += ':';
+    out += f;
+    out += ',';
+  }
+  return out;
+}
+
+bool unpack_fields(const std::string& packed, std::vector<std::string>& out) {
+  out.clear();
+  std::size_t at = 0;
+  while (at < packed.size()) {
+    const auto colon = packed.find(':', at);
+    if (colon == std::string::npos) return false;
+    std::size_t length = 0;
+    const auto [end, ec] = std::from_chars(packed.data() + at, packed.data() + colon, length);
+    if (ec != std::errc() || end != packed.data() + colon) return false;
+    if (length > packed.size() - colon - 1 || colon + 1 + length >= packed.size() ||
+        packed[colon + 1 + length] != ',') {
+      return false;
+    }
+    out.push_back(packed.substr(colon + 1, length));
+    at = colon + 2 + length;
+  }
+  return true;
+}
+
+}  // namespace poromina::server

@@ -1,0 +1,170 @@
+#include "server/RedisScripts.h"
+
+namespace poromina::server::redis_script {
+
+// ARGV: server id, batch number, presence "ONLINE ADDRESS", presence ttl ms,
+// population kills, nine lap populations, chat lines kept, then counted
+// groups: players (key name prefecture country kills day daily_kills),
+// prefecture kills (number kills), country kills (number kills), chat
+// payloads. A batch is sent as numbered parts in order; a part whose number
+// is not above the last one applied for that server changes nothing, so a
+// write whose answer was lost may be sent again whole.
+//
+// Rankings are sorted sets whose score is the exact total (integers up to
+// 2^53 are exact in a double). The member is the registration number counted
+// down from 10^12 in 12 digits, so among equal scores the reverse byte order
+// that ZREVRANGE uses puts the earlier registration first. Areas use 32767
+// minus their number in 5 digits the same way, so lower numbers win ties.
+//
+// Returns {laps started, lap, population}.
+const char* const kApply = R"LUA(
+local sid, seq = ARGV[1], ARGV[2]
+redis.call('SET', '{pm}:srv:' .. sid, ARGV[3], 'PX', ARGV[4])
+redis.call('SADD', '{pm}:servers', sid)
+local w = redis.call('HMGET', '{pm}:world', 'lap', 'population')
+local applied = '{pm}:applied:' .. sid
+if tonumber(seq) <= tonumber(redis.call('GET', applied) or '0') then
+  return {0, tonumber(w[1] or 1), tonumber(w[2] or 0)}
+end
+local laps = {}
+for i = 1, 9 do laps[i] = tonumber(ARGV[5 + i]) end
+local lap, pop = tonumber(w[1]), tonumber(w[2])
+if not lap then lap, pop = 1, laps[1] end
+local kills = tonumber(ARGV[5])
+local started = 0
+while kills >= pop do
+  kills = kills - pop
+  if lap < 9 then lap = lap + 1 end
+  pop = laps[lap]
+  started = started + 1
+end
+pop = pop - kills
+redis.call('HSET', '{pm}:world', 'lap', lap, 'population', pop)
+local chat_kept = tonumber(ARGV[15])
+local n = 16
+local players = tonumber(ARGV[n]); n = n + 1
+for _ = 1, players do
+  local key, name, pref, country = ARGV[n], ARGV[n + 1], ARGV[n + 2], ARGV[n + 3]
+  local added, day, daily = tonumber(ARGV[n + 4]), ARGV[n + 5], tonumber(ARGV[n + 6])
+  n = n + 7
+  local pk = '{pm}:p:' .. key
+  local member = redis.call('HGET', pk, 'm')
+  if not member then
+    local id = redis.call('INCR', '{pm}:next_id')
+    member = string.format('%012d', 999999999999 - id)
+    redis.call('HSET', pk, 'm', member, 'id', id, 'total', 0, 'daily', 0, 'day', 0)
+    redis.call('ZADD', '{pm}:total', 0, member)
+  end
+  -- A server that has not seen the player's areas yet sends 0: that keeps the stored ones.
+  redis.call('HSET', pk, 'name', name)
+  if pref ~= '0' then redis.call('HSET', pk, 'prefecture', pref) end
+  if country ~= '0' then redis.call('HSET', pk, 'country', country) end
+  redis.call('HSET', '{pm}:names', member, name)
+  if added > 0 then
+    redis.call('HINCRBY', pk, 'total', added)
+    redis.call('ZINCRBY', '{pm}:total', added, member)
+  end
+  if daily > 0 then
+    if redis.call('HGET', pk, 'day') ~= day then redis.call('HSET', pk, 'day', day, 'daily', 0) end
+    redis.call('HINCRBY', pk, 'daily', daily)
+    local dk = '{pm}:daily:' .. day
+    redis.call('ZINCRBY', dk, daily, member)
+    redis.call('EXPIRE', dk, 172800)
+  end
+end
+for _, zkey in ipairs({'{pm}:prefectures', '{pm}:countries'}) do
+  local areas = tonumber(ARGV[n]); n = n + 1
+  for _ = 1, areas do
+    redis.call('ZINCRBY', zkey, ARGV[n + 1], string.format('%05d', 32767 - tonumber(ARGV[n])))
+    n = n + 2
+  end
+end
+local lines = tonumber(ARGV[n]); n = n + 1
+for _ = 1, lines do
+  redis.call('LPUSH', '{pm}:chat', ARGV[n])
+  redis.call('PUBLISH', '{pm}:chat-feed', ARGV[n])
+  n = n + 1
+end
+if lines > 0 then redis.call('LTRIM', '{pm}:chat', 0, chat_kept - 1) end
+redis.call('SET', applied, seq, 'EX', 86400)
+return {started, lap, pop}
+)LUA";
+
+// ARGV: ranking rows, rows above the player in the peripheral list, rows in
+// it, today's day key, then the keys of the players online on the caller.
+// Peripheral rows come from kPeripheral when a player asks; here they are
+// read only when `around` is above 0.
+// Returns {lap, population, online, {"ONLINE ADDRESS"...}, players,
+// {name, points...}, daily players, {name, points...}, {prefecture, points...},
+// {country, points...}, {{key, total, rank, daily rank, {name, points...}}...}}.
+const char* const kView = R"LUA(
+local rows, above, around, day = tonumber(ARGV[1]), tonumber(ARGV[2]), tonumber(ARGV[3]), ARGV[4]
+local function named(zkey, first, last)
+  local r = redis.call('ZREVRANGE', zkey, first, last, 'WITHSCORES')
+  local out = {}
+  for i = 1, #r, 2 do
+    out[#out + 1] = redis.call('HGET', '{pm}:names', r[i]) or ''
+    out[#out + 1] = tonumber(r[i + 1])
+  end
+  return out
+end
+local function areas(zkey)
+  local r = redis.call('ZREVRANGE', zkey, 0, -1, 'WITHSCORES')
+  local out = {}
+  for i = 1, #r, 2 do
+    out[#out + 1] = 32767 - tonumber(r[i])
+    out[#out + 1] = tonumber(r[i + 1])
+  end
+  return out
+end
+local w = redis.call('HMGET', '{pm}:world', 'lap', 'population')
+local servers, online = {}, 0
+for _, id in ipairs(redis.call('SMEMBERS', '{pm}:servers')) do
+  local v = redis.call('GET', '{pm}:srv:' .. id)
+  if v then
+    servers[#servers + 1] = v
+    online = online + tonumber(string.match(v, '^(%d+)'))
+  else
+    redis.call('SREM', '{pm}:servers', id)
+  end
+end
+local dk = '{pm}:daily:' .. day
+local here = {}
+for i = 5, #ARGV do
+  local member = redis.call('HGET', '{pm}:p:' .. ARGV[i], 'm')
+  if member then
+    local rank = redis.call('ZREVRANK', '{pm}:total', member)
+    local drank = redis.call('ZREVRANK', dk, member)
+    local first = math.max(0, rank - above)
+    here[#here + 1] = {ARGV[i], tonumber(redis.call('HGET', '{pm}:p:' .. ARGV[i], 'total')), rank + 1,
+                       drank and (drank + 1) or 0, around > 0 and named('{pm}:total', first, first + around - 1) or {}}
+  end
+end
+return {tonumber(w[1] or 0), tonumber(w[2] or 0), online, servers, redis.call('ZCARD', '{pm}:total'),
+        named('{pm}:total', 0, rows - 1), redis.call('ZCARD', dk), named(dk, 0, rows - 1),
+        areas('{pm}:prefectures'), areas('{pm}:countries'), here}
+)LUA";
+
+// ARGV: rows above the player, rows in the list, then player keys.
+// Returns {players, {key, rank, {name, points...}}...}; a key not in Redis yet is left out.
+const char* const kPeripheral = R"LUA(
+local above, around = tonumber(ARGV[1]), tonumber(ARGV[2])
+local out = {}
+for i = 3, #ARGV do
+  local member = redis.call('HGET', '{pm}:p:' .. ARGV[i], 'm')
+  if member then
+    local rank = redis.call('ZREVRANK', '{pm}:total', member)
+    local first = math.max(0, rank - above)
+    local r = redis.call('ZREVRANGE', '{pm}:total', first, first + around - 1, 'WITHSCORES')
+    local rows = {}
+    for j = 1, #r, 2 do
+      rows[#rows + 1] = redis.call('HGET', '{pm}:names', r[j]) or ''
+      rows[#rows + 1] = tonumber(r[j + 1])
+    end
+    out[#out + 1] = {ARGV[i], rank + 1, rows}
+  end
+end
+return {redis.call('ZCARD', '{pm}:total'), out}
+)LUA";
+
+}  // namespace poromina::server::redis_script

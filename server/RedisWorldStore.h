@@ -1,0 +1,128 @@
+#pragma once
+// The world kept in Redis, shared by every server process pointed at it.
+// save() only hands the batch over; a writer thread of its own applies it
+// as one atomic script (one round trip), then reads back what this server
+// answers its players from (SharedView). While Redis is away, batches fold
+// into one backlog kept in memory and the writer reconnects with a growing
+// pause; an attempted batch is never folded, so a write whose answer was
+// lost is sent again as it was and Redis applies it once.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/Clock.h"
+#include "server/Logger.h"
+#include "server/RedisAddress.h"
+#include "server/RedisChatFeed.h"
+#include "server/RedisConnection.h"
+#include "server/SharedView.h"
+#include "server/World.h"
+#include "server/WorldStore.h"
+
+namespace poromina::server {
+
+struct RedisStoreSettings {
+  RedisAddress address;
+  std::string server_id;  // unique per running server
+  WorldRules rules;
+  std::chrono::milliseconds presence_ttl{5000};  // a silent server stops counting after this
+  std::chrono::milliseconds timeout{2000};
+  std::chrono::milliseconds first_backoff{100};
+  std::chrono::milliseconds max_backoff{5000};
+  // Players whose changes the backlog holds at most while Redis is away;
+  // past it, newer players' changes are dropped (and logged), the
+  // population's kills are still kept.
+  std::size_t max_backlog_players = 1'000'000;
+};
+
+class RedisWorldStore final : public WorldStore, public PeripheralReader {
+ public:
+  // Connected, or nullptr with a reason.
+  static std::unique_ptr<RedisWorldStore> open(RedisStoreSettings settings, Logger& log, const Clock& clock,
+                                               std::string* error);
+  ~RedisWorldStore() override;  // one last try at what is waiting
+  RedisWorldStore(const RedisWorldStore&) = delete;
+  RedisWorldStore& operator=(const RedisWorldStore&) = delete;
+
+  std::optional<WorldSnapshot> load(std::string* error) override;
+  bool save(WorldChanges changes, std::string* error) override;
+  // Waits until everything given so far is in Redis; false after three
+  // failed writes in a row.
+  bool flush(std::string* error);
+
+  // Written for the status file of every server; set once the game port is bound.
+  void set_public_address(std::string address);
+  // Called from the store's threads when a new view or chat line is waiting.
+  void set_news_handler(std::function<void()> handler);
+  std::optional<SharedView> take_view();
+  std::vector<ChatLine> take_remote_chat() { return chat_feed_->take(); }
+  std::size_t backlog_players() const;
+  bool read_peripheral(const std::string& key, Done done) override;
+
+ private:
+  struct Batch {
+    std::uint64_t number = 0;
+    WorldChanges changes;
+  };
+
+  RedisStoreSettings settings_;
+  Logger& log_;
+  const Clock& clock_;
+
+  RedisWorldStore(RedisStoreSettings settings, Logger& log, const Clock& clock);
+  void write_loop();
+  bool write(const Batch& batch, std::optional<SharedView>& view, std::string* error);
+  bool connected(std::string* error);
+  std::vector<std::vector<std::string>> apply_calls(const Batch& batch) const;
+  std::vector<std::string> view_args(const std::vector<std::string>& keys, std::size_t first, std::size_t count) const;
+  SharedView parse_view(const redisReply& reply) const;
+  static void add_standings(const redisReply& reply, SharedView& view);
+  void fold_into_backlog(WorldChanges&& changes);
+  void announce();
+  void read_loop();
+  void answer_reads(std::vector<std::pair<std::string, Done>>& reads);
+  bool idle() const { return !backlog_ && !in_flight_ && !writing_; }
+
+  std::unique_ptr<RedisConnection> connection_;  // the writer thread's
+  std::uint64_t next_batch_ = 1;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable written_;
+  std::optional<WorldChanges> backlog_;
+  std::optional<Batch> in_flight_;
+  bool writing_ = false;
+  bool stopping_ = false;
+  bool down_ = false;  // the last write failed
+  bool bound_logged_ = false;
+  int failures_in_a_row_ = 0;
+  std::string last_error_;
+  std::chrono::milliseconds backoff_{0};
+  std::string presence_address_;
+  std::optional<SharedView> view_;
+  std::function<void()> news_;
+
+  // Ranking reads on request, on a connection and thread of their own.
+  static constexpr std::size_t kMaxWaitingReads = 10'000;
+  std::mutex reads_mutex_;
+  std::condition_variable reads_wake_;
+  std::vector<std::pair<std::string, Done>> reads_;
+  bool reads_stopping_ = false;
+  std::unique_ptr<RedisConnection> read_connection_;  // the reader thread's
+  std::thread reader_;
+
+  std::unique_ptr<RedisChatFeed> chat_feed_;
+  std::thread writer_;  // last: starts once everything above is ready
+};
+
+}  // namespace poromina::server

@@ -1,0 +1,57 @@
+#include "tests/sharedworld/RedisProcess.h"
+
+#include <asio.hpp>
+
+#include <csignal>
+#include <thread>
+
+#include "server/RedisConnection.h"
+
+namespace poromina::sharedworld {
+namespace {
+
+int free_loopback_port() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return probe.local_endpoint().port();
+}
+
+}  // namespace
+
+RedisProcess::RedisProcess(std::filesystem::path folder) : folder_(std::move(folder)), port_(free_loopback_port()) {
+  std::filesystem::create_directories(folder_);
+}
+
+bool RedisProcess::start() {
+  const std::vector<std::string> argv{REDIS_SERVER_EXE, "--port", std::to_string(port_), "--bind", "127.0.0.1",
+                                      "--dir", folder_.string(), "--save", "", "--appendonly", "yes",
+                                      "--appendfsync", "everysec", "--daemonize", "no", "--protected-mode", "yes"};
+  child_ = e2e::ChildProcess::spawn(argv, folder_ / "redis.out", folder_ / "redis.err", &error_);
+  if (!child_) return false;
+  if (answers_ping(std::chrono::seconds(10))) return true;
+  error_ = "redis-server did not answer in time:\n" + e2e::read_file(folder_ / "redis.out");
+  return false;
+}
+
+void RedisProcess::kill() {
+  if (!child_) return;
+  child_->send_signal(SIGKILL);
+  child_->wait_for(std::chrono::seconds(5));
+  child_.reset();
+}
+
+bool RedisProcess::answers_ping(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const server::RedisAddress address{"127.0.0.1", port_, 0};
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string why;
+    if (auto c = server::RedisConnection::open(address, std::chrono::milliseconds(500), &why)) {
+      auto reply = c->command({"PING"}, &why);
+      if (reply) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+}  // namespace poromina::sharedworld

@@ -1,0 +1,234 @@
+// The Redis store on its own, against a redis-server of the test's: the same
+// world rules as the in-memory world, batches applied once, ties in order.
+
+#include "server/RedisWorldStore.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "server/RedisScripts.h"
+#include "server/SqliteWorldStore.h"
+#include "server/WorldMigration.h"
+#include "tests/server/TestSupport.h"
+#include "tests/sharedworld/RedisProcess.h"
+
+namespace poromina::sharedworld {
+namespace {
+
+using namespace std::chrono_literals;
+using server::WorldChanges;
+
+server::WorldRules laps_of(std::vector<std::uint64_t> populations) {
+  server::WorldRules rules;
+  rules.lap_population = std::move(populations);
+  rules.kills_per_second = 1000;
+  return rules;
+}
+
+class RedisWorldStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    redis_ = std::make_unique<RedisProcess>(dir_.path() / "redis");
+    ASSERT_TRUE(redis_->start()) << redis_->error();
+    std::string error;
+    admin_ = server::RedisConnection::open(address(), 2s, &error);
+    ASSERT_TRUE(admin_) << error;
+  }
+
+  server::RedisAddress address() const { return server::RedisAddress{"127.0.0.1", redis_->port(), 0}; }
+
+  std::unique_ptr<server::RedisWorldStore> open_store(const std::string& id) {
+    server::RedisStoreSettings s;
+    s.address = address();
+    s.server_id = id;
+    s.rules = rules_;
+    std::string error;
+    auto store = server::RedisWorldStore::open(s, log_, clock_, &error);
+    EXPECT_TRUE(store) << error;
+    return store;
+  }
+
+  std::string get(const std::vector<std::string>& command) {
+    std::string error;
+    auto reply = admin_->command(command, &error);
+    EXPECT_TRUE(reply) << error;
+    if (!reply) return {};
+    if (reply->type == REDIS_REPLY_INTEGER) return std::to_string(reply->integer);
+    return reply->str ? std::string(reply->str, reply->len) : std::string();
+  }
+
+  server::test::TempDir dir_;
+  std::unique_ptr<RedisProcess> redis_;
+  std::unique_ptr<server::RedisConnection> admin_;
+  server::WorldRules rules_ = laps_of({100, 200, 300, 400, 500, 600, 700, 800, 900});
+  server::test::FakeClock clock_;
+  server::Logger log_{[](std::string_view) {}};
+};
+
+// The lap table of the in-memory world, run through the shared store's script.
+TEST_F(RedisWorldStoreTest, LapRolloverFollowsTheWorldsRules) {
+  struct Case {
+    const char* name;
+    std::int16_t lap;
+    std::uint64_t population;
+    std::uint32_t kills;
+  };
+  const Case cases[] = {
+      {"kills below the population", 1, 100, 99},
+      {"reaching 0 starts the next lap in full", 1, 100, 100},
+      {"the excess carries into the next lap", 1, 100, 150},
+      {"several laps in one report", 1, 100, 350},
+      {"lap 9 is the last and starts again in full", 9, 10, 10},
+      {"no kills, no change", 4, 7, 0},
+  };
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  for (const auto& c : cases) {
+    server::World world(rules_, clock_);
+    server::WorldSnapshot snapshot;
+    snapshot.counters = server::WorldCounters{c.lap, c.population};
+    ASSERT_TRUE(world.restore(snapshot, nullptr));
+    const auto p = world.login("key", "p");
+    clock_.advance(60s);
+    world.report_kills(p, c.kills, 1, 1);
+
+    get({"HSET", "{pm}:world", "lap", std::to_string(c.lap), "population", std::to_string(c.population)});
+    WorldChanges changes;
+    changes.population_kills = c.kills;
+    std::string error;
+    ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+    EXPECT_EQ(get({"HGET", "{pm}:world", "lap"}), std::to_string(world.counters().lap)) << c.name;
+    EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(world.counters().population)) << c.name;
+  }
+}
+
+// A write whose answer was lost is sent again as it was: it must count once.
+TEST_F(RedisWorldStoreTest, ABatchSentTwiceCountsOnce) {
+  std::vector<std::string> apply{"EVAL", server::redis_script::kApply, "0", "s1", "7", "0 127.0.0.1:1", "5000", "30"};
+  for (const auto lap : rules_.lap_population) apply.push_back(std::to_string(lap));
+  apply.insert(apply.end(), {"50", "1", "k1", "alice", "3", "1", "30", "20250307", "30", "0", "0", "0"});
+  std::string error;
+  ASSERT_TRUE(admin_->command(apply, &error)) << error;
+  ASSERT_TRUE(admin_->command(apply, &error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), "70");
+  EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), "30");
+  apply[4] = "8";  // the next batch of that server
+  ASSERT_TRUE(admin_->command(apply, &error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), "40");
+  EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), "60");
+  apply[4] = "7";  // an earlier part, resent after a later one went through
+  ASSERT_TRUE(admin_->command(apply, &error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), "60");
+}
+
+// More players than one script call takes: sent in parts, every one counted once.
+TEST_F(RedisWorldStoreTest, ALargeBatchIsAppliedWhole) {
+  rules_.lap_population.assign(server::kLapCount, 100000);
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  WorldChanges changes;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  for (int i = 0; i < 1234; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    changes.players.push_back(server::PlayerRecord{0, key, key});
+    changes.player_kills.push_back(server::PlayerKills{key, 1, 1, today});
+  }
+  changes.population_kills = 1234;
+  std::string error;
+  ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+  EXPECT_EQ(get({"ZCARD", "{pm}:total"}), "1234");
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 1234));
+  EXPECT_EQ(get({"HGET", "{pm}:p:k1233", "total"}), "1");
+}
+
+TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  WorldChanges first;  // registers a, then b and c
+  for (const char* key : {"a", "b", "c"}) first.players.push_back(server::PlayerRecord{0, key, key});
+  std::string error;
+  ASSERT_TRUE(store->save(first, &error) && store->flush(&error)) << error;
+  WorldChanges kills;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  for (const auto& [key, n] : std::vector<std::pair<std::string, std::uint64_t>>{{"c", 5}, {"b", 9}, {"a", 5}}) {
+    kills.players.push_back(server::PlayerRecord{0, key, key});
+    kills.player_kills.push_back(server::PlayerKills{key, n, n, today});
+  }
+  kills.prefecture_kills = {{7, 4}, {2, 4}, {30, 9}};
+  kills.online_keys = {"a", "b", "c"};
+  ASSERT_TRUE(store->save(kills, &error) && store->flush(&error)) << error;
+  const auto view = store->take_view();
+  ASSERT_TRUE(view);
+  std::vector<std::string> names;
+  for (const auto& row : view->top_total) names.push_back(row.name + "=" + std::to_string(row.points));
+  EXPECT_EQ(names, (std::vector<std::string>{"b=9", "a=5", "c=5"}));
+  EXPECT_EQ(view->standings.at("a").rank, 2u);
+  EXPECT_EQ(view->standings.at("c").rank, 3u);
+  EXPECT_EQ(view->standings.at("c").daily_rank, 3u);
+  // The rows around a player are read when asked for, off the caller's thread.
+  for (const auto& [key, rank] : std::vector<std::pair<std::string, std::uint64_t>>{{"c", 3}, {"nobody", 0}}) {
+    std::promise<std::optional<server::PeripheralReader::Answer>> answered;
+    ASSERT_TRUE(store->read_peripheral(key, [&](auto answer) { answered.set_value(std::move(answer)); }));
+    auto future = answered.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    const auto answer = future.get();
+    ASSERT_EQ(answer.has_value(), rank != 0) << key;
+    if (!answer) continue;
+    EXPECT_EQ(answer->rank, rank);
+    EXPECT_EQ(answer->players, 3u);
+    ASSERT_EQ(answer->rows.size(), 3u);
+    EXPECT_EQ(answer->rows[2].name, "c");
+  }
+  ASSERT_EQ(view->prefectures.size(), 3u);
+  EXPECT_EQ(view->prefectures[0].number, 30);
+  EXPECT_EQ(view->prefectures[1].number, 2);
+  EXPECT_EQ(view->prefectures[2].number, 7);
+  EXPECT_EQ(view->players, 3u);
+  EXPECT_EQ(view->online, 3u);
+}
+
+TEST_F(RedisWorldStoreTest, AMigratedWorldKeepsItsOrderCountersAndChat) {
+  server::WorldSnapshot world;
+  world.counters = server::WorldCounters{4, 321};
+  const std::int32_t today = server::day_key(clock_.local_now());
+  // Registered 1, 2, 3; 2 and 3 tie, so 2 goes first.
+  world.players = {server::PlayerRecord{1, "k1", "one", 1, 2, 50, 5, today},
+                   server::PlayerRecord{2, "k2", "two", 0, 0, 70, 7, today - 1},
+                   server::PlayerRecord{3, "k3", "three", 0, 0, 70, 0, 0}};
+  world.prefectures = {{1, 50}};
+  world.chat = {server::ChatLine{1, "one", 3, "first", "12/24 09:05"}, server::ChatLine{2, "two", 1, "second", "12/24 09:06"}};
+  server::MigrationResult result;
+  std::string error;
+  ASSERT_TRUE(server::copy_world_to_redis(world, address(), today, result, &error)) << error;
+  EXPECT_EQ(result.players, 3u);
+  EXPECT_FALSE(server::copy_world_to_redis(world, address(), today, result, &error));
+  EXPECT_NE(error.find("already holds a world"), std::string::npos) << error;
+
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  const auto loaded = store->load(&error);
+  ASSERT_TRUE(loaded) << error;
+  ASSERT_TRUE(loaded->counters);
+  EXPECT_EQ(loaded->counters->lap, 4);
+  EXPECT_EQ(loaded->counters->population, 321u);
+  ASSERT_EQ(loaded->chat.size(), 2u);
+  EXPECT_EQ(loaded->chat[0].text, "first");
+  // A player registered after the copy comes after the copied ones.
+  WorldChanges changes;
+  changes.players = {server::PlayerRecord{0, "k4", "four"}};
+  changes.player_kills = {server::PlayerKills{"k4", 70, 70, today}};
+  changes.online_keys = {"k1", "k4"};
+  ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+  const auto view = store->take_view();
+  ASSERT_TRUE(view);
+  std::vector<std::string> names;
+  for (const auto& row : view->top_total) names.push_back(row.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"two", "three", "four", "one"}));
+  EXPECT_EQ(view->daily_players, 2u);  // one's 5 today and four's; two's were yesterday
+  EXPECT_EQ(view->standings.at("k1").daily_rank, 2u);
+}
+
+}  // namespace
+}  // namespace poromina::sharedworld
