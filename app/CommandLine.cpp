@@ -26,7 +26,7 @@ bool parse_screen(const std::string& text, engine::ScreenSize& out) {
 }  // namespace
 
 std::string usage_text() {
-  return "usage: poromina --headless [--fast] [--seed N] [--data-dir DIR] [--config FILE]\n"
+  return "usage: poromina [--headless | --software] [--fast] [--seed N] [--data-dir DIR] [--config FILE]\n"
          "                [--lang ja|en] [--screen WxH] [--script FILE] [--trace FILE] [--seconds S]\n"
          "                [--status-url URL] [--set KEY=VALUE]...\n";
 }
@@ -64,6 +64,9 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
       cl.language = v == "ja" ? engine::SystemLanguage::Japanese : engine::SystemLanguage::English;
     } else if (a == "--screen") {
       if (!value(v) || !parse_screen(v, cl.screen)) return fail("--screen takes WIDTHxHEIGHT, e.g. 1080x1920");
+      cl.screen_set = true;
+    } else if (a == "--software") {
+      cl.software_renderer = true;
     } else if (a == "--script") {
       if (!value(cl.script_file) || cl.script_file.empty()) return fail("--script needs a file");
     } else if (a == "--trace") {

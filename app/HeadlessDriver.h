@@ -18,6 +18,7 @@ struct DriverOptions {
   std::optional<double> seconds;
   std::vector<ScriptLine> script;
   std::string script_name = "script";
+  bool until_quit = false;  // run on after the script until the backend asks to quit
 };
 
 class HeadlessDriver {
@@ -55,6 +56,7 @@ class HeadlessDriver {
   // frame it ends in. The run does not end while a tap is under way.
   int tap_frames_left_ = 0;
   int next_finger_ = 0;
+  double next_frame_at_ = 0.0;
   std::string error_;
 };
 

@@ -18,9 +18,5 @@ int main(int argc, char** argv) {
     std::cout << usage_text();
     return 0;
   }
-  if (!cl->headless) {
-    std::cerr << "poromina: this build plays headless only; add --headless\n" << usage_text();
-    return 2;
-  }
   return run_headless(*cl, std::cerr);
 }

@@ -27,6 +27,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/ui/UiPointer.h"
 
 namespace poromina::engine {
 
@@ -100,6 +101,9 @@ class Engine {
   Input& input() { return input_; }
   const Input& input() const { return input_; }
   Trace& trace() { return trace_; }
+  // What fingers do to buttons, fields, lists and scroll views (a window turns it on).
+  UiPointer& ui_pointer() { return ui_pointer_; }
+  const UiPointer& ui_pointer() const { return ui_pointer_; }
   Backend& backend() { return *backend_; }
   platform::Services& services() { return services_; }
   void log(std::string_view text);
@@ -157,6 +161,7 @@ class Engine {
   Random random_;
   Input input_;
   Trace trace_;
+  UiPointer ui_pointer_;
   platform::Services services_;
   std::vector<platform::LogSink> log_sinks_;
 
