@@ -153,7 +153,12 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   config.language = cl.language.value_or(language_from_environment());
   config.seed = cl.seed.value_or(std::random_device{}());
   engine::Engine engine(config, backend, clock);
-  if (chosen.window != nullptr) chosen.window->attach(engine);
+  if (chosen.window != nullptr) {
+    chosen.window->attach(engine);
+    options.capture = [window = chosen.window, data_dir](const std::string& file) {
+      window->capture_screen((std::filesystem::path(data_dir) / file).string());
+    };
+  }
   engine.services().prefs = &prefs->prefs();
   engine.services().masked_prefs = &prefs->masked();
   engine.services().http = &http;

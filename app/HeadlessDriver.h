@@ -3,6 +3,7 @@
 // virtual clock with --fast, paced by the real clock otherwise), carries out
 // the script between frames and ends the run.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct DriverOptions {
   std::vector<ScriptLine> script;
   std::string script_name = "script";
   bool until_quit = false;  // run on after the script until the backend asks to quit
+  // Writes the next drawn frame into the data folder under the given file name.
+  std::function<void(const std::string&)> capture;
 };
 
 class HeadlessDriver {

@@ -397,6 +397,26 @@ def thunder():
     save(img, "thunder", colours=256)
 
 
+def title_back():
+    W, H = 720, 1280
+    img = vgradient(W * SS, H * SS, (120, 200, 255, 255), (255, 236, 200, 255))
+    d = ImageDraw.Draw(img)
+    rnd = random.Random(5)
+    for _ in range(7):
+        x, y = rnd.uniform(0, W), rnd.uniform(60, 520)
+        for j in range(4):
+            r = rnd.uniform(26, 50)
+            d.ellipse(box(x + j * 34 - r, y - r * 0.6, x + j * 34 + r, y + r * 0.6), fill=(255, 255, 255, 200))
+    for k, (base, c) in enumerate(((900, (150, 210, 110)), (1010, (120, 190, 90)), (1120, (96, 170, 76)))):
+        pts = [(x, base + 60 * math.sin(x / (140 + 40 * k) + k * 2)) for x in range(-20, W + 40, 10)]
+        d.polygon([(s(x), s(y)) for x, y in pts] + [(s(W + 40), s(H)), (s(-20), s(H))], fill=c + (255,))
+    for i, x in enumerate((150, 580, 360)):
+        g = goblin_frame(step=(i - 1) * 0.8, bob=i)
+        g = g.resize((g.size[0] * 3 // 2, g.size[1] * 3 // 2), Image.LANCZOS)
+        img.alpha_composite(g, (s(x) - g.size[0] // 2, s(1150 - i * 40) - g.size[1]))
+    save(img, "title_back")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     ui_frames()
@@ -405,6 +425,7 @@ def main():
     world_map()
     god_back()
     thunder()
+    title_back()
     with open(os.path.join(OUT, "slices.txt"), "w") as f:
         f.write("# picture  border kept unscaled when stretched (picture pixels)\n")
         for name in sorted(slices):

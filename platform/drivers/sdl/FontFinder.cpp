@@ -24,7 +24,9 @@ bool has_japanese_glyphs(FcPattern* font) {
 
 }  // namespace
 
-std::optional<FontFile> find_japanese_font(std::string* error) {
+namespace {
+
+std::optional<FontFile> query_font(std::string* error) {
   const char* const kInstall = "install fonts-noto-cjk or fonts-ipafont-gothic";
   if (FcInit() == FcFalse) {
     *error = std::string("fontconfig could not start; ") + kInstall;
@@ -48,6 +50,15 @@ std::optional<FontFile> find_japanese_font(std::string* error) {
   int index = 0;
   FcPatternGetInteger(found.get(), FC_INDEX, 0, &index);
   return FontFile{reinterpret_cast<const char*>(file), index};
+}
+
+}  // namespace
+
+std::optional<FontFile> find_japanese_font(std::string* error) {
+  std::optional<FontFile> font = query_font(error);
+  // Nothing else here uses fontconfig: its caches go once the file is known.
+  FcFini();
+  return font;
 }
 
 }  // namespace poromina::drivers

@@ -132,8 +132,9 @@ void FramePainter::stretch(const SpritePicture& picture, const SDL_FRect& to, bo
   const float d = static_cast<float>(b) * scale;
   const int sx[4] = {0, b, picture.width - b, picture.width};
   const int sy[4] = {0, b, picture.height - b, picture.height};
-  const float dx[4] = {to.x, to.x + d, to.x + to.w - d, to.x + to.w};
-  const float dy[4] = {to.y, to.y + d, to.y + to.h - d, to.y + to.h};
+  // Whole pixels, so that neighbouring pieces meet without a seam.
+  const float dx[4] = {std::round(to.x), std::round(to.x + d), std::round(to.x + to.w - d), std::round(to.x + to.w)};
+  const float dy[4] = {std::round(to.y), std::round(to.y + d), std::round(to.y + to.h - d), std::round(to.y + to.h)};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       const SDL_Rect from{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
