@@ -163,6 +163,8 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   engine.services().masked_prefs = &prefs->masked();
   engine.services().http = &http;
   engine.services().settings = &*settings;
+  // A fast run's game time outruns the machine's clock on purpose.
+  if (cl.fast) engine.services().monotonic_clock = &virtual_clock;
   engine.add_log_sink(log_to_err);
   if (!cl.trace_file.empty() && !engine.trace().open_file(cl.trace_file)) {
     err << "poromina: cannot write trace " << cl.trace_file << "\n";

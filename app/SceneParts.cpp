@@ -1,6 +1,7 @@
 #include "app/SceneParts.h"
 
 #include "common/SoundScript.h"
+#include "gamescene/CameraScript.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/audio/AudioSource.h"
 #include "platform/engine/ui/Canvas.h"
@@ -19,6 +20,8 @@ engine::GameObject& make_main_camera(engine::Engine& engine) {
   camera.set_tag("MainCamera");
   camera.set_local_position({0.0f, 0.0f, -10.0f});
   camera.add_component<engine::Camera>();
+  // Every scene keeps the 9:16 picture, with bars on other screens.
+  camera.add_component<CameraScript>();
   return camera;
 }
 

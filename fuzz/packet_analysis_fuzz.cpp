@@ -68,12 +68,12 @@ class Scene final : public GameSceneScript {
     for (std::uint64_t v : {p, std::uint64_t{tp}, std::uint64_t{tr}, static_cast<std::uint64_t>(lap)}) r_.number(v);
   }
   void receive_chat(std::string_view pname, std::uint32_t rank, std::string_view message,
-                    std::string_view chat_time) override {
+                    std::string_view time_stamp) override {
     r_.call("receive_chat");
     r_.text(pname);
     r_.number(rank);
     r_.text(message);
-    r_.text(chat_time);
+    r_.text(time_stamp);
   }
   void receive_login_number(std::uint32_t number) override {
     r_.call("receive_login_number");

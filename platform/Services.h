@@ -2,6 +2,10 @@
 // The platform services a game component may use besides the engine core.
 // The app owns them and wires them in; a test wires what it needs.
 
+namespace poromina::engine {
+class Clock;
+}
+
 namespace poromina::platform {
 
 class PrefsStore;
@@ -13,6 +17,9 @@ struct Services {
   PrefsStore* masked_prefs = nullptr;  // the masked (anti-cheat) store
   HttpClient* http = nullptr;
   const Settings* settings = nullptr;
+  // The clock the speed-hack detector holds game time against. Null: the
+  // machine's boot clock. A run on a virtual clock sets that clock here.
+  const engine::Clock* monotonic_clock = nullptr;
 };
 
 }  // namespace poromina::platform

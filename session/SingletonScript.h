@@ -54,6 +54,11 @@ class SingletonScript : public engine::Component {
   // The session object, made in `engine` on first use.
   static SingletonScript& Instance(engine::Engine& engine);
 
+  // The rewarded video advert. Until the advertising SDK is wired in no
+  // advert ever loads: the load does nothing and a show finds none.
+  void CreateAndLoadVideoAd();
+  void pushAds();
+
   void awake() override;  // creation
   void start() override;  // first activation
   void on_destroy() override;

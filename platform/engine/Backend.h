@@ -56,6 +56,7 @@ struct DrawItem {
   Vec2 screen_position{};
   int sorting_order = 0;
   Color color{};
+  bool flip_x = false;  // a sprite drawn mirrored
   DrawShape shape{};
 };
 

@@ -4,7 +4,13 @@
 
 namespace poromina::engine {
 
+void Camera::set_fixed_aspect(float aspect) {
+  fixed_aspect_ = aspect;
+  has_fixed_aspect_ = true;
+}
+
 float Camera::aspect() const {
+  if (has_fixed_aspect_) return fixed_aspect_;
   const ScreenSize s = engine().screen_size();
   const float h = static_cast<float>(s.height) * viewport_.height;
   return h > 0.0f ? static_cast<float>(s.width) * viewport_.width / h : 1.0f;
@@ -46,6 +52,7 @@ void Camera::draw(DrawList& frame) const {
   view.viewport = {viewport_.x * w, viewport_.y * h, viewport_.width * w, viewport_.height * h};
   view.background = background_;
   view.depth = depth_;
+  view.clears = rendering_.clear_mode == ClearMode::SolidColor || rendering_.clear_mode == ClearMode::Skybox;
   view.main = game_object().tag() == "MainCamera";
   frame.cameras.push_back(view);
 }

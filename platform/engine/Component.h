@@ -34,10 +34,17 @@ class Component {
   Engine& engine() const;
   bool enabled() const { return enabled_; }
   void set_enabled(bool enabled) { enabled_ = enabled; }
+  // Awoken and not destroyed: its hooks may be called.
+  bool is_live() const { return awoken_ && !destroyed_; }
 
   // Runs the task until its first wait; it then lives until it returns or
   // this component is destroyed.
   void start_task(Task task);
+
+ protected:
+  // For a component that has no frame step: the update pass skips it
+  // without looking at its object.
+  void skip_updates() { wants_update_ = false; }
 
  private:
   friend class GameObject;
@@ -48,6 +55,7 @@ class Component {
   bool awoken_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  bool wants_update_ = true;
 };
 
 }  // namespace poromina::engine

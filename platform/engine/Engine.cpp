@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/DrawOrder.h"
 #include "platform/engine/Drawable.h"
 #include "platform/engine/ui/RectTransform.h"
 
@@ -186,6 +187,7 @@ GameObject& Engine::instantiate(const Template& source) {
 
 void Engine::on_component_added(Component& component) {
   components_.push_back(&component);
+  pending_start_.push_back(&component);
   if (building() || !component.game_object().active_in_hierarchy()) {
     pending_awake_.push_back(&component);
     return;
@@ -303,22 +305,34 @@ void Engine::step() {
   run_starts();
   run_updates();
   resume_tasks();
+  physics_.step_contacts();
   end_of_frame();
   present();
 }
 
 void Engine::run_starts() {
-  for_each_active_component([](Component& c) {
-    if (c.started_) return;
-    c.started_ = true;
-    c.start();
-  });
+  // Components added during the pass wait for the next frame.
+  const std::size_t count = pending_start_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = pending_start_[i];
+    if (c == nullptr || c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
+    if (!c->game_object().active_in_hierarchy()) continue;
+    c->started_ = true;
+    c->start();
+  }
+  std::erase_if(pending_start_, [](Component* c) { return c == nullptr || c->started_ || c->destroyed_; });
 }
 
 void Engine::run_updates() {
-  for_each_active_component([](Component& c) {
-    if (c.started_) c.update();
-  });
+  // Components without a frame step are passed over before the hierarchy walk.
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c == nullptr || !c->wants_update_ || !c->started_) continue;
+    if (c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
+    if (!c->game_object().active_in_hierarchy()) continue;
+    c->update();
+  }
 }
 
 void Engine::end_of_frame() {
@@ -365,6 +379,7 @@ void Engine::forget_components(GameObject& object) {
     c->destroyed_ = true;
     std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
     std::replace(pending_awake_.begin(), pending_awake_.end(), c.get(), static_cast<Component*>(nullptr));
+    std::replace(pending_start_.begin(), pending_start_.end(), c.get(), static_cast<Component*>(nullptr));
     for (auto& t : tasks_) {
       if (t.owner == c.get() && t.handle) {
         t.handle.destroy();
@@ -446,6 +461,7 @@ void Engine::present() {
       }
     }
   }
+  sort_for_drawing(frame);
   backend_->present(frame);
 }
 

@@ -7,6 +7,7 @@
 //   2. start() of every component that has not started yet
 //   3. update() of every active component, in creation order
 //   4. timed tasks whose wait is over resume
+//   4a. trigger contacts that began this frame reach on_trigger_enter
 //   5. end of frame: queued destructions, then a queued scene load
 //   6. the backend presents the frame
 
@@ -28,6 +29,7 @@
 #include "platform/engine/Task.h"
 #include "platform/engine/Trace.h"
 #include "platform/engine/ui/UiPointer.h"
+#include "platform/engine/physics/Physics2D.h"
 
 namespace poromina::engine {
 
@@ -104,6 +106,8 @@ class Engine {
   // What fingers do to buttons, fields, lists and scroll views (a window turns it on).
   UiPointer& ui_pointer() { return ui_pointer_; }
   const UiPointer& ui_pointer() const { return ui_pointer_; }
+  Physics2D& physics() { return physics_; }
+  const Physics2D& physics() const { return physics_; }
   Backend& backend() { return *backend_; }
   platform::Services& services() { return services_; }
   void log(std::string_view text);
@@ -162,6 +166,7 @@ class Engine {
   Input input_;
   Trace trace_;
   UiPointer ui_pointer_;
+  Physics2D physics_;
   platform::Services services_;
   std::vector<platform::LogSink> log_sinks_;
 
@@ -171,6 +176,9 @@ class Engine {
   // compacted at the end of the frame.
   std::vector<Component*> components_;
   std::vector<Component*> pending_awake_;
+  // Components not started yet, in creation order: the start pass walks
+  // these instead of every component, every frame.
+  std::vector<Component*> pending_start_;
   std::vector<GameObject*> pending_destroy_;
   std::vector<GameObject*> pending_spawn_trace_;
   std::vector<TaskEntry> tasks_;

@@ -28,6 +28,16 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
+// A colour of one byte a channel, as scenes set it.
+struct Color32 {
+  unsigned char r = 0;
+  unsigned char g = 0;
+  unsigned char b = 0;
+  unsigned char a = 255;
+  friend bool operator==(const Color32&, const Color32&) = default;
+  Color to_color() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+};
+
 struct ScreenSize {
   int width = 720;
   int height = 1280;

@@ -115,6 +115,22 @@ TEST_F(SceneTree, InactiveObjectsWakeWhenFirstShown) {
   EXPECT_EQ(journal, (std::vector<std::string>{"probe:awake", "probe:start", "probe:update"}));
 }
 
+TEST_F(SceneTree, AComponentMadeDuringAFrameStartsInTheNextOne) {
+  class Maker : public Probe {
+   public:
+    using Probe::Probe;
+    void start() override {
+      Probe::start();
+      game_object().engine().create_object("Made").add_component<Probe>(journal_of_made, "made");
+    }
+    std::vector<std::string>* journal_of_made = nullptr;
+  };
+  engine.create_object("Maker").add_component<Maker>(&journal, "maker").journal_of_made = &journal;
+  step(2);
+  EXPECT_EQ(journal, (std::vector<std::string>{"maker:awake", "maker:start", "made:awake", "maker:update",
+                                               "made:start", "maker:update", "made:update"}));
+}
+
 TEST_F(SceneTree, DestructionAndSceneLoadsWaitForTheEndOfTheFrame) {
   engine.register_scene("a", [&](engine::Engine& e) { e.create_object("InA").add_component<Probe>(&journal, "a"); });
   engine.register_scene("b", [&](engine::Engine& e) { e.create_object("InB").add_component<Probe>(&journal, "b"); });

@@ -39,8 +39,8 @@ class RecordingGameScene final : public GameSceneScript {
     calls_.push_back(join({"recv_population", std::to_string(p), n(total_point), n(total_rank), n(lap)}));
   }
   void receive_chat(std::string_view pname, std::uint32_t rank, std::string_view message,
-                    std::string_view chat_time) override {
-    calls_.push_back(join({"receive_chat", std::string(pname), n(rank), std::string(message), std::string(chat_time)}));
+                    std::string_view time_stamp) override {
+    calls_.push_back(join({"receive_chat", std::string(pname), n(rank), std::string(message), std::string(time_stamp)}));
   }
   void receive_login_number(std::uint32_t number) override {
     calls_.push_back(join({"receive_login_number", n(number)}));

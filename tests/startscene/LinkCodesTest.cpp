@@ -60,8 +60,9 @@ TEST_F(Connected, CodesShowPanelsOrLeadToTheGameScene) {
        CONNECTION_STATUS::REQUEST_SESSION},
       {"server_full", {kServerFull, kServerFull}, {"PanelServerFull(Clone)", "PanelServerFull(Clone)"}, "startscene",
        {}, CONNECTION_STATUS::REQUEST_SESSION},
-      {"authenticated", {kSocketSet, kAuthenticationCompletion}, {}, "gamescene", {"65000e00", "66000100"},
-       CONNECTION_STATUS::AUTHENTICATED},
+      // Prefecture and country, then the game scene's first requests: information, population, login count, chat.
+      {"authenticated", {kSocketSet, kAuthenticationCompletion}, {}, "gamescene",
+       {"65000e00", "66000100", "6400", "6700", "6d00", "6e00"}, CONNECTION_STATUS::AUTHENTICATED},
   };
   for (const Case& c : cases) {
     if (!rig) SetUp();  // the first case uses the fixture's own

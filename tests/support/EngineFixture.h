@@ -15,6 +15,9 @@ class EngineFixture : public ::testing::Test {
  protected:
   explicit EngineFixture(engine::EngineConfig config = {}) : engine(config, backend, clock) {
     engine.trace().capture_in_memory(true);
+    // Frames on the virtual clock outrun real time; the speed-hack detector
+    // must hold game time against the same clock.
+    engine.services().monotonic_clock = &clock;
   }
 
   void step(int frames = 1) {

@@ -20,6 +20,7 @@ class SessionRig {
   explicit SessionRig(const std::function<void(engine::Engine&)>& prepare = nullptr) {
     engine_.services().prefs = &plain_;
     engine_.services().masked_prefs = &masked_;
+    engine_.services().monotonic_clock = &clock_;  // frames outrun real time
     if (prepare) prepare(engine_);
     session_ = &SingletonScript::Instance(engine_);
     engine_.step();  // the link's start: its library-facing buffers

@@ -15,6 +15,7 @@ struct AudioClip {
 
 class AudioSource : public Component {
  public:
+  AudioSource() { skip_updates(); }
   const AudioClip& clip() const { return clip_; }
   void set_clip(AudioClip clip) { clip_ = std::move(clip); }
   float volume() const { return volume_; }

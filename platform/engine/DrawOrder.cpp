@@ -1,0 +1,15 @@
+#include "platform/engine/DrawOrder.h"
+
+#include <algorithm>
+
+namespace poromina::engine {
+
+void sort_for_drawing(DrawList& frame) {
+  auto& items = frame.items;
+  const auto ui = std::stable_partition(items.begin(), items.end(),
+                                        [](const DrawItem& i) { return i.kind == DrawItem::Kind::Sprite; });
+  std::stable_sort(items.begin(), ui,
+                   [](const DrawItem& l, const DrawItem& r) { return l.sorting_order < r.sorting_order; });
+}
+
+}  // namespace poromina::engine
