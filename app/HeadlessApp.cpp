@@ -155,6 +155,7 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   engine::Engine engine(config, backend, clock);
   if (chosen.window != nullptr) {
     chosen.window->attach(engine);
+    options.keep_rate = true;
     options.capture = [window = chosen.window, data_dir](const std::string& file) {
       window->capture_screen((std::filesystem::path(data_dir) / file).string());
     };

@@ -47,6 +47,9 @@ bool HeadlessDriver::time_is_up() const { return options_.seconds && clock_.now(
 void HeadlessDriver::next_frame() {
   if (virtual_clock_ != nullptr) {
     virtual_clock_->advance(kFastFrameSeconds);
+  } else if (!options_.keep_rate) {
+    const int fps = engine_.target_frame_rate() > 0 ? engine_.target_frame_rate() : 60;
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / fps));
   } else {
     // Sleep to the next frame's time, so the frame's own work does not slow the rate.
     const int fps = engine_.target_frame_rate() > 0 ? engine_.target_frame_rate() : 60;

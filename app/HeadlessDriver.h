@@ -20,6 +20,9 @@ struct DriverOptions {
   std::vector<ScriptLine> script;
   std::string script_name = "script";
   bool until_quit = false;  // run on after the script until the backend asks to quit
+  // Frames start on the target rate's beat (a window); otherwise a frame's
+  // length is added after its work, as the headless runs have always done.
+  bool keep_rate = false;
   // Writes the next drawn frame into the data folder under the given file name.
   std::function<void(const std::string&)> capture;
 };

@@ -111,12 +111,16 @@ void UiPointer::drag(Engine& engine, Press& press, const Touch& touch) {
   const float dx = touch.position.x - press.start.x;
   const float dy = touch.position.y - press.start.y;
   if (!press.dragging && std::hypot(dx, dy) < kDragThresholdPixels) return;
-  press.dragging = true;
   GameObject* control = press.control.empty() ? nullptr : engine.find(press.control);
+  if (control == nullptr) return;
+  // Only a list or a scroll view takes a drag; on a plain button the press goes on.
+  auto* dropdown = control->get_component<Dropdown>();
+  ScrollView* view = scroll_view_of(control);
+  if ((dropdown == nullptr || !dropdown->is_open()) && view == nullptr) return;
+  press.dragging = true;
   const float step = touch.position.y - press.last.y;
   press.last = touch.position;
-  if (control == nullptr) return;
-  if (auto* dropdown = control->get_component<Dropdown>(); dropdown != nullptr && dropdown->is_open()) {
+  if (dropdown != nullptr && dropdown->is_open()) {
     // Whole rows: the list follows the finger a row at a time.
     const float row = dropdown->row_height();
     if (row <= 0.0f) return;
@@ -127,7 +131,7 @@ void UiPointer::drag(Engine& engine, Press& press, const Touch& touch) {
     }
     return;
   }
-  if (ScrollView* view = scroll_view_of(control)) view->drag_by(step * canvas_units_per_pixel(view->game_object()));
+  if (view != nullptr) view->drag_by(step * canvas_units_per_pixel(view->game_object()));
 }
 
 void UiPointer::end(Engine& engine, const Press& press, const Touch& touch) {
