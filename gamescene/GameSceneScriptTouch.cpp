@@ -20,11 +20,12 @@ constexpr float kThunderBelowTouch = 0.4f;
 
 void GameSceneScript::touch_handling() {
   if (is_panel || is_transition) return;
-  const engine::Camera* camera = engine().main_camera();
   for (const engine::Touch& touch : engine().input().touches()) {
     if (touch.phase != engine::TouchPhase::Began) continue;
     // A touch on a control belongs to the control, and so does the rest of the frame.
     if (engine().is_pointer_over_ui(touch.finger_id)) return;
+    // Looked up only for a touch: the search walks the scene.
+    const engine::Camera* camera = engine().main_camera();
     if (camera == nullptr) return;
     const float now = engine().real_time();
     const float dt = now - time_elapsed_tap;

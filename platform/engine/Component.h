@@ -42,8 +42,8 @@ class Component {
   void start_task(Task task);
 
  protected:
-  // For a component that has no frame step: the update pass skips it
-  // without looking at its object.
+  // For a component that has no frame step, called in its constructor: the
+  // update pass does not visit it.
   void skip_updates() { wants_update_ = false; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/DrawOrder.h"
@@ -188,6 +189,7 @@ GameObject& Engine::instantiate(const Template& source) {
 void Engine::on_component_added(Component& component) {
   components_.push_back(&component);
   pending_start_.push_back(&component);
+  if (component.wants_update_) updating_.push_back(&component);
   if (building() || !component.game_object().active_in_hierarchy()) {
     pending_awake_.push_back(&component);
     return;
@@ -235,6 +237,14 @@ void Engine::for_each_active_component(Fn&& fn) {
 
 // ---------------------------------------------------------------- tasks
 
+namespace {
+
+float earliest_wake(const Task::promise_type& p) {
+  return p.wake == Task::promise_type::Wake::AtTime ? p.wake_time : std::numeric_limits<float>::lowest();
+}
+
+}  // namespace
+
 void Engine::start_task(Component& owner, Task task) {
   Task::Handle handle = task.release();
   if (!handle) return;
@@ -244,22 +254,30 @@ void Engine::start_task(Component& owner, Task task) {
     handle.destroy();
     return;
   }
-  tasks_.push_back(TaskEntry{&owner, handle});
+  tasks_.push_back(TaskEntry{&owner, handle, earliest_wake(handle.promise())});
 }
 
+// A resumed task may start tasks: tasks_ may grow, so entries are reached by
+// index, never held by reference across a resume.
 void Engine::resume_tasks() {
+  const float now = time();
   const std::size_t count = tasks_.size();
   for (std::size_t i = 0; i < count; ++i) {
+    if (!tasks_[i].handle || now < tasks_[i].not_before) continue;
     Task::Handle h = tasks_[i].handle;
-    if (!h || tasks_[i].owner->destroyed_) continue;
-    if (!h.promise().ready()) continue;
+    if (tasks_[i].owner->destroyed_ || !h.promise().ready()) continue;
     h.promise().wake = Task::promise_type::Wake::Now;
     h.resume();
     if (h.done()) {
       h.destroy();
       tasks_[i].handle = {};
+      compact_tasks_ = true;
+    } else {
+      tasks_[i].not_before = earliest_wake(h.promise());
     }
   }
+  if (!compact_tasks_) return;
+  compact_tasks_ = false;
   std::erase_if(tasks_, [](const TaskEntry& t) { return !t.handle; });
 }
 
@@ -324,12 +342,11 @@ void Engine::run_starts() {
 }
 
 void Engine::run_updates() {
-  // Components without a frame step are passed over before the hierarchy walk.
-  const std::size_t count = components_.size();
+  // Components added during the pass wait for the next frame.
+  const std::size_t count = updating_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c == nullptr || !c->wants_update_ || !c->started_) continue;
-    if (c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
+    Component* c = updating_[i];
+    if (c == nullptr || !c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_) continue;
     if (!c->game_object().active_in_hierarchy()) continue;
     c->update();
   }
@@ -348,7 +365,11 @@ void Engine::end_of_frame() {
     switch_scene(pending_scene_);
     emit_spawns();
   }
-  std::erase(components_, nullptr);
+  if (compact_components_) {
+    compact_components_ = false;
+    std::erase(components_, nullptr);
+    std::erase(updating_, nullptr);
+  }
 }
 
 void Engine::emit_spawns() {
@@ -374,12 +395,15 @@ void Engine::run_destroy_hooks(GameObject& object) {
 
 // After every hook has run: nothing of the subtree stays known to the engine.
 void Engine::forget_components(GameObject& object) {
+  compact_components_ = true;
+  compact_tasks_ = true;
   for (std::size_t i = 0; i < object.child_count(); ++i) forget_components(object.child(i));
   for (const auto& c : object.components_) {
     c->destroyed_ = true;
     std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
     std::replace(pending_awake_.begin(), pending_awake_.end(), c.get(), static_cast<Component*>(nullptr));
     std::replace(pending_start_.begin(), pending_start_.end(), c.get(), static_cast<Component*>(nullptr));
+    if (c->wants_update_) std::replace(updating_.begin(), updating_.end(), c.get(), static_cast<Component*>(nullptr));
     for (auto& t : tasks_) {
       if (t.owner == c.get() && t.handle) {
         t.handle.destroy();
@@ -412,6 +436,7 @@ void Engine::quit() {
   // before itself, and what it made may still use the owner while it ends.
   while (!persistent_roots_.empty()) destroy_now(*persistent_roots_.front());
   std::erase(components_, nullptr);
+  std::erase(updating_, nullptr);
 }
 
 // ---------------------------------------------------------------- services

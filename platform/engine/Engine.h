@@ -136,6 +136,9 @@ class Engine {
   struct TaskEntry {
     Component* owner = nullptr;
     Task::Handle handle;
+    // Game time before which a timed wait cannot be over, kept here so that
+    // the frame's pass does not look into every waiting task.
+    float not_before = 0.0f;
   };
 
   class BuildScope;
@@ -179,9 +182,16 @@ class Engine {
   // Components not started yet, in creation order: the start pass walks
   // these instead of every component, every frame.
   std::vector<Component*> pending_start_;
+  // The components with a frame step, in creation order: the update pass
+  // does not visit sprites, colliders and the like.
+  std::vector<Component*> updating_;
   std::vector<GameObject*> pending_destroy_;
   std::vector<GameObject*> pending_spawn_trace_;
   std::vector<TaskEntry> tasks_;
+  // Something was destroyed or finished: the lists drop their empty places
+  // at the end of the frame instead of being swept every frame.
+  bool compact_components_ = false;
+  bool compact_tasks_ = false;
 
   std::map<std::string, SceneBuilder, std::less<>> scenes_;
   std::string scene_name_;

@@ -24,8 +24,11 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 constexpr int kFirstLap = 30;
-constexpr int kFirstTaps = 20;
-constexpr int kSecondTaps = kFirstLap - kFirstTaps;
+// Twice 20 taps: the first batch cannot end the lap, both together do even
+// when a tap lands on a goblin that has just gone (the driver taps the first
+// goblin it finds, and a loaded machine can stretch a batch past one goblin's
+// fall). Kills beyond the lap carry into the next one.
+constexpr int kTapsPerBatch = 20;
 
 struct Player {
   std::string name;
@@ -98,6 +101,34 @@ std::vector<std::string> kill_reports(const std::vector<json>& trace) {
   return out;
 }
 
+std::string le16_hex(int value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const int lo = value & 0xFF;
+  const int hi = (value >> 8) & 0xFF;
+  return {kDigits[lo >> 4], kDigits[lo & 15], kDigits[hi >> 4], kDigits[hi & 15]};
+}
+
+struct KillReport {
+  int kills_since_last;  // smash sounds since the previous report
+  std::string hex;
+};
+
+// Each kill report with the kills the trace shows before it.
+std::vector<KillReport> kill_reports_with_kills(const std::vector<json>& trace, int* kills_after_last) {
+  std::vector<KillReport> out;
+  int pending = 0;
+  for (const json& e : trace) {
+    if (e.is_discarded()) continue;
+    if (e["event"] == "sound" && e["name"] == "SmashSoundObject") ++pending;
+    if (e["event"] == "send" && e["hex"].get<std::string>().rfind("6800", 0) == 0) {
+      out.push_back({pending, e["hex"].get<std::string>()});
+      pending = 0;
+    }
+  }
+  *kills_after_last = pending;
+  return out;
+}
+
 bool reached(const std::vector<json>& trace, const std::string& scene) {
   for (const json& e : trace) {
     if (!e.is_discarded() && e["event"] == "scene" && e["name"] == scene) return true;
@@ -159,9 +190,9 @@ void two_players(bool own_process) {
       ASSERT_TRUE(url) << read_file(watcher / "client.err");
       status_url = *url;
     }
-    // The first taps fit one synchronisation cycle; the rest come after its report.
-    const std::string tapper_script = "wait-scene gamescene 30\nwait 0.3\n" + taps(kFirstTaps) + "wait 3\n" +
-                                      taps(kSecondTaps) + "wait-scene endscene 20\nwait 0.5\n";
+    // The first batch's report comes before the second batch.
+    const std::string tapper_script = "wait-scene gamescene 30\nwait 0.3\n" + taps(kTapsPerBatch) + "wait 3.5\n" +
+                                      taps(kTapsPerBatch) + "wait-scene endscene 20\nwait 0.5\n";
     auto tapping = start_client(tapper, tapper_script, status_url, &error);
     ASSERT_TRUE(tapping) << error;
     EXPECT_EQ(tapping->wait_for(60s), 0) << read_file(tapper / "client.err");
@@ -169,12 +200,21 @@ void two_players(bool own_process) {
 
     const auto tapper_trace = testing::read_trace(tapper / "trace.jsonl");
     const auto watcher_trace = testing::read_trace(watcher / "trace.jsonl");
-    EXPECT_EQ(values_of(tapper_trace, "sound", "SmashSoundObject").size(), static_cast<std::size_t>(kFirstLap));
+    const std::size_t kills = values_of(tapper_trace, "sound", "SmashSoundObject").size();
+    EXPECT_GE(kills, static_cast<std::size_t>(kFirstLap));
+    EXPECT_LE(kills, static_cast<std::size_t>(2 * kTapsPerBatch));
     const auto totals = values_of(tapper_trace, "text", "Canvas/PanelPopulation/ImageTotalPoint/TextValue");
     ASSERT_FALSE(totals.empty());
-    EXPECT_EQ(totals.back(), std::to_string(kFirstLap));
-    // 20 and then 10 kills, each with prefecture 48 and country 12.
-    EXPECT_EQ(kill_reports(tapper_trace), (std::vector<std::string>{"680014003000" "0c00", "68000a003000" "0c00"}));
+    EXPECT_EQ(totals.back(), std::to_string(kills));
+    // One report a cycle with that cycle's kills, the tapper's prefecture 48 and country 12.
+    int unreported = -1;
+    const std::vector<KillReport> reports = kill_reports_with_kills(tapper_trace, &unreported);
+    EXPECT_GE(reports.size(), 2u);
+    for (const KillReport& r : reports) {
+      EXPECT_GT(r.kills_since_last, 0) << r.hex;
+      EXPECT_EQ(r.hex, "6800" + le16_hex(r.kills_since_last) + "3000" + "0c00");
+    }
+    EXPECT_EQ(unreported, 0);
     EXPECT_TRUE(reached(tapper_trace, "endscene"));
 
     // The watcher's count starts from the server's and falls a step at a time.

@@ -85,6 +85,20 @@ TEST(CameraScriptTest, ASecondCameraFindsTheBackgroundCameraAlreadyThere) {
   EXPECT_EQ(bg->viewport().height, 1.0f) << "the background fills the screen";
 }
 
+TEST(CameraScriptTest, AspectAndBarColourSetInTheSceneAreKept) {
+  Screen s({1920, 1200});
+  engine::GameObject& o = s.engine.create_object("Main Camera");
+  Camera& cam = o.add_component<Camera>();
+  auto& script = o.add_component<CameraScript>();
+  script.aspect = {16.0f, 9.0f};
+  script.backgroundColor = {255, 0, 0, 255};
+  s.step();
+  EXPECT_NEAR(cam.viewport().height, (1920.0f / 1200.0f) / (16.0f / 9.0f), 1e-5f);  // 16:10 is taller than 16:9
+  EXPECT_EQ(cam.viewport().width, 1.0f);
+  const Camera* bg = s.engine.find(CameraScript::kBackgroundCameraName)->get_component<Camera>();
+  EXPECT_EQ(bg->background(), (engine::Color{1.0f, 0.0f, 0.0f, 1.0f}));
+}
+
 TEST(CameraScriptTest, EachSceneMakesItsOwnBackgroundCamera) {
   Screen s({1080, 2340});
   s.engine.register_scene("a", [](engine::Engine& e) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gamescene/PopulationText.h"
 #include "platform/engine/Random.h"
 #include "tests/gamescene/GameSceneRig.h"
 #include "tests/serverlink/MessageBytes.h"
@@ -129,7 +130,9 @@ TEST(PopulationReport, ArrivesThroughTheLinkWhileTheSceneIsActive) {
   rig.link().queue_message(cat({i16(101), u64(123456), u32(5), u32(2), i16(1)}));
   rig.step();
   EXPECT_EQ(rig.scene().population_client, 123456u);
-  EXPECT_EQ(rig.text_at("Canvas/PanelPopulation/TextPopulation"), "123,456");
+  std::string grouped;  // in the grouping of the user's locale, as the scene writes it
+  format_grouped(123456, user_digit_grouping(), grouped);
+  EXPECT_EQ(rig.text_at("Canvas/PanelPopulation/TextPopulation"), grouped);
 }
 
 class SyncCycle : public ::testing::Test {

@@ -23,6 +23,7 @@ void Animator::set_controller(std::shared_ptr<const AnimatorController> controll
   controller_ = std::move(controller);
   values_.clear();
   state_ = -1;
+  settled_ = false;
   if (!controller_) return;
   for (const AnimatorParameter& p : controller_->parameters()) values_.push_back(p.default_value ? 1 : 0);
   if (!controller_->states().empty()) enter(0);
@@ -39,7 +40,9 @@ int Animator::parameter_of(std::string_view name, ParameterKind kind) const {
 
 void Animator::set_bool(std::string_view name, bool on) {
   const int i = parameter_of(name, ParameterKind::Bool);
-  if (i >= 0) values_[static_cast<std::size_t>(i)] = on ? 1 : 0;
+  if (i < 0) return;
+  values_[static_cast<std::size_t>(i)] = on ? 1 : 0;
+  settled_ = false;
 }
 
 bool Animator::get_bool(std::string_view name) const {
@@ -49,7 +52,9 @@ bool Animator::get_bool(std::string_view name) const {
 
 void Animator::set_trigger(std::string_view name) {
   const int i = parameter_of(name, ParameterKind::Trigger);
-  if (i >= 0) values_[static_cast<std::size_t>(i)] = 1;
+  if (i < 0) return;
+  values_[static_cast<std::size_t>(i)] = 1;
+  settled_ = false;
 }
 
 void Animator::reset_trigger(std::string_view name) {
@@ -72,7 +77,7 @@ void Animator::update() { advance(engine().delta_time()); }
 
 void Animator::advance(float seconds) {
   if (!controller_ || state_ < 0) return;
-  take_transition();
+  if (!settled_ || controller_->waits_on_time(state_)) settled_ = !take_transition();
   play_clip(seconds);
 }
 
@@ -109,6 +114,7 @@ bool Animator::take_transition() {
 
 void Animator::enter(int state) {
   state_ = state;
+  settled_ = false;
   state_time_ = 0.0f;
   clip_time_ = 0.0f;
   fresh_ = true;
@@ -132,6 +138,13 @@ void Animator::play_clip(float seconds) {
   const float length = clip.length;
   const bool first = fresh_;
   fresh_ = false;
+  if (clip.loop && length > 0.0f && clip.events.empty()) {
+    state_time_ += seconds;
+    clip_time_ += seconds;
+    if (clip_time_ >= length) clip_time_ -= length;
+    if (clip_time_ >= length) clip_time_ = std::fmod(clip_time_, length);  // a frame longer than the clip
+    return;
+  }
   if (!clip.loop || length <= 0.0f) {
     if (!first && clip_time_ >= length) return;  // ended earlier
     const float to = std::fmin(clip_time_ + seconds, std::fmax(length, 0.0f));

@@ -59,6 +59,9 @@ class Animator : public Component {
   float state_time_ = 0.0f;  // seconds since the state was entered
   float clip_time_ = 0.0f;   // position within the current lap of the clip
   bool fresh_ = true;        // nothing of the state played yet: events at 0 still to fire
+  // The last check found no transition and no parameter changed since: the
+  // next check would find none either, unless one waits on an exit time.
+  bool settled_ = false;
 };
 
 }  // namespace poromina::engine

@@ -26,10 +26,13 @@ void AnimatorController::add_transition(AnimatorTransition transition) {
   const int index = static_cast<int>(transitions_.size());
   if (transition.from == AnimatorTransition::kAnyState) {
     from_any_.push_back(index);
+    any_waits_on_time_ = any_waits_on_time_ || transition.has_exit_time;
   } else if (transition.from >= 0) {
     const auto from = static_cast<std::size_t>(transition.from);
     if (from_state_.size() <= from) from_state_.resize(from + 1);
+    if (state_waits_on_time_.size() <= from) state_waits_on_time_.resize(from + 1, 0);
     from_state_[from].push_back(index);
+    if (transition.has_exit_time) state_waits_on_time_[from] = 1;
   }
   transitions_.push_back(std::move(transition));
 }
@@ -52,6 +55,12 @@ int AnimatorController::state_index(std::string_view full_name) const {
     if (states_[i].name == full_name) return static_cast<int>(i);
   }
   return -1;
+}
+
+bool AnimatorController::waits_on_time(int state) const {
+  if (any_waits_on_time_) return true;
+  return state >= 0 && static_cast<std::size_t>(state) < state_waits_on_time_.size() &&
+         state_waits_on_time_[static_cast<std::size_t>(state)] != 0;
 }
 
 }  // namespace poromina::engine

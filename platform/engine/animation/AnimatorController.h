@@ -69,6 +69,9 @@ class AnimatorController {
   // those from one state (empty for a state without any).
   const std::vector<int>& transitions_from_any() const { return from_any_; }
   const std::vector<int>& transitions_from(int state) const;
+  // Whether a transition that the state may take has an exit time, so that
+  // it can become due with no parameter changed.
+  bool waits_on_time(int state) const;
 
  private:
   std::vector<AnimatorParameter> parameters_;
@@ -76,6 +79,8 @@ class AnimatorController {
   std::vector<AnimatorTransition> transitions_;
   std::vector<int> from_any_;
   std::vector<std::vector<int>> from_state_;  // by state index
+  bool any_waits_on_time_ = false;
+  std::vector<unsigned char> state_waits_on_time_;  // by state index
 };
 
 }  // namespace poromina::engine

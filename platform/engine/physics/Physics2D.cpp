@@ -18,7 +18,8 @@ void Physics2D::remove(Collider2D& collider) {
   if (!collider.registered_) return;
   collider.registered_ = false;
   std::erase(colliders_, &collider);
-  std::erase(triggers_, &collider);
+  placed_.clear();
+  triggers_.clear();
   const auto involves = [&](const Pair& p) { return p.a == &collider || p.b == &collider; };
   std::erase_if(overlapping_before_, involves);
   std::erase_if(overlapping_, involves);
@@ -41,20 +42,27 @@ void Physics2D::step_contacts() {
 // Only pairs with a trigger can begin a contact, so the work grows with the
 // number of triggers times the colliders, not with the colliders squared.
 void Physics2D::collect_overlaps() {
+  placed_.clear();
   triggers_.clear();
-  for (Collider2D* c : colliders_) {
-    if (c->is_trigger() && c->takes_part()) triggers_.push_back(c);
-  }
   overlapping_.clear();
-  for (Collider2D* t : triggers_) {
-    const WorldShape ts = t->world_shape();
-    for (Collider2D* c : colliders_) {
-      if (c == t || !c->takes_part()) continue;
-      // Two triggers meet once, from the lower id's side.
-      if (c->is_trigger() && c->id_ < t->id_) continue;
-      if (!ts.overlaps(c->world_shape())) continue;
-      Collider2D* lo = t->id_ < c->id_ ? t : c;
-      Collider2D* hi = lo == t ? c : t;
+  // Most frames have no trigger at all: then no area is worked out.
+  const bool any_trigger = std::any_of(colliders_.begin(), colliders_.end(),
+                                       [](const Collider2D* c) { return c->is_trigger() && c->takes_part(); });
+  if (!any_trigger) return;
+  for (Collider2D* c : colliders_) {
+    if (!c->takes_part()) continue;
+    if (c->is_trigger()) triggers_.push_back(placed_.size());
+    placed_.push_back(Placed{c, c->world_shape()});
+  }
+  for (const std::size_t ti : triggers_) {
+    const Placed& t = placed_[ti];
+    for (std::size_t ci = 0; ci < placed_.size(); ++ci) {
+      const Placed& c = placed_[ci];
+      // Two triggers meet once, from the side that joined first.
+      if (ci == ti || (c.collider->is_trigger() && ci < ti)) continue;
+      if (!t.shape.overlaps(c.shape)) continue;
+      Collider2D* lo = t.collider->id_ < c.collider->id_ ? t.collider : c.collider;
+      Collider2D* hi = lo == t.collider ? c.collider : t.collider;
       overlapping_.push_back(Pair{lo->id_, hi->id_, lo, hi});
     }
   }

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/physics/Collider2D.h"
 
 namespace poromina::engine {
-
-class Collider2D;
 
 class Physics2D {
  public:
@@ -46,8 +45,14 @@ class Physics2D {
 
   std::vector<Collider2D*> colliders_;  // in registration order
   std::uint64_t next_id_ = 1;
-  // Reused every step, so that a running scene does not allocate.
-  std::vector<Collider2D*> triggers_;
+  struct Placed {
+    Collider2D* collider = nullptr;
+    WorldShape shape;
+  };
+  // Reused every step, so that a running scene does not allocate. Each
+  // collider's area is worked out once a step, not once per trigger.
+  std::vector<Placed> placed_;
+  std::vector<std::size_t> triggers_;  // indices into placed_
   std::vector<Pair> overlapping_;
   std::vector<Pair> overlapping_before_;
   std::vector<Pair> began_;
