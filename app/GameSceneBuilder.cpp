@@ -8,6 +8,7 @@
 #include "app/GameSceneValues.h"
 #include "app/GoblinTemplate.h"
 #include "app/SceneParts.h"
+#include "app/SocialTemplates.h"
 #include "app/Scenes.h"
 #include "app/TemplateHolder.h"
 #include "gamescene/GameSceneScript.h"
@@ -17,6 +18,8 @@
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollView.h"
+#include "platform/settings/Settings.h"
+#include "social/ChatScript.h"
 
 namespace poromina::app {
 namespace {
@@ -110,26 +113,31 @@ void build_button_rows(engine::GameObject& canvas, GameSceneScript& s) {
   }
 }
 
-void build_chat(engine::GameObject& canvas, GameSceneScript& s, TemplateHolder& holder) {
-  s.panel_chat = &make_image(canvas, "PanelChat", {0.0f, -330.0f}, {680.0f, 330.0f}, "chat_back");
-  engine::GameObject& chat = s.panel_chat->game_object();
-  engine::GameObject& log = make_image(chat, "ScrollView", {0.0f, 30.0f}, {660.0f, 250.0f}, "chat_log").game_object();
-  engine::GameObject& content = make_ui(log, "Content", {0.0f, 0.0f}, {660.0f, 250.0f});
-  s.scroll_rect = &log.add_component<engine::ScrollView>();
-  s.scroll_rect->set_content(&content);
-  engine::GameObject& input = make_ui(chat, "InputChat", {-60.0f, -130.0f}, {520.0f, 60.0f});
-  input.get_component<engine::RectTransform>()->set_raycast_target(true);
-  input.add_component<engine::Image>("inputfield");
-  s.chat_text = &input.add_component<engine::InputField>();
-  s.text_chat = &text_child(input, "Text", {0.0f, 0.0f}, "");
-  s.chat_timer = &text_child(chat, "TextChatTimer", {290.0f, -130.0f}, "");
+void build_chat(engine::GameObject& canvas, GameSceneScript& s, int max_bytes) {
+  ChatScript& chat = build_chat_panel(canvas, max_bytes);
+  engine::GameObject& panel = chat.game_object();
+  s.panel_chat = panel.get_component<engine::Image>();
+  s.scroll_rect = panel.find_child("ScrollChat")->get_component<engine::ScrollView>();
+  // The chat button shows and hides the very field the send button reads.
+  s.chat_text = chat.chat_text;
+  s.text_chat = chat.chat_text->placeholder();
+  s.chat_timer = &text_child(panel, "TextChatTimer", {290.0f, -80.0f}, "");
   s.chat_timer->game_object().set_active(false);
-  s.chat_c = &holder.keep({"ChatNode", [](engine::GameObject& root) {
-                             root.add_component<engine::RectTransform>().set_size({640.0f, 40.0f});
-                             make_text(root, "Text1", {-220.0f, 0.0f}, {200.0f, 40.0f}, "", 22);
-                             make_text(root, "Text2", {60.0f, 0.0f}, {360.0f, 40.0f}, "", 22);
-                             make_text(root, "Text3", {270.0f, 0.0f}, {100.0f, 40.0f}, "", 22);
-                           }});
+}
+
+void bind_menu_buttons(GameSceneScript& s) {
+  for (engine::Button* b : {s.button_crown_jp, s.button_crown_en}) bind(*b, s, &GameSceneScript::on_ranking);
+  for (engine::Button* b : {s.button_country_jp, s.button_country_en}) bind(*b, s, &GameSceneScript::on_country);
+  bind(*s.button_prefecture_jp, s, &GameSceneScript::on_prefecture);
+  for (engine::Button* b : {s.button_chat_jp, s.button_chat_en}) bind(*b, s, &GameSceneScript::on_chat);
+  for (engine::Button* b : {s.button_share_jp, s.button_share_en}) bind(*b, s, &GameSceneScript::on_share);
+}
+
+void build_links_out(engine::GameObject& canvas, GameSceneScript& s) {
+  s.housead_button = &make_button(canvas, "ButtonHouseAd", {260.0f, 400.0f}, {160.0f, 100.0f}, "");
+  bind(*s.housead_button, s, &GameSceneScript::on_housead);
+  bind(make_button(canvas, "ButtonDeveloper", {260.0f, 290.0f}, {160.0f, 80.0f}, "他のアプリ"), s,
+       &GameSceneScript::on_developer);
 }
 
 void build_god_button(engine::GameObject& canvas, GameSceneScript& s) {
@@ -145,9 +153,11 @@ void build_templates(GameSceneScript& s, TemplateHolder& holder) {
   s.panel_tutorial1 = &holder.keep(placeholder_panel("PanelTutorial1"));
   s.panel_tutorial9 = &holder.keep(placeholder_panel("PanelTutorial9"));
   s.panel_information = &holder.keep(information_panel());
-  s.panel_ranking = &holder.keep(placeholder_panel("PanelRanking"));
-  s.panel_prefecture = &holder.keep(placeholder_panel("PanelPrefecture"));
-  s.panel_country = &holder.keep(placeholder_panel("PanelCountry"));
+  const SocialTemplates social = keep_social_templates(holder);
+  s.panel_ranking = social.panel_ranking;
+  s.panel_prefecture = social.panel_prefecture;
+  s.panel_country = social.panel_country;
+  s.chat_c = social.chat_c;
   s.panel_god = &holder.keep(god_offer_panel());
   const engine::Template& tutorial2 = holder.keep(placeholder_panel("PanelTutorial2"));
   s.goblin = &holder.keep(make_goblin_template(
@@ -209,9 +219,11 @@ void build_game_scene(engine::Engine& engine) {
   build_population_panel(canvas, script);
   build_login_and_gauge(canvas, script);
   build_button_rows(canvas, script);
-  build_chat(canvas, script, holder);
+  const platform::Settings* settings = engine.services().settings;
+  build_chat(canvas, script, settings != nullptr ? static_cast<int>(settings->chat_max_bytes) : 400);
+  bind_menu_buttons(script);
   build_god_button(canvas, script);
-  script.housead_button = &make_button(canvas, "ButtonHouseAd", {260.0f, 400.0f}, {160.0f, 100.0f}, "");
+  build_links_out(canvas, script);
   build_templates(script, holder);
 }
 

@@ -14,6 +14,7 @@
 #include "app/WindowBackend.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/http/HttpClient.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/prefs/PrefsDatabase.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsLoader.h"
@@ -149,16 +150,15 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   engine::Backend& backend = *chosen.backend;
   // A window without a script plays until it is closed.
   options.until_quit = chosen.window != nullptr && options.script.empty() && !options.seconds;
+  if (auto* headless = dynamic_cast<drivers::HeadlessBackend*>(&backend)) headless->set_frame_writer(&platform::write_png);
   engine::EngineConfig config;
+  config.persistent_data_path = data_dir;
   config.language = cl.language.value_or(language_from_environment());
   config.seed = cl.seed.value_or(std::random_device{}());
   engine::Engine engine(config, backend, clock);
   if (chosen.window != nullptr) {
     chosen.window->attach(engine);
     options.keep_rate = true;
-    options.capture = [window = chosen.window, data_dir](const std::string& file) {
-      window->capture_screen((std::filesystem::path(data_dir) / file).string());
-    };
   }
   engine.services().prefs = &prefs->prefs();
   engine.services().masked_prefs = &prefs->masked();

@@ -151,8 +151,7 @@ HeadlessDriver::LineResult HeadlessDriver::carry_out(const ScriptLine& line) {
     case K::Quit:
       return LineResult::Quit;
     case K::Capture:
-      if (!options_.capture) return fail(line, "this run draws no frames to capture");
-      options_.capture(line.target);
+      engine_.capture_screen(line.target);
       // The capture is written when the next frame is drawn: the run lasts until then.
       if (tap_frames_left_ == 0) tap_frames_left_ = 1;
       return LineResult::Done;

@@ -3,7 +3,6 @@
 // virtual clock with --fast, paced by the real clock otherwise), carries out
 // the script between frames and ends the run.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +22,6 @@ struct DriverOptions {
   // Frames start on the target rate's beat (a window); otherwise a frame's
   // length is added after its work, as the headless runs have always done.
   bool keep_rate = false;
-  // Writes the next drawn frame into the data folder under the given file name.
-  std::function<void(const std::string&)> capture;
 };
 
 class HeadlessDriver {

@@ -126,6 +126,7 @@ void GameSceneScript::start() {
   instance->CreateAndLoadVideoAd();
   set_music_volume(0.0f);
   start_speed_hack_detector();
+  start_housead_fetches();
 }
 
 void GameSceneScript::move_for_tall_screen() {

@@ -9,7 +9,9 @@
 //   GameSceneScriptTouch.cpp       touch handling
 //   GameSceneScriptPopulation.cpp  spawning, synchronisation, population and rank smoothing, pause and quit
 //   GameSceneScriptGod.cpp         god gauge, god mode, the god button, thunder kills, the video offer
-//   GameSceneScriptChat.cpp        chat receiver and countdown (filled by the chat work)
+//   GameSceneScriptChat.cpp        the chat switch, received lines and the send countdown
+//   GameSceneScriptRanking.cpp     the ranking panels' openers
+//   GameSceneScriptShare.cpp       screenshot share, developer page, house advert
 
 #include <array>
 #include <cstdint>
@@ -147,6 +149,22 @@ class GameSceneScript : public engine::Component {
   engine::Task population_synchronizing();
   engine::Task chat_move();
 
+  // Ranking panels.
+  void on_ranking();
+  void on_prefecture();
+  void on_country();
+  // Chat.
+  void on_chat();
+  // Share and the links out of the game.
+  void on_share();
+  engine::Task screenshot_share();
+  void on_developer();
+  void on_housead();
+  engine::Task get_housead_image(std::string url);
+  engine::Task get_housead_url(std::string url);
+  // Starts both fetches when the settings name the advert's picture and link.
+  void start_housead_fetches();
+
   void god_gauge_add();
   void god_start();
   void on_god_button();
@@ -169,6 +187,8 @@ class GameSceneScript : public engine::Component {
   void start_speed_hack_detector();
   // A copy of the template, named as it and made a child of "Canvas" at its own local placement.
   engine::GameObject* open_panel(const engine::Template* panel);
+  // A ranking button: refused while a panel is open.
+  void open_ranking_panel(const engine::Template* panel);
   // One kill by tap or thunder on the counters.
   void count_kill();
   void kill_by_tap(engine::GameObject& goblin_object, float now);
@@ -190,6 +210,7 @@ class GameSceneScript : public engine::Component {
   DigitGrouping digit_grouping_{};
   // The population text is formatted here before it is compared with the shown one.
   std::string text_scratch_;
+  bool told_no_developer_url_ = false;
 };
 
 }  // namespace poromina

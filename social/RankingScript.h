@@ -1,21 +1,49 @@
 #pragma once
-// The player ranking panel on "PanelRanking": rows of a total or a
-// peripheral ranking answer, then move() once a peripheral answer is in.
+// The player ranking panel on "PanelRanking": a top list and a list around
+// the player's own rank, filled row by row as the server's answers arrive.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/engine/Component.h"
 
 namespace poromina {
 
+namespace engine {
+class Button;
+class GameObject;
+class Text;
+struct Template;
+}  // namespace engine
+
+class GameSceneScript;
+class SingletonScript;
+
 class RankingScript : public engine::Component {
  public:
-  // `name` points into the server link's scratch memory: copy it to keep it.
+  SingletonScript* instance = nullptr;
+  GameSceneScript* game_scene = nullptr;
+  engine::GameObject* scroll_content_top = nullptr;
+  engine::GameObject* scroll_content_peripheral = nullptr;
+  const engine::Template* ranking_node = nullptr;
+  const engine::Template* ranking_node_peripheral = nullptr;
+  engine::Text* theme = nullptr;
+  engine::Text* caution = nullptr;
+  std::string sprite_share_ios;
+  std::string sprite_share_android;
+  engine::GameObject* gameobject_share_icon = nullptr;
+  engine::Button* button = nullptr;
+
+  void start() override;
+
+  // `name` points into the server link's scratch memory: it is copied.
   virtual void add_node(std::uint32_t rank, std::uint32_t myrank, std::string_view name, std::uint32_t point);
   virtual void add_node_peripheral(std::uint32_t rank, std::uint32_t myrank, std::string_view name,
                                    std::uint32_t point);
   virtual void move();
+  void on_exit();
+  void on_share();
 };
 
 }  // namespace poromina

@@ -2,11 +2,13 @@
 // What a backend (the headless recorder, a window) gives the engine: input,
 // presentation of the frame, sound output and the phone's system services.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/Picture.h"
 
 namespace poromina::engine {
 
@@ -57,6 +59,7 @@ struct DrawItem {
   int sorting_order = 0;
   Color color{};
   bool flip_x = false;  // a sprite drawn mirrored
+  std::shared_ptr<const Picture> picture{};  // a run-time picture instead of the named one
   DrawShape shape{};
 };
 
@@ -82,6 +85,13 @@ class AudioDevice {
   virtual void set_volume(std::string_view /*object_name*/, float /*volume*/) {}
 };
 
+// What the share sheet is handed.
+struct ShareRequest {
+  std::string text;
+  std::string link;
+  std::string image_path;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -90,7 +100,11 @@ class Backend {
   virtual bool wants_draw_list() const = 0;
   virtual void present(const DrawList& frame) = 0;
   virtual AudioDevice& audio() = 0;
+  // Only called with http and https URLs (the engine refuses the rest).
   virtual void open_url(std::string_view url) = 0;
+  // Writes the frame as drawn into a PNG at `path`, a frame or more later.
+  virtual void capture_screen(const std::string& path) = 0;
+  virtual void share(const ShareRequest& request) = 0;
   virtual ScreenSize screen_size() const = 0;
   // The window was closed or the platform asked the app to end.
   virtual bool quit_requested() const = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <limits>
 
 #include "platform/engine/Camera.h"
@@ -65,6 +66,7 @@ Engine::Engine(EngineConfig config, Backend& backend, const Clock& clock)
     : clock_(&clock),
       backend_(&backend),
       language_(config.language),
+      persistent_data_path_(config.persistent_data_path),
       target_frame_rate_(config.target_frame_rate),
       random_(config.seed) {
   trace_.set_clock([this] { return clock_->now(); }, [this] { return frame_; });
@@ -446,9 +448,39 @@ void Engine::log(std::string_view text) {
   for (const auto& sink : log_sinks_) sink(text);
 }
 
+namespace {
+
+bool has_web_scheme(std::string_view url) {
+  auto starts = [url](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+}  // namespace
+
 void Engine::open_url(std::string_view url) {
+  // The system's opener would run anything it knows how to open (file:,
+  // custom schemes); a URL from outside the game gets no such power.
+  if (!has_web_scheme(url)) {
+    log("refused to open a URL that is not http or https: " + std::string(url.substr(0, 200)));
+    return;
+  }
   trace_.emit("open_url", {{"url", std::string(url)}});
   backend_->open_url(url);
+}
+
+void Engine::capture_screen(std::string_view file_name) {
+  backend_->capture_screen(persistent_data_path_ + "/" + std::string(file_name));
+}
+
+void Engine::share(std::string text, std::string link, std::string image_path) {
+  trace_.emit("share", {{"text", text}, {"link", link}, {"image", image_path}});
+  backend_->share(ShareRequest{std::move(text), std::move(link), std::move(image_path)});
 }
 
 Camera* Engine::main_camera() const {
@@ -475,7 +507,11 @@ bool Engine::screen_point_of(const GameObject& object, Vec2& out) const {
 }
 
 void Engine::present() {
-  if (!backend_->wants_draw_list()) return;
+  // Still presented without the list: a backend writes captures and paces there.
+  if (!backend_->wants_draw_list()) {
+    backend_->present(DrawList{});
+    return;
+  }
   DrawList frame;
   for (GameObject* root : roots()) {
     std::vector<GameObject*> all;

@@ -41,6 +41,8 @@ struct EngineConfig {
   SystemLanguage language = SystemLanguage::Japanese;
   std::uint64_t seed = 0;
   int target_frame_rate = 60;
+  // Where the app keeps its files (the screenshot among them).
+  std::string persistent_data_path = ".";
 };
 
 // Builds a scene's objects; runs when the scene is loaded.
@@ -114,7 +116,12 @@ class Engine {
   void add_log_sink(platform::LogSink sink) { log_sinks_.push_back(std::move(sink)); }
   bool is_japanese() const { return language_ == SystemLanguage::Japanese; }
   ScreenSize screen_size() const { return backend_->screen_size(); }
+  // Opens an http or https URL with the system; any other is refused and logged.
   void open_url(std::string_view url);
+  const std::string& persistent_data_path() const { return persistent_data_path_; }
+  // The frame as drawn, written later to `file_name` in the persistent data folder.
+  void capture_screen(std::string_view file_name);
+  void share(std::string text, std::string link, std::string image_path);
   // The first active camera on an object tagged "MainCamera".
   Camera* main_camera() const;
   // Whether the finger's touch lies over a UI control that takes pointers.
@@ -164,6 +171,7 @@ class Engine {
   const Clock* clock_ = nullptr;
   Backend* backend_ = nullptr;
   SystemLanguage language_ = SystemLanguage::Japanese;
+  std::string persistent_data_path_;
   int target_frame_rate_ = 60;
   Random random_;
   Input input_;

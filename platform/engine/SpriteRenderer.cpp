@@ -11,7 +11,13 @@ bool SpriteRenderer::flip_x() const { return game_object().world_scale().x < 0.0
 void SpriteRenderer::draw(DrawList& frame) const {
   Vec2 at{};
   if (const Camera* cam = engine().main_camera()) at = cam->world_to_screen(game_object().world_position());
-  DrawItem item{DrawItem::Kind::Sprite, game_object().path(), sprite_, at, sorting_order_, color_};
+  DrawItem item;
+  item.kind = DrawItem::Kind::Sprite;
+  item.path = game_object().path();
+  item.content = sprite_;
+  item.screen_position = at;
+  item.sorting_order = sorting_order_;
+  item.color = color_;
   item.flip_x = flip_x();
   const Vec3 scale = game_object().world_scale();
   item.shape.scale = {scale.x, scale.y};

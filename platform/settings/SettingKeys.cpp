@@ -21,9 +21,14 @@ constexpr std::array kKeys = {
     SettingKey{"ad_test_devices", &Settings::ad_test_devices, SettingCheck::none},
     SettingKey{"ca_file", &Settings::ca_file, SettingCheck::none},
     SettingKey{"http_timeout_seconds", &Settings::http_timeout_seconds, SettingCheck::seconds},
+    SettingKey{"chat_max_bytes", &Settings::chat_max_bytes, SettingCheck::chat_bytes},
+    SettingKey{"housead_image_url", &Settings::housead_image_url, SettingCheck::url_or_empty},
+    SettingKey{"housead_link_url", &Settings::housead_link_url, SettingCheck::url_or_empty},
 };
 
 constexpr double kMaxSeconds = 3600.0;
+// A chat message is one 1448-byte packet: code, length and the text.
+constexpr double kMaxChatBytes = 1440.0;
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -54,6 +59,10 @@ bool passes_check(SettingCheck check, const SettingValue& value) {
       const double seconds = std::get<double>(value);
       return std::isfinite(seconds) && seconds > 0.0 && seconds <= kMaxSeconds;
     }
+    case SettingCheck::chat_bytes: {
+      const double bytes = std::get<double>(value);
+      return std::isfinite(bytes) && bytes >= 1.0 && bytes <= kMaxChatBytes && std::floor(bytes) == bytes;
+    }
   }
   return false;
 }
@@ -68,6 +77,8 @@ std::string check_description(SettingCheck check) {
       return "expected an http or https URL, or \"\"";
     case SettingCheck::seconds:
       return "expected seconds above 0 and at most 3600";
+    case SettingCheck::chat_bytes:
+      return "expected a whole number of bytes from 1 to 1440";
   }
   return "";
 }

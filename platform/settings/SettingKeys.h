@@ -15,6 +15,7 @@ enum class SettingCheck {
   url,           // http:// or https:// and a host
   url_or_empty,  // as url, or empty for "not set"
   seconds,       // finite, above 0, at most an hour
+  chat_bytes,    // a whole number of bytes from 1 to what one message carries
 };
 
 using SettingField = std::variant<std::string Settings::*, double Settings::*, std::vector<std::string> Settings::*>;

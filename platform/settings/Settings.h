@@ -21,6 +21,13 @@ struct Settings {
   // Extra PEM bundle of trusted CAs; empty means the system store only.
   std::string ca_file{};
   double http_timeout_seconds{10.0};
+  // The longest chat line the input takes, in bytes of UTF-8: the reference
+  // server's limit, so a typed line is never refused there.
+  double chat_max_bytes{400.0};
+  // The house advert's picture (PNG or JPEG) and a text file whose first
+  // line is the link the button opens; both empty: no house advert.
+  std::string housead_image_url{};
+  std::string housead_link_url{};
 
   bool operator==(const Settings&) const = default;
 };

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/ClientProcess.h"
 #include "tests/e2e/ServerProcess.h"
 #include "tests/support/ClientRun.h"
 #include "tests/support/TempFolder.h"
@@ -25,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
-using testing::read_trace;
 using testing::TempFolder;
 
 constexpr int kAuthenticationCompletion = 100;
@@ -49,33 +49,6 @@ std::string stored_players(const fs::path& file) {
   }
   sqlite3_close(db);
   return out;
-}
-
-struct ClientRun {
-  std::optional<int> status;
-  std::string err;
-  std::vector<json> trace;
-};
-
-ClientRun run_client(const fs::path& folder, const std::string& script, const std::string& status_url) {
-  std::ofstream(folder / "script.txt") << script;
-  std::ofstream(folder / "config.toml") << "";  // no settings at all
-  // The real clock, not --fast: the script's last wait must be real time (see below).
-  std::vector<std::string> argv{POROMINA_EXE, "--headless", "--lang", "en", "--seed", "1",
-                                "--data-dir", (folder / "client").string(), "--config", (folder / "config.toml").string(),
-                                "--script", (folder / "script.txt").string(), "--trace",
-                                (folder / "trace.jsonl").string()};
-  if (!status_url.empty()) {
-    argv.push_back("--status-url");
-    argv.push_back(status_url);
-  }
-  ClientRun run;
-  auto child = ChildProcess::spawn(argv, folder / "client.out", folder / "client.err", &run.err);
-  if (!child) return run;
-  run.status = child->wait_for(60s);  // killed by the destructor when over
-  run.err = read_file(folder / "client.err");
-  run.trace = read_trace(folder / "trace.jsonl");
-  return run;
 }
 
 // Whether the link reported AUTHENTICATION_COMPLETION, and where it connected.

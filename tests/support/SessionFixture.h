@@ -11,7 +11,7 @@ namespace poromina::testing {
 
 class SessionFixture : public EngineFixture {
  protected:
-  SessionFixture() {
+  explicit SessionFixture(engine::EngineConfig config = {}) : EngineFixture(config) {
     engine.services().prefs = &plain;
     engine.services().masked_prefs = &masked;
     link().reset();

@@ -3,11 +3,14 @@
 // opened, and takes its pointer events from whoever drives it (the headless
 // driver, a test).
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Backend.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Picture.h"
 
 namespace poromina::drivers {
 
@@ -23,6 +26,9 @@ class HeadlessAudio final : public engine::AudioDevice {
   std::vector<std::string> stopped_;
 };
 
+// Writes a captured frame; the app gives the PNG writer, a test may give its own.
+using FrameWriter = std::function<bool(const engine::Picture&, const std::filesystem::path&, std::string* error)>;
+
 class HeadlessBackend final : public engine::Backend {
  public:
   explicit HeadlessBackend(engine::ScreenSize screen) : screen_(screen) {}
@@ -32,10 +38,15 @@ class HeadlessBackend final : public engine::Backend {
   void present(const engine::DrawList& frame) override {
     last_frame_ = frame;
     ++frames_presented_;
+    write_pending_captures();
   }
   engine::AudioDevice& audio() override { return audio_; }
   void open_url(std::string_view url) override { opened_urls_.emplace_back(url); }
   engine::ScreenSize screen_size() const override { return screen_; }
+  // Nothing is drawn here, so a capture is a blank frame of the screen's size,
+  // written when the next frame is presented.
+  void capture_screen(const std::string& path) override { pending_captures_.push_back(path); }
+  void share(const engine::ShareRequest& request) override { shared_.push_back(request); }
   bool quit_requested() const override { return false; }
 
   void set_record_frames(bool on) { record_frames_ = on; }
@@ -43,6 +54,10 @@ class HeadlessBackend final : public engine::Backend {
   std::size_t frames_presented() const { return frames_presented_; }
   const HeadlessAudio& audio_log() const { return audio_; }
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+  const std::vector<engine::ShareRequest>& shared() const { return shared_; }
+  // Without a writer a capture never appears.
+  void set_frame_writer(FrameWriter writer) { frame_writer_ = std::move(writer); }
+  const std::string& capture_error() const { return capture_error_; }
 
  private:
   engine::ScreenSize screen_{};
@@ -51,6 +66,20 @@ class HeadlessBackend final : public engine::Backend {
   engine::DrawList last_frame_;
   std::size_t frames_presented_ = 0;
   std::vector<std::string> opened_urls_;
+  std::vector<engine::ShareRequest> shared_;
+  std::vector<std::string> pending_captures_;
+  FrameWriter frame_writer_;
+  std::string capture_error_;
+
+  void write_pending_captures() {
+    if (pending_captures_.empty() || !frame_writer_) return;
+    engine::Picture blank;
+    blank.width = screen_.width;
+    blank.height = screen_.height;
+    blank.rgba.assign(static_cast<std::size_t>(blank.width) * static_cast<std::size_t>(blank.height) * 4U, 0xFF);
+    for (const std::string& path : pending_captures_) frame_writer_(blank, path, &capture_error_);
+    pending_captures_.clear();
+  }
 };
 
 }  // namespace poromina::drivers

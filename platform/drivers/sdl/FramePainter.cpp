@@ -41,6 +41,7 @@ void FramePainter::paint(const engine::DrawList& frame, engine::ScreenSize scree
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
   texts_.end_frame();
+  sprites_.end_frame();
 }
 
 void FramePainter::clear_cameras(const engine::DrawList& frame) {
@@ -99,7 +100,7 @@ void FramePainter::paint_sprite(const engine::DrawItem& item) {
 }
 
 void FramePainter::paint_image(const engine::DrawItem& item) {
-  const SpritePicture* picture = sprites_.picture(item.content);
+  const SpritePicture* picture = item.picture ? sprites_.runtime(item.picture) : sprites_.picture(item.content);
   if (picture == nullptr || item.shape.size.x <= 0.0f || item.shape.size.y <= 0.0f) return;
   const float shade = item.shape.pressed ? kPressedShade : 1.0f;
   engine::Vec2 centre = item.screen_position;

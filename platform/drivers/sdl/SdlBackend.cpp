@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/drivers/desktop/DesktopOpener.h"
 #include "platform/engine/Engine.h"
 
 namespace poromina::drivers {
@@ -125,11 +126,11 @@ void SdlBackend::write_captures() {
 }
 
 void SdlBackend::open_url(std::string_view url) {
-  // SDL hands the URL to the desktop's opener as one argument, without a shell.
-  if (SDL_OpenURL(std::string(url).c_str()) != 0 && log_) log_(std::string("cannot open a URL: ") + SDL_GetError());
+  std::string why;
+  if (!open_with_desktop(std::string(url), &why) && log_) log_("cannot open a URL: " + why);
 }
 
-void SdlBackend::share(const DesktopShare& request) {
+void SdlBackend::share(const engine::ShareRequest& request) {
   std::string text = request.text;
   if (!request.link.empty()) text += (text.empty() ? "" : " ") + request.link;
   if (SDL_SetClipboardText(text.c_str()) != 0 && log_) log_(std::string("cannot copy to the clipboard: ") + SDL_GetError());
@@ -141,9 +142,8 @@ void SdlBackend::share(const DesktopShare& request) {
     return;
   }
   // An absolute path cannot be read as an option of the opener.
-  if (SDL_OpenURL(image.string().c_str()) != 0 && log_) {
-    log_(std::string("cannot open the shared picture: ") + SDL_GetError());
-  }
+  std::string why;
+  if (!open_with_desktop(image.string(), &why) && log_) log_("cannot open the shared picture: " + why);
 }
 
 }  // namespace poromina::drivers

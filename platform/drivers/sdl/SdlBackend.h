@@ -33,14 +33,6 @@ struct SdlOptions {
   std::filesystem::path assets;  // empty: asset_folder()
 };
 
-// What the share sheet on a desktop does: the text and link to the
-// clipboard, the picture opened in the desktop's viewer.
-struct DesktopShare {
-  std::string text;
-  std::string link;
-  std::string image_path;
-};
-
 class SdlBackend final : public engine::Backend {
  public:
   // Null with the reason when there is no display to open a window on, or
@@ -63,8 +55,10 @@ class SdlBackend final : public engine::Backend {
   bool quit_requested() const override { return quit_; }
 
   // Written after the next frame is drawn; a failure is logged.
-  void capture_screen(const std::string& path);
-  void share(const DesktopShare& request);
+  void capture_screen(const std::string& path) override;
+  // A desktop has no share sheet: the text and link go to the clipboard and
+  // the picture opens in the desktop's viewer.
+  void share(const engine::ShareRequest& request) override;
 
   // The last drawn frame's pixels, RGBA rows from the top (for tests).
   bool read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;

@@ -38,6 +38,37 @@ SpriteBook::SpriteBook(SDL_Renderer* renderer, std::filesystem::path folder, pla
 
 SpriteBook::~SpriteBook() {
   for (auto& [name, picture] : loaded_) SDL_DestroyTexture(picture.texture);
+  for (auto& [key, r] : runtime_) SDL_DestroyTexture(r.picture.texture);
+}
+
+const SpritePicture* SpriteBook::runtime(const std::shared_ptr<const engine::Picture>& source) {
+  if (!source || source->width <= 0 || source->height <= 0 ||
+      source->rgba.size() < static_cast<std::size_t>(source->width) * static_cast<std::size_t>(source->height) * 4U) {
+    return nullptr;
+  }
+  if (auto it = runtime_.find(source.get()); it != runtime_.end()) {
+    if (it->second.source.lock() == source) return &it->second.picture;
+    SDL_DestroyTexture(it->second.picture.texture);
+    runtime_.erase(it);
+  }
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, source->width, source->height);
+  if (texture == nullptr) return nullptr;
+  SDL_UpdateTexture(texture, nullptr, source->rgba.data(), source->width * 4);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  Runtime r{source, SpritePicture{texture, source->width, source->height, 0}};
+  return &runtime_.emplace(source.get(), r).first->second.picture;
+}
+
+void SpriteBook::end_frame() {
+  for (auto it = runtime_.begin(); it != runtime_.end();) {
+    if (it->second.source.expired()) {
+      SDL_DestroyTexture(it->second.picture.texture);
+      it = runtime_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void SpriteBook::read_slices() {

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/LogSink.h"
+#include "platform/engine/Picture.h"
 
 namespace poromina::drivers {
 
@@ -32,6 +34,10 @@ class SpriteBook {
   // The frame of the clip at its progress (laps played), or the named
   // picture when the clip has no frames of its own.
   const SpritePicture* frame(const std::string& name, const std::string& clip, float progress, bool loops);
+  // A picture made at run time (a downloaded advert), kept as a texture while it lives.
+  const SpritePicture* runtime(const std::shared_ptr<const engine::Picture>& picture);
+  // Lets the textures of run-time pictures that are gone go too.
+  void end_frame();
 
  private:
   const SpritePicture* load(const std::string& file_stem, bool log_missing);
@@ -45,6 +51,11 @@ class SpriteBook {
   std::map<std::string, bool> missing_;
   std::map<std::string, int> frame_counts_;
   std::map<std::string, int> slices_;
+  struct Runtime {
+    std::weak_ptr<const engine::Picture> source;
+    SpritePicture picture;
+  };
+  std::map<const engine::Picture*, Runtime> runtime_;
 };
 
 // The folder the pictures and sounds are read from: $POROMINA_ASSETS, else

@@ -13,7 +13,14 @@ void Image::set_fill_amount(float amount) { fill_amount_ = std::clamp(amount, 0.
 void Image::draw(DrawList& frame) const {
   Vec2 at{};
   if (const auto* rect = game_object().get_component<RectTransform>()) at = rect->screen_center();
-  frame.items.push_back(DrawItem{DrawItem::Kind::Image, game_object().path(), sprite_, at, 0, color_});
+  DrawItem item;
+  item.kind = DrawItem::Kind::Image;
+  item.path = game_object().path();
+  item.content = sprite_;
+  item.screen_position = at;
+  item.color = color_;
+  item.picture = picture_.picture;
+  frame.items.push_back(std::move(item));
   DrawShape& shape = frame.items.back().shape;
   shape = ui_shape(game_object());
   shape.fill_amount = fill_amount_;

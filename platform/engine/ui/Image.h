@@ -7,6 +7,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Drawable.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Picture.h"
 
 namespace poromina::engine {
 
@@ -19,6 +20,9 @@ class Image : public Component, public Drawable {
   void set_sprite(std::string sprite) { sprite_ = std::move(sprite); }
   const Color& color() const { return color_; }
   void set_color(Color color) { color_ = color; }
+  // A picture made at run time, shown instead of the named sprite.
+  const PictureSprite& picture() const { return picture_; }
+  void set_picture(PictureSprite picture) { picture_ = std::move(picture); }
   float fill_amount() const { return fill_amount_; }
   void set_fill_amount(float amount);
 
@@ -27,6 +31,7 @@ class Image : public Component, public Drawable {
  private:
   std::string sprite_;
   Color color_{};
+  PictureSprite picture_{};
   float fill_amount_ = 1.0f;
 };
 

@@ -20,10 +20,41 @@ std::size_t prefix_bytes(const std::string& text, int limit) {
   return i;
 }
 
+// The longest prefix of at most `limit` bytes that ends on a character boundary.
+std::size_t bytes_within(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+bool is_control_at(const std::string& text, std::size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b < 0x20 || b == 0x7F) return true;
+  // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+  return b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+         static_cast<unsigned char>(text[i + 1]) >= 0x80;
+}
+
+std::string without_control_characters(const std::string& text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_control_at(text, i)) {
+      kept += text[i];
+    } else if (static_cast<unsigned char>(text[i]) == 0xC2) {
+      ++i;  // the C1 control's second byte goes with it
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 void InputField::set_text(std::string text) {
+  if (refuse_control_characters_) text = without_control_characters(text);
   if (character_limit_ > 0) text.resize(prefix_bytes(text, character_limit_));
+  if (byte_limit_ > 0) text.resize(bytes_within(text, static_cast<std::size_t>(byte_limit_)));
   if (text == text_) return;
   text_ = std::move(text);
   if (!engine().building()) {

@@ -18,6 +18,12 @@ class InputField : public Component, public Drawable {
   void set_text(std::string text);
   int character_limit() const { return character_limit_; }
   void set_character_limit(int limit) { character_limit_ = limit; }
+  // Bytes of UTF-8 at most (0 for none); a cut never splits a character.
+  int byte_limit() const { return byte_limit_; }
+  void set_byte_limit(int limit) { byte_limit_ = limit; }
+  // Typed control characters (C0, DEL, C1) are dropped: a peer would refuse
+  // a text that holds them.
+  void set_refuse_control_characters(bool on) { refuse_control_characters_ = on; }
   Text* placeholder() const { return placeholder_; }
   void set_placeholder(Text* placeholder) { placeholder_ = placeholder; }
   bool interactable() const { return interactable_; }
@@ -35,6 +41,8 @@ class InputField : public Component, public Drawable {
  private:
   std::string text_;
   int character_limit_ = 0;
+  int byte_limit_ = 0;
+  bool refuse_control_characters_ = false;
   Text* placeholder_ = nullptr;
   bool interactable_ = true;
   bool focused_ = false;

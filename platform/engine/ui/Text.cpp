@@ -34,7 +34,13 @@ void Text::draw(DrawList& frame) const {
   if (!drawn_) return;
   Vec2 at{};
   if (const auto* rect = game_object().get_component<RectTransform>()) at = rect->screen_center();
-  frame.items.push_back(DrawItem{DrawItem::Kind::Text, game_object().path(), text_, at, 0, color_});
+  DrawItem item;
+  item.kind = DrawItem::Kind::Text;
+  item.path = game_object().path();
+  item.content = text_;
+  item.screen_position = at;
+  item.color = color_;
+  frame.items.push_back(std::move(item));
   DrawShape& shape = frame.items.back().shape;
   shape = ui_shape(game_object());
   shape.font_size = screen_font_size(game_object(), font_size_);

@@ -1,0 +1,163 @@
+// Ranking panels, their rows, and the chat panel. The texts here are the
+// Japanese ones; the panels put English titles in on other phones.
+
+#include "app/SocialTemplates.h"
+
+#include "app/SceneParts.h"
+#include "app/TemplateHolder.h"
+#include "platform/engine/Body2D.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/ListLayout.h"
+#include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/ScrollView.h"
+#include "social/ChatScript.h"
+#include "social/CountryRankingScript.h"
+#include "social/PrefectureRankingScript.h"
+#include "social/RankingScript.h"
+
+namespace poromina::app {
+namespace {
+
+constexpr engine::Vec2 kPanelSize{680.0f, 1180.0f};
+constexpr engine::Vec2 kRowSize{600.0f, 56.0f};
+constexpr engine::Vec2 kSmallButton{150.0f, 90.0f};
+constexpr float kRowSpacing = 60.0f;
+// The peripheral list drifts up after its rows arrive; drag slows it and it
+// stops once the player's own row (about eleven rows down) is in view.
+constexpr float kPeripheralDrag = 0.6f;
+constexpr float kPeripheralTravel = 11.0f * kRowSpacing;
+
+void panel_body(engine::GameObject& root, std::string title) {
+  root.add_component<engine::RectTransform>().set_size(kPanelSize);
+  root.get_component<engine::RectTransform>()->set_raycast_target(true);
+  root.add_component<engine::Image>("panel_ranking");
+  make_text(root, "Texttheme", {0.0f, 530.0f}, {600.0f, 70.0f}, std::move(title), 40);
+}
+
+// A scroll view under `panel` and its content, whose rows a list layout stacks.
+engine::GameObject& make_list(engine::GameObject& panel, std::string name, engine::Vec2 at, engine::Vec2 size) {
+  engine::GameObject& view = make_ui(panel, std::move(name), at, size);
+  auto& scroll = view.add_component<engine::ScrollView>();
+  engine::GameObject& content = make_ui(view, "Content", {0.0f, size.y / 2.0f - kRowSize.y / 2.0f}, size);
+  content.add_component<engine::ListLayout>().set_spacing(kRowSpacing);
+  scroll.set_content(&content);
+  return content;
+}
+
+void row_texts(engine::GameObject& row) {
+  row.add_component<engine::RectTransform>().set_size(kRowSize);
+  make_text(row, "TextRank", {-240.0f, 0.0f}, {100.0f, 50.0f}, "", 28);
+  make_text(row, "TextName", {-20.0f, 0.0f}, {320.0f, 50.0f}, "", 28);
+  make_text(row, "TextPoint", {220.0f, 0.0f}, {160.0f, 50.0f}, "", 28);
+}
+
+engine::Template top_row() {
+  return {"RankingNode", [](engine::GameObject& root) {
+            row_texts(root);
+            for (int i = 1; i <= 3; ++i) {
+              const std::string name = "ImageCrown" + std::to_string(i);
+              make_image(root, name, {-240.0f, 0.0f}, {50.0f, 50.0f}, "crown" + std::to_string(i))
+                  .game_object()
+                  .set_active(false);
+            }
+          }};
+}
+
+engine::Template plain_row(std::string name) {
+  return {std::move(name), [](engine::GameObject& root) { row_texts(root); }};
+}
+
+template <class Script>
+void exit_and_share(engine::GameObject& root, Script& script, engine::Button** share_out = nullptr) {
+  make_button(root, "ButtonExit", {210.0f, -530.0f}, kSmallButton, "閉じる").add_listener([&script] {
+    script.on_exit();
+  });
+  auto& share = make_button(root, "ButtonShare", {-280.0f, -530.0f}, kSmallButton, "シェア");
+  share.add_listener([&script] { script.on_share(); });
+  if (share_out != nullptr) *share_out = &share;
+}
+
+engine::Template ranking_panel(const engine::Template& top, const engine::Template& peripheral) {
+  return {"PanelRanking", [&top, &peripheral](engine::GameObject& root) {
+            panel_body(root, "プレイヤーランキング");
+            auto& script = root.add_component<RankingScript>();
+            script.ranking_node = &top;
+            script.ranking_node_peripheral = &peripheral;
+            script.scroll_content_top = &make_list(root, "ScrollTop", {0.0f, 250.0f}, {620.0f, 460.0f});
+            script.scroll_content_peripheral =
+                &make_list(root, "ScrollPeripheral", {0.0f, -240.0f}, {620.0f, 460.0f});
+            auto& body = script.scroll_content_peripheral->add_component<engine::Body2D>();
+            body.set_drag(kPeripheralDrag);
+            const float start_y = script.scroll_content_peripheral->local_position().y;
+            body.set_y_limits(start_y, start_y + kPeripheralTravel);
+            exit_and_share(root, script, &script.button);
+          }};
+}
+
+template <class Script>
+engine::Template area_panel(std::string name, std::string title, std::string own_prefix, const engine::Template& row) {
+  return {std::move(name), [title = std::move(title), own_prefix = std::move(own_prefix), &row](engine::GameObject& root) {
+            panel_body(root, title);
+            make_text(root, "Text" + own_prefix + "Rank", {-240.0f, 440.0f}, {100.0f, 50.0f}, "", 30);
+            make_text(root, "Text" + own_prefix + "Name", {-20.0f, 440.0f}, {320.0f, 50.0f}, "", 30);
+            make_text(root, "TextPointNum", {220.0f, 440.0f}, {160.0f, 50.0f}, "", 30);
+            auto& script = root.add_component<Script>();
+            script.ranking_node = &row;
+            script.scroll_content = &make_list(root, "ScrollArea", {0.0f, -40.0f}, {620.0f, 860.0f});
+            if constexpr (requires { script.button; }) {
+              exit_and_share(root, script, &script.button);
+            } else {
+              exit_and_share(root, script);
+            }
+          }};
+}
+
+engine::Template chat_entry() {
+  return {"ChatNode", [](engine::GameObject& root) {
+            root.add_component<engine::RectTransform>().set_size({640.0f, 90.0f});
+            make_text(root, "Text1", {-120.0f, 25.0f}, {380.0f, 36.0f}, "", 22);
+            make_text(root, "Text2", {0.0f, -15.0f}, {620.0f, 44.0f}, "", 26);
+            make_text(root, "Text3", {210.0f, 25.0f}, {200.0f, 36.0f}, "", 20);
+          }};
+}
+
+}  // namespace
+
+SocialTemplates keep_social_templates(TemplateHolder& holder) {
+  const engine::Template& top = holder.keep(top_row());
+  const engine::Template& peripheral = holder.keep(plain_row("RankingNodePeripheral"));
+  const engine::Template& area_row = holder.keep(plain_row("RankingNodeArea"));
+  SocialTemplates t;
+  t.panel_ranking = &holder.keep(ranking_panel(top, peripheral));
+  t.panel_prefecture =
+      &holder.keep(area_panel<PrefectureRankingScript>("PanelPrefecture", "都道府県ランキング", "Prefecture", area_row));
+  t.panel_country = &holder.keep(area_panel<CountryRankingScript>("PanelCountry", "国別ランキング", "Country", area_row));
+  t.chat_c = &holder.keep(chat_entry());
+  return t;
+}
+
+ChatScript& build_chat_panel(engine::GameObject& canvas, int max_bytes) {
+  engine::GameObject& panel = make_ui(canvas, "PanelChat", {0.0f, -330.0f}, {680.0f, 420.0f});
+  panel.add_component<engine::Image>("chat_panel");
+  auto& chat = panel.add_component<ChatScript>();
+  engine::GameObject& log = make_ui(panel, "ScrollChat", {0.0f, 40.0f}, {660.0f, 300.0f});
+  log.add_component<engine::Image>("chat_back").set_color({1.0f, 1.0f, 1.0f, 0.0f});
+  auto& scroll = log.add_component<engine::ScrollView>();
+  engine::GameObject& content = make_ui(log, "Content", {0.0f, 105.0f}, {640.0f, 300.0f});
+  content.add_component<engine::ListLayout>().set_spacing(90.0f);
+  scroll.set_content(&content);
+  chat.scroll_content = &content;
+
+  engine::GameObject& field = make_ui(panel, "InputChat", {-80.0f, -160.0f}, {500.0f, 70.0f});
+  field.get_component<engine::RectTransform>()->set_raycast_target(true);
+  field.add_component<engine::Image>("inputfield");
+  auto& input = field.add_component<engine::InputField>();
+  input.set_byte_limit(max_bytes);
+  input.set_refuse_control_characters(true);
+  input.set_placeholder(&make_text(field, "Placeholder", {0.0f, 0.0f}, {480.0f, 60.0f}, "国別チャットを送信（20文字程度）", 24));
+  chat.chat_text = &input;
+  make_button(panel, "ButtonSend", {250.0f, -160.0f}, {140.0f, 70.0f}, "送信").add_listener([&chat] { chat.on_click(); });
+  return chat;
+}
+
+}  // namespace poromina::app
