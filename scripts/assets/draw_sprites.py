@@ -289,8 +289,9 @@ def goblin_frame(bob=0.0, squash=0.0, step=0.0, tilt=0.0, eyes="open", lying=0.0
 
 def goblin():
     save(goblin_frame(), "goblin")
-    idle = [dict(bob=0, squash=0), dict(bob=1, squash=0.3), dict(bob=2, squash=0.5, eyes="blink"),
-            dict(bob=1, squash=0.3)]
+    # A slow breath, and a blink in one frame of six.
+    idle = [dict(bob=0, squash=0), dict(bob=1, squash=0.3), dict(bob=2, squash=0.5), dict(bob=2, squash=0.5),
+            dict(bob=1, squash=0.3, eyes="blink"), dict(bob=0, squash=0)]
     for i, f in enumerate(idle):
         save(goblin_frame(**f), "goblin_idle_%d" % i)
     walk = [dict(step=1, bob=2), dict(step=0, bob=0), dict(step=-1, bob=2), dict(step=0, bob=0)]

@@ -147,8 +147,18 @@ void FramePainter::stretch(const SpritePicture& picture, const SDL_FRect& to, bo
 
 void FramePainter::paint_text(const engine::DrawItem& item) {
   const auto& s = item.shape;
+  // A text wider than its rectangle shrinks to fit on its lines, down to two
+  // thirds of its size; past that it wraps at the rectangle's width.
   const int size = s.font_size > 0 ? s.font_size : 24;
-  const TextPicture* text = texts_.render(item.content, size, static_cast<int>(s.size.x));
+  const TextPicture* text = nullptr;
+  for (int tried = size; tried >= size * 2 / 3 && tried >= 8; tried = tried * 9 / 10) {
+    const TextPicture* line = texts_.render(item.content, tried, 0);
+    if (line != nullptr && (s.size.x <= 0.0f || static_cast<float>(line->width) <= s.size.x)) {
+      text = line;
+      break;
+    }
+  }
+  if (text == nullptr) text = texts_.render(item.content, size, static_cast<int>(s.size.x));
   if (text == nullptr) return;
   const float fade = s.placeholder ? 0.5f : 1.0f;
   SDL_SetTextureColorMod(text->texture, channel(item.color.r), channel(item.color.g), channel(item.color.b));
