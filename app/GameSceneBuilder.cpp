@@ -11,6 +11,7 @@
 #include "app/SocialTemplates.h"
 #include "app/Scenes.h"
 #include "app/TemplateHolder.h"
+#include "app/TutorialTemplates.h"
 #include "gamescene/GameSceneScript.h"
 #include "platform/anticheat/SpeedHackDetector.h"
 #include "platform/engine/SpriteRenderer.h"
@@ -150,8 +151,9 @@ void build_god_button(engine::GameObject& canvas, GameSceneScript& s) {
 }
 
 void build_templates(GameSceneScript& s, TemplateHolder& holder) {
-  s.panel_tutorial1 = &holder.keep(placeholder_panel("PanelTutorial1"));
-  s.panel_tutorial9 = &holder.keep(placeholder_panel("PanelTutorial9"));
+  const TutorialPanels tutorial = make_tutorial_templates(holder);
+  s.panel_tutorial1 = tutorial.panel_tutorial1;
+  s.panel_tutorial9 = tutorial.panel_tutorial9;
   s.panel_information = &holder.keep(information_panel());
   const SocialTemplates social = keep_social_templates(holder);
   s.panel_ranking = social.panel_ranking;
@@ -159,9 +161,8 @@ void build_templates(GameSceneScript& s, TemplateHolder& holder) {
   s.panel_country = social.panel_country;
   s.chat_c = social.chat_c;
   s.panel_god = &holder.keep(god_offer_panel());
-  const engine::Template& tutorial2 = holder.keep(placeholder_panel("PanelTutorial2"));
   s.goblin = &holder.keep(make_goblin_template(
-      &tutorial2, GoblinValues{values::kGoblinSpeed, values::kProbabilityWait, values::kGoblinFallSeconds}));
+      tutorial.panel_tutorial2, GoblinValues{values::kGoblinSpeed, values::kProbabilityWait, values::kGoblinFallSeconds}));
   s.thunder = &holder.keep(thunder_template());
 }
 

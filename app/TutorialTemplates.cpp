@@ -1,0 +1,136 @@
+// The tutorial panels. Each has the children "Text" and "Button" (with its
+// "Text"), which the English texts replace by the panel's name, and an
+// "Arrow" toward what a tour panel explains. The texts here are Japanese.
+
+#include "app/TutorialTemplates.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/SceneParts.h"
+#include "platform/engine/ui/RectTransform.h"
+#include "tutorial/TutorialScript.h"
+
+namespace poromina::app {
+namespace {
+
+constexpr engine::Vec2 kPanelSize{620.0f, 520.0f};
+constexpr engine::Vec2 kTextSize{560.0f, 340.0f};
+constexpr engine::Vec2 kButtonSize{240.0f, 90.0f};
+constexpr engine::Vec2 kArrowSize{80.0f, 80.0f};
+// Labels of the panels whose button keeps its own text in English must read in both.
+constexpr const char* kNext = "次へ";
+constexpr const char* kClose = "OK";
+
+// Where each tour panel's arrow points, in the panel's canvas units: the
+// score and rank at the top, the population below them, the menu rows at the
+// bottom (the English row has four buttons, so its ranking buttons sit apart
+// from the Japanese ones) and the god gauge at the top left.
+constexpr engine::Vec2 kAtKills{-130.0f, 300.0f};
+constexpr engine::Vec2 kAtRank{210.0f, 300.0f};
+constexpr engine::Vec2 kAtPopulation{0.0f, 300.0f};
+constexpr engine::Vec2 kAtCrownJp{-280.0f, -300.0f};
+constexpr engine::Vec2 kAtCrownEn{-210.0f, -300.0f};
+constexpr engine::Vec2 kAtCountryJp{-140.0f, -300.0f};
+constexpr engine::Vec2 kAtCountryEn{-70.0f, -300.0f};
+constexpr engine::Vec2 kAtPrefecture{0.0f, -300.0f};
+constexpr engine::Vec2 kAtGodGauge{-200.0f, 300.0f};
+
+struct PanelLook {
+  const char* name;
+  const char* text;
+  const char* label;
+  void (TutorialScript::*handler)();
+  std::optional<engine::Vec2> arrow;
+};
+
+engine::Template tutorial_panel(PanelLook look, std::function<void(TutorialScript&)> wire_next = nullptr) {
+  return {look.name, [look, wire_next](engine::GameObject& root) {
+            root.add_component<engine::RectTransform>().set_size(kPanelSize);
+            root.get_component<engine::RectTransform>()->set_raycast_target(true);
+            root.add_component<engine::Image>("tutorial_panel");
+            make_text(root, "Text", {0.0f, 60.0f}, kTextSize, look.text, 28);
+            if (look.arrow) make_image(root, "Arrow", *look.arrow, kArrowSize, "tutorial_arrow");
+            auto& script = root.add_component<TutorialScript>();
+            if (wire_next) wire_next(script);
+            const auto handler = look.handler;
+            make_button(root, "Button", {0.0f, -190.0f}, kButtonSize, look.label).add_listener([&script, handler] {
+              (script.*handler)();
+            });
+          }};
+}
+
+}  // namespace
+
+TutorialPanels make_tutorial_templates(TemplateHolder& holder) {
+  using T = TutorialScript;
+  // Made from the last panel back, so each one can point at the panels after it.
+  const engine::Template* p8 = &holder.keep(tutorial_panel(
+      {"PanelTutorial8",
+       "ゴブリンを退治すると、この神ゲージがたまっていきます。\n\n神ゲージが満タンになると、一時的に神の力を使えるようになります。",
+       kNext, &T::tutorial8_finished, kAtGodGauge}));
+  const engine::Template* p7 = &holder.keep(tutorial_panel(
+      {"PanelTutorial7",
+       "ここでは、都道府県ランキングの上位を見ることができます。\n\n同じ都道府県のプレイヤーと協力して、トップを目指しましょう！",
+       kNext, &T::tutorial7_finished, kAtPrefecture},
+      [p8](T& s) { s.panel_tutorial8 = p8; }));
+  const engine::Template* p6_2 = &holder.keep(tutorial_panel(
+      {"PanelTutorial6-2",
+       "ここでは、国別ランキングの上位を見ることができます。\n\nほかのプレイヤーと協力して、トップを目指しましょう！", kNext,
+       &T::tutorial6_2_finished, kAtCountryJp},
+      [p7](T& s) { s.panel_tutorial7 = p7; }));
+  const engine::Template* p6_2_en = &holder.keep(tutorial_panel(
+      {"PanelTutorial6-2_EN",
+       "ここでは、国別ランキングの上位を見ることができます。\n\nほかのプレイヤーと協力して、トップを目指しましょう！", kNext,
+       &T::tutorial6_2_finished, kAtCountryEn}));
+  const engine::Template* p6 = &holder.keep(tutorial_panel(
+      {"PanelTutorial6",
+       "ここでは、プレイヤーランキングの上位を見ることができます。\n\nほかのプレイヤーと競いながら、トップを目指しましょう！",
+       kNext, &T::tutorial6_finished, kAtCrownJp},
+      [p6_2, p6_2_en](T& s) {
+        s.panel_tutorial6_2 = p6_2;
+        s.panel_tutorial6_2_en = p6_2_en;
+      }));
+  const engine::Template* p6_en = &holder.keep(tutorial_panel(
+      {"PanelTutorial6_EN",
+       "ここでは、プレイヤーランキングの上位を見ることができます。\n\nほかのプレイヤーと競いながら、トップを目指しましょう！",
+       kNext, &T::tutorial6_finished, kAtCrownEn},
+      [p6_2, p6_2_en](T& s) {
+        s.panel_tutorial6_2 = p6_2;
+        s.panel_tutorial6_2_en = p6_2_en;
+      }));
+  const engine::Template* p5 = &holder.keep(tutorial_panel(
+      {"PanelTutorial5",
+       "この数字は、のこりのゴブリンの数です。ゴブリンを退治すると、どんどん減っていきます。\n\nほかのプレイヤーが退治しても減っていきます。\n\nリアルタイムで更新されます！",
+       kNext, &T::tutorial5_finished, kAtPopulation},
+      [p6, p6_en](T& s) {
+        s.panel_tutorial6 = p6;
+        s.panel_tutorial6_en = p6_en;
+      }));
+  const engine::Template* p4 = &holder.keep(tutorial_panel(
+      {"PanelTutorial4", "この数字は、あなたのプレイヤーランキングです。\n\nリアルタイムで更新されます！", kNext,
+       &T::tutorial4_finished, kAtRank},
+      [p5](T& s) { s.panel_tutorial5 = p5; }));
+  const engine::Template* p3 = &holder.keep(tutorial_panel(
+      {"PanelTutorial3", "この数字は、あなたがこれまでに退治したゴブリンの数です。", kNext, &T::tutorial3_finished,
+       kAtKills},
+      [p4](T& s) { s.panel_tutorial4 = p4; }));
+
+  TutorialPanels panels;
+  panels.panel_tutorial2 = &holder.keep(tutorial_panel(
+      {"PanelTutorial2", "おみごと！\n\nこの調子で、どんどんゴブリンを退治しましょう！", kNext, &T::tutorial2_finished,
+       std::nullopt},
+      [p3](T& s) { s.panel_tutorial3 = p3; }));
+  panels.panel_tutorial1 = &holder.keep(tutorial_panel(
+      {"PanelTutorial1",
+       "ある日、とつぜん現れたゴブリンの大群…\n\n地球の平和を取り戻すため、ゴブリンをタップして退治してください！\n\nゴブリンは弱いので、ワンタップで倒れます。",
+       kClose, &T::tutorial1_finished, std::nullopt}));
+  panels.panel_tutorial9 = &holder.keep(tutorial_panel(
+      {"PanelTutorial9",
+       "神ゲージが満タンになりました！\n\n少しの間だけ、神の力を使うことができます。\n\nさあ、画面をタップして神の力を見せつけましょう！",
+       kClose, &T::tutorial9_finished, kAtGodGauge}));
+  return panels;
+}
+
+}  // namespace poromina::app
