@@ -196,5 +196,30 @@ TEST_F(WindowScenes, StartAndGameScenesAreDrawnAndTheRankingButtonOpensItsPanel)
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
 }
 
+TEST_F(WindowScenes, TheEndSceneIsDrawnWhenThePlayersKillsEndTheLap) {
+  // Three goblins in the first lap: the player's taps end it.
+  std::string populations = "3";
+  for (int lap = 2; lap <= 9; ++lap) populations += ", 100000";
+  std::ofstream(folder.path() / "server.toml") << "[world]\npopulation = [" + populations + "]\n";
+  ServerProcess server(folder.path(), folder.path() / "world", {"--config", (folder.path() / "server.toml").string()});
+  ASSERT_FALSE(server.status_url().empty()) << server.error();
+
+  std::string script =
+      "wait 0.5\ntype inputfield1 ミナ\nclick button1\nselect dropdown2 1\nclick button2\n"
+      "select dropdown3 13\nclick button3\nwait-scene gamescene 30\nwait 1\n";
+  for (int i = 0; i < 3; ++i) script += "tap-object Goblin\nwait 0.3\n";
+  script += "wait-scene endscene 20\nwait 3\ncapture end.png\nwait 0.2\n";
+  ASSERT_EQ(play(script, server.status_url()), 0) << read_file(folder.path() / "client.err");
+
+  const Capture end(data / "end.png");
+  ASSERT_EQ(end.height(), kHeight);
+  const int bar_pixels = kWidth * 30 * 2;
+  const int black = end.count(0, 0, kWidth, 30, is_black) + end.count(0, kHeight - 30, kWidth, kHeight, is_black);
+  EXPECT_EQ(black, bar_pixels) << "the end scene's camera keeps the bars too";
+  EXPECT_FALSE(is_black(end.at(kWidth / 2, kBar + 10))) << "the map is drawn";
+  keep("end.png");
+  EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+}
+
 }  // namespace
 }  // namespace poromina::e2e

@@ -161,11 +161,20 @@ void FramePainter::paint_text(const engine::DrawItem& item) {
   if (text == nullptr) text = texts_.render(item.content, size, static_cast<int>(s.size.x));
   if (text == nullptr) return;
   const float fade = s.placeholder ? 0.5f : 1.0f;
+  engine::Vec2 at = item.screen_position;
+  if (s.pressed) at.y -= kPressedDrop;
+  const SDL_FRect to = to_window(at, {static_cast<float>(text->width), static_cast<float>(text->height)});
+  // Light text gets a soft shadow, so it reads over the bright map too.
+  const float light = 0.3f * item.color.r + 0.59f * item.color.g + 0.11f * item.color.b;
+  if (light > 0.7f) {
+    const float offset = std::max(1.0f, static_cast<float>(size) / 16.0f);
+    const SDL_FRect shadow{to.x + offset, to.y + offset, to.w, to.h};
+    SDL_SetTextureColorMod(text->texture, 30, 30, 40);
+    SDL_SetTextureAlphaMod(text->texture, channel(item.color.a * fade * 0.7f));
+    SDL_RenderCopyF(renderer_, text->texture, nullptr, &shadow);
+  }
   SDL_SetTextureColorMod(text->texture, channel(item.color.r), channel(item.color.g), channel(item.color.b));
   SDL_SetTextureAlphaMod(text->texture, channel(item.color.a * fade));
-  engine::Vec2 centre = item.screen_position;
-  if (s.pressed) centre.y -= kPressedDrop;
-  const SDL_FRect to = to_window(centre, {static_cast<float>(text->width), static_cast<float>(text->height)});
   SDL_RenderCopyF(renderer_, text->texture, nullptr, &to);
 }
 
