@@ -30,7 +30,6 @@ struct DrawShape {
   float pixels_per_unit = 0.0f;  // screen pixels per world unit (sprites)
   int font_size = 0;        // screen pixels (texts)
   float fill_amount = 1.0f;  // a meter filled part-way from the left
-  bool placeholder = false;  // an empty field's hint, drawn faded
   bool pressed = false;      // a button a finger holds down
   bool overlay = false;      // drawn over everything else (an open list)
   bool clipped = false;      // drawn only inside `clip` (a scroll view)

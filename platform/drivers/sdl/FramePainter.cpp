@@ -160,7 +160,7 @@ void FramePainter::paint_text(const engine::DrawItem& item) {
   }
   if (text == nullptr) text = texts_.render(item.content, size, static_cast<int>(s.size.x));
   if (text == nullptr) return;
-  const float fade = s.placeholder ? 0.5f : 1.0f;
+  const float fade = 1.0f;
   engine::Vec2 at = item.screen_position;
   if (s.pressed) at.y -= kPressedDrop;
   const SDL_FRect to = to_window(at, {static_cast<float>(text->width), static_cast<float>(text->height)});
