@@ -80,12 +80,8 @@ void SdlAudio::play(const engine::PlayedSound& sound) {
     play_music(sound);
     return;
   }
-  // A source plays one clip at a time; its one-shots overlap with it and each other.
-  if (!sound.one_shot) {
-    for (std::size_t i = 0; i < channels_.size(); ++i) {
-      if (channels_[i].owner == sound.object_name && !channels_[i].one_shot) Mix_HaltChannel(static_cast<int>(i));
-    }
-  }
+  // Objects of one name (every goblin) share it, so a new play never cuts
+  // an earlier one short: a cry ends by itself.
   Mix_Chunk* c = chunk(sound.clip);
   if (c == nullptr) return;
   const int ch = Mix_PlayChannel(-1, c, 0);

@@ -1,6 +1,6 @@
 #pragma once
 // Sound on SDL_mixer: a looping clip of a source is the music (one at a
-// time), every other play gets a mixer channel, so one-shots overlap. Clips
+// time), every other play gets a mixer channel, so plays overlap. Clips
 // are "<clip>.ogg" in the asset folder's sound/ folder. Without an audio
 // device the game plays silent; that is said once in the log.
 
