@@ -219,6 +219,10 @@ TEST_F(UiPointerTest, AScrollViewDragsWithinItsRowsAndStaysThere) {
   touch({360, 780}, {{360, 760}, {360, 100}});
   EXPECT_FLOAT_EQ(content.local_position().y, 0.0f) << "back no further than the first row at the top";
   EXPECT_FLOAT_EQ(scroll.vertical_position(), 1.0f);
+  engine.ui_pointer().wheel(engine, {360, 640}, 120.0f);
+  EXPECT_FLOAT_EQ(content.local_position().y, 120.0f) << "the mouse wheel scrolls it too";
+  engine.ui_pointer().wheel(engine, {360, 100}, 120.0f);
+  EXPECT_FLOAT_EQ(content.local_position().y, 120.0f) << "but only over it";
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ class SdlBackend final : public engine::Backend {
   void handle_key(const SDL_KeyboardEvent& event);
   void handle_mouse(const SDL_Event& event, engine::Input& input);
   void handle_finger(const SDL_TouchFingerEvent& event, engine::Input& input);
+  void handle_wheel(const SDL_MouseWheelEvent& event);
   void follow_text_focus();
   void write_captures();
   void set_paused(bool paused);

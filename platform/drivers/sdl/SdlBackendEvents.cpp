@@ -41,6 +41,9 @@ void SdlBackend::handle(const SDL_Event& event, engine::Input& input) {
     case SDL_FINGERMOTION:
       handle_finger(event.tfinger, input);
       break;
+    case SDL_MOUSEWHEEL:
+      handle_wheel(event.wheel);
+      break;
     case SDL_TEXTINPUT:
       if (engine_ != nullptr) engine_->ui_pointer().type_text(*engine_, event.text.text);
       break;
@@ -123,6 +126,18 @@ void SdlBackend::handle_mouse(const SDL_Event& event, engine::Input& input) {
     input.move(0, from_window(b.x, b.y));
     input.release(0);
   }
+}
+
+// One notch of the wheel moves a list by a row, a scroll view by this much.
+void SdlBackend::handle_wheel(const SDL_MouseWheelEvent& event) {
+  constexpr float kPixelsPerNotch = 40.0f;
+  if (engine_ == nullptr || event.y == 0) return;
+  int x = 0;
+  int y = 0;
+  SDL_GetMouseState(&x, &y);
+  const float notches = static_cast<float>(event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y);
+  // Wheel down (negative) shows what lies further down.
+  engine_->ui_pointer().wheel(*engine_, from_window(x, y), -notches * kPixelsPerNotch);
 }
 
 int SdlBackend::finger_for(SDL_FingerID id, bool create) {

@@ -185,6 +185,16 @@ void UiPointer::focus(Engine& engine, const std::string& path) {
   if (InputField* now = focused_field(engine)) now->set_focused(true);
 }
 
+void UiPointer::wheel(Engine& engine, Vec2 point, float pixels) {
+  GameObject* control = control_of(target_at(engine, point));
+  if (control == nullptr) return;
+  if (auto* dropdown = control->get_component<Dropdown>(); dropdown != nullptr && dropdown->is_open()) {
+    dropdown->scroll_rows(pixels > 0.0f ? 1 : -1);
+    return;
+  }
+  if (ScrollView* view = scroll_view_of(control)) view->drag_by(pixels * canvas_units_per_pixel(view->game_object()));
+}
+
 bool UiPointer::is_pressed(const GameObject& object) const {
   if (presses_.empty()) return false;
   // A button's label and icon go down with it.

@@ -36,6 +36,9 @@ class UiPointer {
 
   // The object is, or is inside, a button a finger holds down.
   bool is_pressed(const GameObject& object) const;
+  // A mouse wheel over the screen point: an open list moves by rows, a
+  // scroll view by `pixels` (positive shows what lies further down).
+  void wheel(Engine& engine, Vec2 point, float pixels);
   // The input field that takes typing, if one is focused and still shown.
   InputField* focused_field(const Engine& engine) const;
   // Typing into the focused field: text committed by the keyboard or the
