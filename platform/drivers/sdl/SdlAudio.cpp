@@ -30,7 +30,7 @@ SdlAudio::SdlAudio(std::filesystem::path folder, platform::LogSink log)
   Mix_Init(MIX_INIT_OGG);
   open_ = true;
   Mix_AllocateChannels(kChannels);
-  channels_.resize(kChannels);
+  channel_owners_.resize(kChannels);
 }
 
 SdlAudio::~SdlAudio() {
@@ -85,9 +85,9 @@ void SdlAudio::play(const engine::PlayedSound& sound) {
   Mix_Chunk* c = chunk(sound.clip);
   if (c == nullptr) return;
   const int ch = Mix_PlayChannel(-1, c, 0);
-  if (ch < 0 || ch >= static_cast<int>(channels_.size())) return;
+  if (ch < 0 || ch >= static_cast<int>(channel_owners_.size())) return;
   Mix_Volume(ch, mixer_volume(sound.volume));
-  channels_[static_cast<std::size_t>(ch)] = Channel{sound.object_name, sound.one_shot};
+  channel_owners_[static_cast<std::size_t>(ch)] = sound.object_name;
 }
 
 void SdlAudio::stop(std::string_view object_name) {
@@ -96,16 +96,16 @@ void SdlAudio::stop(std::string_view object_name) {
     Mix_HaltMusic();
     music_owner_.clear();
   }
-  for (std::size_t i = 0; i < channels_.size(); ++i) {
-    if (channels_[i].owner == object_name) Mix_HaltChannel(static_cast<int>(i));
+  for (std::size_t i = 0; i < channel_owners_.size(); ++i) {
+    if (channel_owners_[i] == object_name) Mix_HaltChannel(static_cast<int>(i));
   }
 }
 
 void SdlAudio::set_volume(std::string_view object_name, float volume) {
   if (!open_) return;
   if (music_owner_ == object_name) Mix_VolumeMusic(mixer_volume(volume));
-  for (std::size_t i = 0; i < channels_.size(); ++i) {
-    if (channels_[i].owner == object_name && Mix_Playing(static_cast<int>(i)) != 0) {
+  for (std::size_t i = 0; i < channel_owners_.size(); ++i) {
+    if (channel_owners_[i] == object_name && Mix_Playing(static_cast<int>(i)) != 0) {
       Mix_Volume(static_cast<int>(i), mixer_volume(volume));
     }
   }

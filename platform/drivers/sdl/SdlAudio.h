@@ -29,10 +29,6 @@ class SdlAudio final : public engine::AudioDevice {
   bool silent() const { return !open_; }
 
  private:
-  struct Channel {
-    std::string owner;
-    bool one_shot = false;
-  };
 
   Mix_Chunk* chunk(const std::string& clip);
   Mix_Music* music(const std::string& clip);
@@ -45,7 +41,7 @@ class SdlAudio final : public engine::AudioDevice {
   std::map<std::string, Mix_Chunk*> chunks_;
   std::map<std::string, Mix_Music*> tunes_;
   std::map<std::string, bool> missing_;
-  std::vector<Channel> channels_;
+  std::vector<std::string> channel_owners_;  // the object each mixer channel plays for
   std::string music_owner_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "platform/drivers/sdl/SdlAudio.h"
 #include "platform/drivers/sdl/SdlBackend.h"
+#include "platform/drivers/sdl/SpriteBook.h"
 #include "platform/engine/Engine.h"
 #include "tests/support/TempFolder.h"
 
@@ -284,6 +285,57 @@ TEST(SdlAudioTest, WithoutAnAudioDeviceTheGameIsSilentAndSaysSoOnce) {
     audio.play({"SmashSoundObject", "smash", 1.0f, true, false});
   }
   EXPECT_EQ(log.size(), 1u) << "a missing clip is named once";
+}
+
+// The names the scenes and templates draw and play; a picture or sound
+// renamed on one side only would leave a hole in the game.
+TEST(GameAssets, EveryPictureAndSoundTheScenesNameIsThere) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::vector<std::string> log;
+  auto sink = [&log](std::string_view line) { log.emplace_back(line); };
+  drivers::SdlOptions options;
+  options.window = {100, 100};
+  options.software_renderer = true;
+  std::string error;
+  auto backend = SdlBackend::create(options, sink, &error);
+  ASSERT_TRUE(backend) << error;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+  ASSERT_NE(renderer, nullptr);
+  auto book_owner = std::make_unique<drivers::SpriteBook>(renderer, drivers::asset_folder() / "sprites", sink);
+  drivers::SpriteBook& book = *book_owner;
+  for (const char* name :
+       {"button", "panel", "inputfield", "dropdown", "dropdown_list", "dropdown_chosen", "loading", "title_back",
+        "map", "god_back", "goblin", "thunder", "panel_population", "frame", "gauge_back", "meter_blue", "meter_red",
+        "share", "share_ios", "share_android", "chat_back", "chat_log", "chat_panel", "panel_ranking",
+        "tutorial_panel", "tutorial_arrow", "crown1", "crown2", "crown3", "icon_ranking", "icon_country",
+        "icon_prefecture", "icon_chat", "god_button"}) {
+    EXPECT_NE(book.picture(name), nullptr) << name;
+  }
+  struct Clip {
+    const char* name;
+    bool loops;
+    int frames;
+  } clips[] = {{"Goblin_idle", true, 6}, {"Goblin_walk", true, 4}, {"Goblin_down", false, 4}};
+  for (const Clip& c : clips) {
+    const drivers::SpritePicture* first = book.frame("goblin", c.name, 0.0f, c.loops);
+    const drivers::SpritePicture* last = book.frame("goblin", c.name, 0.99f, c.loops);
+    EXPECT_NE(first, book.picture("goblin")) << c.name << " has frames of its own";
+    EXPECT_NE(first, last) << c.name;
+    EXPECT_EQ(book.frame("goblin", c.name, 5.0f, false), book.frame("goblin", c.name, 0.99f, false))
+        << c.name << ": a clip that does not loop holds its last frame";
+  }
+  drivers::SdlAudio audio(drivers::asset_folder(), sink);
+  for (const char* clip : {"decision1", "decision2", "menu_out", "smash", "god", "thunder_hit", "goblin_cry_1",
+                           "goblin_cry_2", "goblin_cry_3", "goblin_cry_4", "goblin_cry_5"}) {
+    audio.play({"Sound", clip, 0.0f, true, false});
+  }
+  for (const char* tune : {"bgm1", "bgm2"}) audio.play({"Music", tune, 0.0f, false, true});
+  EXPECT_TRUE(log.empty()) << log.front();
+  book_owner.reset();
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(target);
 }
 
 }  // namespace
