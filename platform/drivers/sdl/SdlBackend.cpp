@@ -30,11 +30,26 @@ bool SdlBackend::open(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  const auto set = [](const char* name) {
+    const char* v = SDL_getenv(name);
+    return v != nullptr && *v != '\0';
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    *error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return false;
   }
   sdl_started_ = true;
+  // Without a display SDL falls back to drawing off screen; a player would
+  // see nothing, so that counts as no display unless it was asked for.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !set("SDL_VIDEODRIVER")) {
+    *error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
+    return false;
+  }
   if (TTF_Init() != 0) {
     *error = std::string("the font library could not start: ") + TTF_GetError();
     return false;

@@ -287,6 +287,15 @@ TEST(SdlAudioTest, WithoutAnAudioDeviceTheGameIsSilentAndSaysSoOnce) {
   EXPECT_EQ(log.size(), 1u) << "a missing clip is named once";
 }
 
+TEST(SdlBackendStart, WithoutADisplayThereIsNoWindowAndTheReasonSaysSo) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  std::string error;
+  EXPECT_EQ(SdlBackend::create({}, nullptr, &error), nullptr);
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
 // The names the scenes and templates draw and play; a picture or sound
 // renamed on one side only would leave a hole in the game.
 TEST(GameAssets, EveryPictureAndSoundTheScenesNameIsThere) {
