@@ -78,7 +78,8 @@ void InputField::draw(DrawList& frame) const {
   const auto* rect = game_object().get_component<RectTransform>();
   if (rect == nullptr) return;
   std::string shown = text_ + composition_;
-  if (focused_) shown += "|";
+  // The caret blinks twice a second while the field takes typing.
+  if (focused_ && std::fmod(engine().real_time(), 1.0f) < 0.5f) shown += "|";
   // The placeholder's own label says what to type while the field is empty.
   if (placeholder_ != nullptr) placeholder_->set_drawn(text_.empty() && composition_.empty());
   if (shown.empty()) return;
