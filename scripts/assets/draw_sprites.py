@@ -377,15 +377,19 @@ def god_back():
 
 
 def thunder():
-    W, H = 192, 768
+    # The thunder object stands 0.4 units (51 pixels) under the touched point
+    # and the picture is drawn centred on it: the bolt comes down from the
+    # top and strikes 51 pixels above the middle; the lower half stays clear.
+    W, H = 192, 1408
+    hit = H / 2 - 51
     img, d = canvas(W, H)
     rnd = random.Random(11)
     pts = [(W / 2 + rnd.uniform(-20, 20), 0)]
     y = 0
-    while y < H - 60:
-        y += rnd.uniform(50, 90)
-        pts.append((W / 2 + rnd.uniform(-46, 46), min(y, H - 60)))
-    pts.append((W / 2, H - 40))
+    while y < hit - 70:
+        y += rnd.uniform(60, 100)
+        pts.append((W / 2 + rnd.uniform(-46, 46), min(y, hit - 50)))
+    pts.append((W / 2, hit))
     glow, gd = canvas(W, H)
     gd.line([(s(x), s(y)) for x, y in pts], fill=(180, 200, 255, 160), width=s(40))
     glow = glow.filter(ImageFilter.GaussianBlur(s(10)))
@@ -393,8 +397,12 @@ def thunder():
     d = ImageDraw.Draw(img)
     d.line([(s(x), s(y)) for x, y in pts], fill=(255, 250, 170, 255), width=s(14))
     d.line([(s(x), s(y)) for x, y in pts], fill=(255, 255, 255, 255), width=s(6))
-    d.ellipse(box(W / 2 - 60, H - 80, W / 2 + 60, H - 4), fill=(255, 250, 200, 150))
-    d.ellipse(box(W / 2 - 30, H - 60, W / 2 + 30, H - 20), fill=(255, 255, 255, 230))
+    d.ellipse(box(W / 2 - 80, hit - 40, W / 2 + 80, hit + 40), fill=(255, 250, 200, 150))
+    d.ellipse(box(W / 2 - 40, hit - 20, W / 2 + 40, hit + 20), fill=(255, 255, 255, 230))
+    for i in range(10):
+        a = i / 10 * 2 * math.pi
+        d.line([(s(W / 2 + 30 * math.cos(a)), s(hit + 16 * math.sin(a))),
+                (s(W / 2 + 90 * math.cos(a)), s(hit + 44 * math.sin(a)))], fill=(255, 240, 150, 220), width=s(4))
     save(img, "thunder", colours=256)
 
 
