@@ -28,7 +28,29 @@ bool parse_screen(const std::string& text, engine::ScreenSize& out) {
 std::string usage_text() {
   return "usage: poromina [--headless | --software] [--fast] [--seed N] [--data-dir DIR] [--config FILE]\n"
          "                [--lang ja|en] [--screen WxH] [--script FILE] [--trace FILE] [--seconds S]\n"
-         "                [--status-url URL] [--set KEY=VALUE]...\n";
+         "                [--status-url URL] [--set KEY=VALUE]...\n"
+         "\n"
+         "  --headless        run without a window (default: a window when there is a display)\n"
+         "  --software        the window draws without the GPU\n"
+         "  --fast            frames back to back on a virtual clock (the link still takes real time)\n"
+         "  --seed N          start the random source from N, so a --fast run repeats\n"
+         "  --data-dir DIR    the player's data (default $XDG_DATA_HOME/poromina or\n"
+         "                    ~/.local/share/poromina); the embedded world is in DIR/server\n"
+         "  --config FILE     TOML settings (default $XDG_CONFIG_HOME/poromina/config.toml or\n"
+         "                    ~/.config/poromina/config.toml, read when it exists)\n"
+         "  --lang ja|en      the phone's system language (default from LC_ALL, LC_MESSAGES, LANG)\n"
+         "  --screen WxH      the screen in pixels (default 1080x1920; a window 540x960)\n"
+         "  --script FILE     commands to play, one a line (see docs/headless.md)\n"
+         "  --trace FILE      write every event as JSON Lines; - for standard output\n"
+         "  --seconds S       end the run when the clock reaches S (default: when the script ends)\n"
+         "  --status-url URL  where the server status is read (https, or http to a loopback host);\n"
+         "                    without one the client plays on its embedded local server\n"
+         "  --set KEY=VALUE   one setting, over the config file (keys: examples/client.toml)\n"
+         "  --version         the version\n"
+         "  --help            this text\n"
+         "\n"
+         "Exit status: 0 normal end (also after SIGINT or SIGTERM), 1 set-up failed,\n"
+         "2 bad option, setting or script line.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {
@@ -47,6 +69,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     std::string v;
     if (a == "--help" || a == "-h") {
       cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
     } else if (a == "--headless") {
       cl.headless = true;
     } else if (a == "--fast") {
@@ -70,7 +94,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     } else if (a == "--script") {
       if (!value(cl.script_file) || cl.script_file.empty()) return fail("--script needs a file");
     } else if (a == "--trace") {
-      if (!value(cl.trace_file) || cl.trace_file.empty()) return fail("--trace needs a file");
+      if (!value(cl.trace_file) || cl.trace_file.empty()) return fail("--trace needs a file, or - for standard output");
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v) || !parse_number(v, s) || !(s >= 0)) return fail("--seconds needs a number of seconds");

@@ -26,6 +26,7 @@ struct CommandLine {
   std::optional<std::string> status_url;
   std::vector<std::string> settings_overrides;  // KEY=VALUE
   bool help = false;
+  bool version = false;
 };
 
 // nullopt with a message naming the bad option.

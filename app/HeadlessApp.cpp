@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
 
 #include "app/HeadlessDriver.h"
+#include "app/PlayNarrator.h"
 #include "app/Scenes.h"
 #include "app/WindowBackend.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
@@ -23,8 +25,14 @@
 namespace poromina::app {
 namespace {
 
-std::optional<std::string> read_file(const std::string& path) {
+std::optional<std::string> read_file(const std::string& path, std::string* why) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *why = "--script " + path + " is a folder; give the script file";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
+  *why = "cannot read script " + path;
   if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();
@@ -71,8 +79,11 @@ std::optional<platform::Settings> load_app_settings(const CommandLine& cl, std::
   return settings;
 }
 
-platform::HttpClientOptions http_options(const platform::Settings& settings) {
+platform::HttpClientOptions http_options(const platform::Settings& settings, LockedLines& diagnostics) {
   platform::HttpClientOptions options;
+  // The player sees only the cannot-connect panel; whoever runs the client
+  // learns why on stderr.
+  options.failure_report = [&diagnostics](std::string_view line) { diagnostics.write("poromina: ", line); };
   options.ca_file = settings.ca_file;
   options.timeout = std::chrono::milliseconds(std::llround(settings.http_timeout_seconds * 1000.0));
   return options;
@@ -80,10 +91,12 @@ platform::HttpClientOptions http_options(const platform::Settings& settings) {
 
 // With no status URL configured the game plays against the reference server
 // run in this process, its world kept beside the player's data.
-std::unique_ptr<server::EmbeddedServer> start_local_server(const std::string& data_dir, LockedLines& log,
+std::unique_ptr<server::EmbeddedServer> start_local_server(const std::string& data_dir,
+                                                           const platform::Settings& settings, LockedLines& log,
                                                            std::string* error) {
   server::ServerConfig config;
   config.data_dir = std::filesystem::path(data_dir) / "server";
+  config.log_level = server::parse_log_level(settings.local_server_log).value_or(server::LogLevel::warning);
   return server::EmbeddedServer::start(config, error, [&log](std::string_view line) { log.write("server: ", line); });
 }
 
@@ -99,28 +112,29 @@ std::string default_data_dir() {
   return ".poromina";
 }
 
-int run_headless(const CommandLine& cl, std::ostream& err) {
+int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* stop_signals) {
   DriverOptions options;
   options.fast = cl.fast;
   options.seconds = cl.seconds;
+  if (stop_signals != nullptr) options.stop_requested = [stop_signals] { return stop_signals->take(); };
   if (!cl.script_file.empty()) {
-    const auto text = read_file(cl.script_file);
-    if (!text) {
-      err << "poromina: cannot read script " << cl.script_file << "\n";
-      return 1;
-    }
     std::string why;
+    const auto text = read_file(cl.script_file, &why);
+    if (!text) {
+      err << "poromina: " << why << "\n";
+      return kBadConfiguration;
+    }
     auto lines = parse_script(*text, cl.script_file, &why);
     if (!lines) {
       err << "poromina: " << why << "\n";
-      return 2;
+      return kBadConfiguration;
     }
     options.script = std::move(*lines);
     options.script_name = cl.script_file;
   }
 
   std::optional<platform::Settings> settings = load_app_settings(cl, err);
-  if (!settings) return 1;
+  if (!settings) return kBadConfiguration;
 
   LockedLines log_lines(err);
   auto log_to_err = [&log_lines](std::string_view line) { log_lines.write("", line); };
@@ -129,19 +143,24 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   auto prefs = platform::PrefsDatabase::open(data_dir, log_to_err, &why);
   if (!prefs) {
     err << "poromina: " << why << "\n";
-    return 1;
+    return kSetUpFailed;
   }
+  // The narration goes where the trace does not.
+  std::ostream& narration = cl.trace_file == "-" ? err : std::cout;
+  narration << "data folder: " << data_dir << std::endl;
+  PlayNarrator narrator(narration);  // before the engine, which reports to it until it goes
 
   std::unique_ptr<server::EmbeddedServer> local_server;
   if (settings->status_url.empty()) {
-    local_server = start_local_server(data_dir, log_lines, &why);
+    local_server = start_local_server(data_dir, *settings, log_lines, &why);
     if (!local_server) {
       err << "poromina: cannot start the local server: " << why << "\n";
-      return 1;
+      return kSetUpFailed;
     }
     settings->status_url = local_server->status_url();
+    narration << "local server: world in " << (std::filesystem::path(data_dir) / "server").string() << std::endl;
   }
-  platform::HttpClient http(http_options(*settings));
+  platform::HttpClient http(http_options(*settings, log_lines));
 
   engine::RealClock real_clock;
   engine::VirtualClock virtual_clock;
@@ -169,14 +188,16 @@ int run_headless(const CommandLine& cl, std::ostream& err) {
   engine.add_log_sink(log_to_err);
   if (!cl.trace_file.empty() && !engine.trace().open_file(cl.trace_file)) {
     err << "poromina: cannot write trace " << cl.trace_file << "\n";
-    return 1;
+    return kSetUpFailed;
   }
+  engine.trace().set_listener([&narrator](const engine::Trace::Json& event) { narrator.on_event(event); });
 
   register_scenes(engine);
   engine.load_first_scene("startscene");
   HeadlessDriver driver(engine, cl.fast ? &virtual_clock : nullptr, clock, std::move(options));
   const int status = driver.run();
   if (status != 0) err << "poromina: " << driver.error() << "\n";
+  if (!driver.stopped_by().empty()) err << "poromina: " << driver.stopped_by() << ": run ended\n";
   return status;
 }
 

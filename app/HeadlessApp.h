@@ -5,11 +5,15 @@
 #include <ostream>
 
 #include "app/CommandLine.h"
+#include "app/StopSignals.h"
 
 namespace poromina::app {
 
-// The process exit status: 0 normal end, 1 set-up failed, 2 script failure.
-int run_headless(const CommandLine& command_line, std::ostream& err);
+// The process exit status: 0 normal end (also when `stop_signals` report a
+// stop), 1 set-up failed, 2 a bad setting or script.
+inline constexpr int kSetUpFailed = 1;
+inline constexpr int kBadConfiguration = 2;
+int run_headless(const CommandLine& command_line, std::ostream& err, const StopSignals* stop_signals = nullptr);
 
 // The user's data folder: $XDG_DATA_HOME/poromina, else ~/.local/share/poromina.
 std::string default_data_dir();

@@ -21,7 +21,7 @@ int HeadlessDriver::run() {
   if (engine_.frame_count() == 0) step_frame();
   bool quit = false;
   for (;;) {
-    if (time_is_up() || engine_.backend().quit_requested()) break;
+    if (time_is_up() || stop_was_requested() || engine_.backend().quit_requested()) break;
     // Carry out every line that does not need to wait, then run a frame.
     while (!quit && next_line_ < options_.script.size()) {
       const LineResult r = carry_out(options_.script[next_line_]);
@@ -40,6 +40,14 @@ int HeadlessDriver::run() {
   }
   engine_.quit();
   return 0;
+}
+
+bool HeadlessDriver::stop_was_requested() {
+  if (!options_.stop_requested) return false;
+  std::optional<std::string> reason = options_.stop_requested();
+  if (!reason) return false;
+  stopped_by_ = std::move(*reason);
+  return true;
 }
 
 bool HeadlessDriver::time_is_up() const { return options_.seconds && clock_.now() >= *options_.seconds; }

@@ -3,6 +3,7 @@
 // virtual clock with --fast, paced by the real clock otherwise), carries out
 // the script between frames and ends the run.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct DriverOptions {
   // Frames start on the target rate's beat (a window); otherwise a frame's
   // length is added after its work, as the headless runs have always done.
   bool keep_rate = false;
+  // Asked between frames; a reason ends the run as `quit` does.
+  std::function<std::optional<std::string>()> stop_requested;
 };
 
 class HeadlessDriver {
@@ -34,6 +37,8 @@ class HeadlessDriver {
   // could not be carried out, with the reason in error().
   int run();
   const std::string& error() const { return error_; }
+  // Why the run was stopped from outside (a signal), or empty.
+  const std::string& stopped_by() const { return stopped_by_; }
 
   static constexpr double kFastFrameSeconds = 1.0 / 60.0;
 
@@ -45,6 +50,7 @@ class HeadlessDriver {
   LineResult fail(const ScriptLine& line, const std::string& why);
   engine::GameObject* find_target(const std::string& name_or_path) const;
   bool time_is_up() const;
+  bool stop_was_requested();
   void next_frame();
   void step_frame();
 
@@ -61,6 +67,7 @@ class HeadlessDriver {
   int next_finger_ = 0;
   double next_frame_at_ = 0.0;
   std::string error_;
+  std::string stopped_by_;
 };
 
 }  // namespace poromina::app

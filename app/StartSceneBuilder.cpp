@@ -15,6 +15,7 @@
 #include "startscene/MaintenanceScript.h"
 #include "startscene/RequireUpdateScript.h"
 #include "startscene/ServerFullScript.h"
+#include "startscene/NicknameInput.h"
 #include "startscene/StartSceneScript.h"
 
 namespace poromina::app {
@@ -83,6 +84,7 @@ void build_first_run_widgets(engine::GameObject& canvas, StartSceneScript& scrip
   field.add_component<engine::Image>("inputfield");
   script.inputfield1 = &field.add_component<engine::InputField>();
   script.inputfield1->set_character_limit(kNicknameCharacters);
+  script.inputfield1->set_filter(typeable_nickname);
   script.button1 = &make_button(canvas, "button1", {0.0f, -100.0f}, kButtonSize, "決定");
 
   script.text2 = &make_text(canvas, "text2", {0.0f, 160.0f}, kWideSize, "国を選択してください", 32);

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "linkwell/Log.h"
+#include "linkwell/PeerEndText.h"
 #include "serverlink/native_link/linkwell.h"
 
 namespace linkwell {
@@ -124,6 +125,8 @@ asio::awaitable<void> Connection::read_loop() {
     const std::size_t got = co_await socket_.async_read_some(asio::buffer(chunk), into(ec));
     if (closed_) co_return;
     if (ec) {
+      const bool live = phase_ == Phase::AwaitingWelcome || phase_ == Phase::Authenticated;
+      if (ec == asio::error::eof && live) log_problem(tag_.slot, "the server closed the connection");
       end_by_peer(ec == asio::error::eof ? std::nullopt : std::optional(ec.message()));
       co_return;
     }
@@ -239,7 +242,10 @@ void Connection::handle_frame(wire::Frame& frame) {
     case wire::Kind::Ping: handle_ping(frame); return;
     case wire::Kind::Pong: handle_pong(frame); return;
     case wire::Kind::Data: handle_data(frame); return;
-    case wire::Kind::Bye: end_by_peer(std::nullopt); return;
+    case wire::Kind::Bye:
+      log_problem(tag_.slot, bye_text(frame.body));
+      end_by_peer(std::nullopt);
+      return;
     case wire::Kind::Hello:
     case wire::Kind::Name:
       log_problem(tag_.slot, "client-only frame from the server skipped");
@@ -258,6 +264,7 @@ void Connection::handle_welcome(const wire::Frame& frame) {
     return;
   }
   const auto result = static_cast<wire::WelcomeResult>(frame.body[0]);
+  if (result != wire::WelcomeResult::Accepted) log_problem(tag_.slot, welcome_refusal_text(result));
   events_.on_welcome(tag_, result);
   enter(result == wire::WelcomeResult::Accepted ? Phase::Authenticated : Phase::Rejected);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds and either plays or tests.
 #   scripts/poromina.sh play [poromina options...]   headless run of the game
-#   scripts/poromina.sh test                         every test, then a short fuzz run
+#   scripts/poromina.sh test                         every test, the install check, then a short fuzz run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,10 +53,30 @@ play() {
     --trace build/play-trace.jsonl
 }
 
+# `cmake --install` into a temporary prefix gives programs that run, and a
+# systemd unit that systemd accepts. Uses the test build: nothing more to compile.
+check_install() {
+  local prefix
+  prefix=$(mktemp -d)
+  cmake --install build/asan --prefix "$prefix" >/dev/null
+  for program in poromina poromina-server poromina-prefs; do
+    "$prefix/bin/$program" --version
+  done
+  local unit="$prefix/lib/systemd/system/poromina-server.service"
+  if command -v systemd-analyze >/dev/null 2>&1; then
+    systemd-analyze verify "$unit"
+    echo "systemd unit verified: $unit"
+  else
+    echo "systemd-analyze is not installed: the systemd unit is not verified"
+  fi
+  rm -rf "$prefix"
+}
+
 run_tests() {
   cmake --preset asan
   cmake --build --preset asan -j "$(jobs)"
   ctest --preset asan -j "$(jobs)" --timeout 300
+  check_install
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz --target fuzzers -j "$(jobs)"
   for target in build/fuzz/fuzz/*_fuzz; do

@@ -10,7 +10,12 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       line.help = true;
       continue;
     }
-    const bool known = option == "--listen" || option == "--http" || option == "--data-dir" || option == "--config";
+    if (option == "--version") {
+      line.version = true;
+      continue;
+    }
+    const bool known = option == "--listen" || option == "--http" || option == "--data-dir" || option == "--config" ||
+                       option == "--log-level";
     if (!known) {
       if (error) *error = "unknown option " + option + " (see --help)";
       return false;
@@ -20,6 +25,14 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       return false;
     }
     const std::string& value = args[++i];
+    if (option == "--log-level") {
+      line.log_level = parse_log_level(value);
+      if (!line.log_level) {
+        if (error) *error = "--log-level takes error, warning or info";
+        return false;
+      }
+      continue;
+    }
     if (option == "--data-dir" || option == "--config") {
       if (value.empty()) {
         if (error) *error = option + " needs a non-empty path";
@@ -44,15 +57,19 @@ void apply_command_line(const CommandLine& line, ServerConfig& config) {
   if (line.listen) config.game_listen = *line.listen;
   if (line.http) config.status.listen = *line.http;
   if (line.data_dir) config.data_dir = *line.data_dir;
+  if (line.log_level) config.log_level = *line.log_level;
 }
 
 std::string usage_text() {
   return "usage: poromina-server [--listen HOST:PORT] [--http HOST:PORT] [--data-dir DIR] [--config FILE]\n"
+         "                       [--log-level error|warning|info]\n"
          "\n"
          "  --listen HOST:PORT  game connections (default 127.0.0.1:7000)\n"
          "  --http HOST:PORT    status file, HTTP or HTTPS (default 127.0.0.1:8080)\n"
          "  --data-dir DIR      where the world is kept (default ./data)\n"
          "  --config FILE       TOML settings; options given here win over the file\n"
+         "  --log-level LEVEL   error, warning or info (default info: every event)\n"
+         "  --version           the version\n"
          "  --help              this text\n"
          "\n"
          "SIGHUP reloads FILE (maintenance, limits, information text);\n"

@@ -12,6 +12,8 @@ namespace poromina::server {
 
 struct CommandLine {
   bool help = false;
+  bool version = false;
+  std::optional<LogLevel> log_level;
   std::optional<Endpoint> listen;
   std::optional<Endpoint> http;
   std::optional<std::filesystem::path> data_dir;

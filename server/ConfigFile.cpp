@@ -81,6 +81,17 @@ Setter path(const std::filesystem::path& base_dir, Assign assign) {
   };
 }
 
+template <typename Assign>
+Setter log_level(Assign assign) {
+  return [=](const toml::node& node, ServerConfig& config) -> Problem {
+    const auto* v = node.as_string();
+    const auto level = v ? parse_log_level(v->get()) : std::nullopt;
+    if (!level) return "expected \"error\", \"warning\" or \"info\"";
+    assign(config, *level);
+    return std::nullopt;
+  };
+}
+
 constexpr std::int64_t kMaxPopulation = std::numeric_limits<std::int64_t>::max();
 
 Problem set_population(const toml::node& node, ServerConfig& config) {
@@ -135,6 +146,7 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
        integer(1, 3600, [](C& c, I v) { c.world.report_window_seconds = static_cast<std::uint32_t>(v); })},
       {"world", "ranking_rows", integer(1, 1000, [](C& c, I v) { c.world.ranking_rows = static_cast<std::size_t>(v); })},
       {"storage", "data_dir", path(base_dir, [](C& c, std::filesystem::path p) { c.data_dir = std::move(p); })},
+      {"log", "level", log_level([](C& c, LogLevel v) { c.log_level = v; })},
       {"storage", "flush_interval_ms",
        integer(10, 60'000, [](C& c, I v) { c.flush_interval = std::chrono::milliseconds(v); })},
   };
@@ -218,8 +230,8 @@ bool load_config_text(std::string_view text, std::string_view source_name, const
     }
   } catch (const toml::parse_error& e) {
     if (error) {
-      *error = std::string(source_name) + ":" + std::to_string(e.source().begin.line) + ":" +
-               std::to_string(e.source().begin.column) + ": " + std::string(e.description());
+      *error = std::string(source_name) + ":" + std::to_string(e.source().begin.line) + ": " +
+               std::string(e.description());
     }
     return false;
   }

@@ -211,8 +211,7 @@ void Connection::on_hello(std::span<const std::uint8_t> body) {
       welcome(wire::WelcomeResult::ServerFull);
       close("server full: " + decision.problem, ByeReason::Normal);
       return;
-    case V::BadGuid:
-    case V::BadNickname: close("bad HELLO: " + decision.problem, ByeReason::BadHello); return;
+    case V::BadGuid: close("bad HELLO: " + decision.problem, ByeReason::BadHello); return;
   }
 }
 

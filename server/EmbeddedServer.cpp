@@ -21,6 +21,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const ServerConfig& config
                                                       Logger::Sink log_sink) {
   std::unique_ptr<EmbeddedServer> server(new EmbeddedServer());
   server->log_ = log_sink ? std::make_unique<Logger>(std::move(log_sink)) : std::make_unique<Logger>();
+  server->log_->set_level(config.log_level);
   server->runtime_ = ServerRuntime::create(on_loopback(config), *server->log_, error);
   if (!server->runtime_) return nullptr;
   server->thread_ = std::thread([runtime = server->runtime_.get()] { runtime->run(); });

@@ -81,7 +81,7 @@ asio::awaitable<void> GameServer::accept_loop() {
     if (stopping_) co_return;
     if (ec) {
       // Out of descriptors and the like: wait instead of spinning.
-      log_.log("game: accept failed: " + ec.message());
+      log_.warn("game: accept failed: " + ec.message());
       pause.expires_after(std::chrono::milliseconds(100));
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
@@ -100,7 +100,7 @@ asio::awaitable<void> GameServer::save_loop() {
     co_await save_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (stopping_) co_return;
     std::string why;
-    if (!save(&why)) log_.log("game: saving the world failed, will retry: " + why);
+    if (!save(&why)) log_.error("game: saving the world failed, will retry: " + why);
   }
 }
 
@@ -112,7 +112,7 @@ bool GameServer::save(std::string* error) {
 }
 
 HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::Hello& hello) {
-  if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping"};
+  if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping", {}};
   const std::string key = is_valid_guid(hello.guid) ? player_key(hello.guid) : std::string();
   const auto previous = key.empty() ? nullptr : online_connection(key);
   HelloDecision decision = check_hello(hello, config_.admission, online_.size(), previous != nullptr);
@@ -122,7 +122,8 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
     online_.erase(key);
     previous->close("replaced by conn " + std::to_string(connection.id()), ByeReason::Replaced);
   }
-  const PlayerId player = world_.login(key, hello.nickname);
+  const PlayerId player = world_.login(key, decision.nickname);
+  if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
   connection.set_player(player, key, guid_label(hello.guid));
   online_[key] = connection.weak_from_this();
   return decision;
@@ -196,7 +197,7 @@ void GameServer::shutdown() {
   if (save(&why)) {
     log_.log("game: world saved, stopping");
   } else {
-    log_.log("game: saving the world at stop failed: " + why);
+    log_.error("game: saving the world at stop failed: " + why);
   }
 }
 

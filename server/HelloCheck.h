@@ -10,13 +10,17 @@
 namespace poromina::server {
 
 struct HelloDecision {
-  enum class Verdict { Accept, UpdateRequired, ServerFull, BadGuid, BadNickname };
+  enum class Verdict { Accept, UpdateRequired, ServerFull, BadGuid };
   Verdict verdict = Verdict::Accept;
-  std::string problem;  // for the log when not accepted
+  // Why not accepted; when accepted, what was wrong with the nickname (empty
+  // when nothing).
+  std::string problem;
+  std::string nickname;  // the name the player is kept under
 };
 
 // An old version is told to update before anything else is looked at. A guid
-// that is already online takes over its own slot, so it is never "full".
+// that is already online takes over its own slot, so it is never "full". A
+// nickname the text rules refuse is cleaned, not refused.
 HelloDecision check_hello(const linkwell::wire::Hello& hello, const AdmissionRules& rules, std::size_t players_online,
                           bool guid_online);
 

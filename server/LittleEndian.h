@@ -2,8 +2,10 @@
 // Little-endian reading and writing of application messages. Every number on
 // the wire is least significant byte first, whatever the host's order.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,24 +14,46 @@
 
 namespace poromina::server {
 
+// Builds one message in a fixed buffer of the largest message's size: no
+// allocation while writing, and one exact-sized copy at the end. Callers
+// check that a message fits before they write it; a write that would not fit
+// is dropped and marks the writer overflowed.
 class ByteWriter {
  public:
-  void u8(std::uint8_t v) { bytes_.push_back(v); }
+  static constexpr std::size_t kCapacity = 1448;
+
+  void u8(std::uint8_t v) { put(v, 1); }
   void u16(std::uint16_t v) { put(v, 2); }
   void i16(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }
   void u32(std::uint32_t v) { put(v, 4); }
   void u64(std::uint64_t v) { put(v, 8); }
-  void text(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
-
-  std::size_t size() const { return bytes_.size(); }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
- private:
-  void put(std::uint64_t v, int width) {
-    for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  void text(std::string_view s) {
+    if (!room_for(s.size())) return;
+    std::memcpy(bytes_.data() + size_, s.data(), s.size());
+    size_ += s.size();
   }
 
-  std::vector<std::uint8_t> bytes_;
+  std::size_t size() const { return size_; }
+  bool overflowed() const { return overflowed_; }
+  std::vector<std::uint8_t> take() const {
+    return std::vector<std::uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+  }
+
+ private:
+  bool room_for(std::size_t n) {
+    if (n <= kCapacity - size_) return true;
+    overflowed_ = true;
+    return false;
+  }
+  void put(std::uint64_t v, std::size_t width) {
+    if (!room_for(width)) return;
+    for (std::size_t i = 0; i < width; ++i) bytes_[size_ + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    size_ += width;
+  }
+
+  std::array<std::uint8_t, kCapacity> bytes_{};
+  std::size_t size_ = 0;
+  bool overflowed_ = false;
 };
 
 // Bounds-checked reads at absolute offsets: nullopt when the field does not

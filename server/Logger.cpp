@@ -32,8 +32,10 @@ Logger::Logger() : sink_(write_stderr) {}
 
 Logger::Logger(Sink sink) : sink_(std::move(sink)) {}
 
-void Logger::log(std::string_view line) {
-  const std::string stamped = timestamp() + " " + std::string(line);
+void Logger::write(LogLevel level, std::string_view line) {
+  if (level > level_) return;
+  const std::string marker = level == LogLevel::error ? "error: " : level == LogLevel::warning ? "warning: " : "";
+  const std::string stamped = timestamp() + " " + marker + std::string(line);
   const std::lock_guard lock(mutex_);
   if (sink_) sink_(stamped);
 }

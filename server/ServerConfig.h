@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/LogLevel.h"
 #include "server/World.h"
 
 namespace poromina::server {
@@ -59,6 +60,7 @@ struct ServerConfig {
   std::string information;  // sent on request when not empty
   std::filesystem::path data_dir = "data";
   std::chrono::milliseconds flush_interval{1000};
+  LogLevel log_level = LogLevel::info;
 };
 
 // The largest chat text that still fits one message next to a nickname of

@@ -9,6 +9,8 @@
 namespace poromina::server {
 namespace {
 
+static_assert(ByteWriter::kCapacity == kMaxMessageBytes, "a writer holds exactly one message");
+
 // Points and ranks are kept wider than their wire fields; saturate rather
 // than wrap so a huge total never shows as a small one.
 std::uint32_t wire_u32(std::uint64_t v) {

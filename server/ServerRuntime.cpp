@@ -52,7 +52,7 @@ void ServerRuntime::run() {
   io_.run();
   // Reports that came in while closing are saved too.
   std::string why;
-  if (!game_->save(&why)) log_.log("game: final save failed: " + why);
+  if (!game_->save(&why)) log_.error("game: final save failed: " + why);
   http_->stop();
   log_.log("server stopped");
 }
@@ -85,6 +85,7 @@ void ServerRuntime::apply_reload(const ServerConfig& next) {
   config_.status.certificate_file = certificate;
   config_.status.private_key_file = key;
 
+  log_.set_level(config_.log_level);
   game_->reconfigure(config_);
   board_->set_maintenance(config_.status.maintenance);
   board_->set_address(status_host(config_), status_port(config_, game_port_));

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "server/ListenProbe.h"
+
 namespace poromina::server {
 namespace {
 
@@ -32,6 +34,12 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   httplib::Server& server = *self->server_;
   // The status file is fetched once per client start; a few threads do.
   server.new_task_queue = [] { return new httplib::ThreadPool(4); };
+  // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server
+  // share a port that is in use instead of being told so.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   // The query (the client adds t=... against caches) does not matter here.
@@ -48,7 +56,7 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
     self->port_ = config.listen.port;
   }
   if (self->port_ == 0) {
-    if (error) *error = "cannot listen for HTTP on " + to_string(config.listen);
+    if (error) *error = "cannot listen for HTTP on " + to_string(config.listen) + ": " + why_cannot_listen(config.listen);
     return nullptr;
   }
   self->thread_ = std::thread([&server] { server.listen_after_bind(); });

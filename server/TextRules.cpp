@@ -31,16 +31,22 @@ bool is_continuation(std::uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 
 }  // namespace
 
+std::size_t utf8_sequence_at(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<std::uint8_t>(text[at]);
+  const std::size_t n = sequence_length(lead);
+  if (n == 0 || n > text.size() - at) return 0;
+  if (n > 1 && !second_byte_ok(lead, static_cast<std::uint8_t>(text[at + 1]))) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (!is_continuation(static_cast<std::uint8_t>(text[at + k]))) return 0;
+  }
+  return n;
+}
+
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    const std::size_t n = sequence_length(lead);
-    if (n == 0 || n > text.size() - i) return false;
-    if (n > 1 && !second_byte_ok(lead, static_cast<std::uint8_t>(text[i + 1]))) return false;
-    for (std::size_t k = 2; k < n; ++k) {
-      if (!is_continuation(static_cast<std::uint8_t>(text[i + k]))) return false;
-    }
+    const std::size_t n = utf8_sequence_at(text, i);
+    if (n == 0) return false;
     i += n;
   }
   return true;

@@ -8,6 +8,10 @@
 
 namespace poromina::server {
 
+// Length of the well-formed UTF-8 sequence at `at` (< text.size()), 0 when
+// none starts there.
+std::size_t utf8_sequence_at(std::string_view text, std::size_t at);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Version.h"
 #include "server/CommandLine.h"
 #include "server/ConfigFile.h"
 #include "server/Logger.h"
@@ -18,6 +19,9 @@
 namespace {
 
 using namespace poromina::server;
+
+// Bad options and bad settings, the same status as the client's.
+constexpr int kBadConfiguration = 2;
 
 // Defaults, then the file, then the command line.
 bool build_config(const CommandLine& line, ServerConfig& config, std::string* error) {
@@ -43,7 +47,7 @@ void watch_signals(asio::signal_set& signals, ServerRuntime& runtime, const Comm
     } else if (build_config(line, next, &error)) {
       runtime.reload(next);
     } else {
-      log.log("SIGHUP: keeping the current settings: " + error);
+      log.warn("SIGHUP: keeping the current settings: " + error);
     }
     watch_signals(signals, runtime, line, log);
   });
@@ -74,22 +78,27 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parse_command_line(args, line, &error)) {
     std::fprintf(stderr, "poromina-server: %s\n", error.c_str());
-    return 2;
+    return kBadConfiguration;
   }
   if (line.help) {
     std::fputs(usage_text().c_str(), stdout);
     return 0;
   }
+  if (line.version) {
+    std::printf("poromina-server %s\n", poromina::kVersion);
+    return 0;
+  }
   ServerConfig config;
   if (!build_config(line, config, &error)) {
     std::fprintf(stderr, "poromina-server: %s\n", error.c_str());
-    return 2;
+    return kBadConfiguration;
   }
   HeldStopSignals held;
   Logger log;
+  log.set_level(config.log_level);
   auto runtime = ServerRuntime::create(config, log, &error);
   if (!runtime) {
-    log.log("cannot start: " + error);
+    log.error("cannot start: " + error);
     return 1;
   }
   asio::signal_set signals(runtime->io(), SIGINT, SIGTERM, SIGHUP);

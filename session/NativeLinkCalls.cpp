@@ -1,6 +1,7 @@
 // The session object's entry points into the native link library. Each call
 // goes to the trace as a `native` event; the per-frame polls only when they
-// return something, so an idle link does not fill the trace.
+// return something, and a repeated failure of network_recv once, so neither an
+// idle nor a failed link fills the trace.
 
 #include <optional>
 #include <span>
@@ -109,9 +110,18 @@ void SingletonScript::network_pause(int slot) {
   trace_call("network_pause", [&] { return Json::array({slot}); });
 }
 
+bool SingletonScript::is_repeated_recv_failure(int result) {
+  if (mInstance == nullptr) return false;
+  const bool repeated = result < 0 && result == mInstance->last_recv_failure_;
+  mInstance->last_recv_failure_ = result < 0 ? result : 0;
+  return repeated;
+}
+
 int SingletonScript::network_recv(int slot, std::uint8_t* buffer, int capacity) {
   const int n = ::network_recv(slot, buffer, capacity);
-  if (n != 0) trace_call("network_recv", [&] { return Json::array({slot, capacity}); }, n);
+  if (n != 0 && !is_repeated_recv_failure(n)) {
+    trace_call("network_recv", [&] { return Json::array({slot, capacity}); }, n);
+  }
   return n;
 }
 

@@ -84,6 +84,11 @@ class SingletonScript : public engine::Component {
   void carry_over_legacy_state();
   void load_plain_settings();
   void create_server_link();
+  static bool is_repeated_recv_failure(int result);
+
+  // A failing link answers every poll with the same result; the trace gets
+  // it once, until the result changes.
+  int last_recv_failure_ = 0;
 };
 
 }  // namespace poromina

@@ -18,9 +18,15 @@ std::vector<std::string> StatusFile::split_lines(std::string_view text) {
   return lines;
 }
 
+std::string_view StatusFile::without_byte_order_mark(std::string_view body) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (body.starts_with(kBom)) body.remove_prefix(kBom.size());
+  return body;
+}
+
 StatusFile StatusFile::read(std::string_view body) {
   StatusFile status;
-  for (std::string& line : split_lines(body)) {
+  for (std::string& line : split_lines(without_byte_order_mark(body))) {
     const std::size_t number = status.lines.size();
     status.lines.push_back(line);
     if (number == 0 && line == "1") {

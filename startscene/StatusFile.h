@@ -22,6 +22,9 @@ struct StatusFile {
   // Lines end at "\n", "\r" or "\r\n"; the last needs no terminator, and an
   // empty text has no lines.
   static std::vector<std::string> split_lines(std::string_view text);
+  // Editors may save the file with a UTF-8 byte-order mark; it would hide a
+  // maintenance "1" in line 0. One leading mark goes, nothing else changes.
+  static std::string_view without_byte_order_mark(std::string_view body);
 };
 
 }  // namespace poromina

@@ -1,12 +1,18 @@
 #include "platform/engine/Trace.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace poromina::engine {
 
 bool Trace::open_file(const std::string& path) {
+  if (path == "-") {
+    out_ = &std::cout;
+    return true;
+  }
   file_.open(path, std::ios::out | std::ios::trunc);
-  return file_.is_open();
+  out_ = file_.is_open() ? &file_ : nullptr;
+  return out_ != nullptr;
 }
 
 void Trace::set_clock(std::function<double()> time, std::function<std::uint64_t()> frame) {
@@ -25,10 +31,11 @@ void Trace::emit(std::string_view event, Json fields) {
   if (fields.is_object()) {
     for (auto& [key, value] : fields.items()) line[key] = std::move(value);
   }
-  if (file_.is_open()) {
-    file_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-    file_.flush();
+  if (out_ != nullptr) {
+    *out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    out_->flush();
   }
+  if (listener_) listener_(line);
   if (capture_) events_.push_back(std::move(line));
 }
 

@@ -19,10 +19,12 @@ class Trace {
  public:
   using Json = nlohmann::ordered_json;
 
-  // Returns false when the file cannot be written.
+  // Returns false when the file cannot be written. "-" is standard output.
   bool open_file(const std::string& path);
   void capture_in_memory(bool on) { capture_ = on; }
-  bool enabled() const { return file_.is_open() || capture_; }
+  // Called with every event as it is written (the play command's narration).
+  void set_listener(std::function<void(const Json&)> listener) { listener_ = std::move(listener); }
+  bool enabled() const { return out_ != nullptr || capture_ || listener_; }
 
   // `time` and `frame` come from the engine.
   void set_clock(std::function<double()> time, std::function<std::uint64_t()> frame);
@@ -35,7 +37,9 @@ class Trace {
 
  private:
   std::ofstream file_;
+  std::ostream* out_ = nullptr;  // file_ or standard output
   bool capture_ = false;
+  std::function<void(const Json&)> listener_;
   std::vector<Json> events_;
   std::function<double()> time_;
   std::function<std::uint64_t()> frame_;

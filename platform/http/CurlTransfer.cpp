@@ -174,8 +174,11 @@ HttpOutcome CurlTransfer::outcome(CURLcode result) {
 std::string CurlTransfer::transport_error(CURLcode result) const {
   const bool over_limit = body_too_large_ || result == CURLE_FILESIZE_EXCEEDED;
   if (over_limit) return "response body larger than " + std::to_string(options_.max_body_bytes) + " bytes";
-  if (error_buffer_[0] != '\0') return error_buffer_.data();
-  return curl_easy_strerror(result);
+  std::string text = error_buffer_[0] != '\0' ? std::string(error_buffer_.data()) : curl_easy_strerror(result);
+  if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE) {
+    text += " (a server with a private CA needs ca_file: a PEM bundle that holds that CA)";
+  }
+  return text;
 }
 
 }  // namespace poromina::platform

@@ -6,12 +6,18 @@
 
 namespace poromina::platform {
 
-HttpClient::HttpClient(HttpClientOptions options) : worker_(std::make_unique<HttpWorker>(std::move(options))) {}
+HttpClient::HttpClient(HttpClientOptions options)
+    : failure_report_(options.failure_report), worker_(std::make_unique<HttpWorker>(std::move(options))) {}
 
 HttpClient::~HttpClient() = default;
 
 std::shared_ptr<HttpRequest> HttpClient::get(std::string url, HttpHeaders headers) {
   auto request = HttpRequest::create();
+  if (failure_report_) {
+    request->report_failure_ = [report = failure_report_, url](const std::string& error) {
+      report("cannot fetch " + url + ": " + error);
+    };
+  }
   worker_->submit(request, std::move(url), std::move(headers));
   return request;
 }

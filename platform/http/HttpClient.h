@@ -24,6 +24,7 @@ class HttpClient {
   std::shared_ptr<HttpRequest> get(std::string url, HttpHeaders headers = {});
 
  private:
+  LogSink failure_report_;
   std::unique_ptr<HttpWorker> worker_;
 };
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/LogSink.h"
+
 namespace poromina::platform {
 
 // Limits and trust for every request of one HttpClient.
@@ -14,6 +16,9 @@ struct HttpClientOptions {
   // A longer body is an error; the transfer stops as soon as it passes this.
   std::size_t max_body_bytes{1024 * 1024};
   std::string user_agent{"Poromina/0.1"};
+  // Told of every request that fails (not of one cancelled), one line with
+  // the URL and the reason, from the HTTP thread. Empty: told nothing.
+  LogSink failure_report{};
 };
 
 }  // namespace poromina::platform

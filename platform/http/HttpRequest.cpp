@@ -21,6 +21,7 @@ long HttpRequest::status() const { return finished_outcome().status; }
 
 void HttpRequest::finish(HttpOutcome outcome) {
   assert(!done_.load(std::memory_order_relaxed) && "a request finishes once");
+  if (report_failure_ && !outcome.error.empty() && !outcome.cancelled) report_failure_(outcome.error);
   outcome_ = std::move(outcome);
   done_.store(true, std::memory_order_release);
 }

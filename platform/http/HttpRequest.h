@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@ struct HttpOutcome {
   long status{0};     // 0 when no response arrived
   std::string body;   // bytes as received; empty on a transport error
   std::string error;  // empty on success (a 2xx answer within the limits)
+  bool cancelled{false};  // the client went before the transfer ended
 };
 
 // One GET in flight. The worker fills in the outcome and then publishes
@@ -40,6 +42,8 @@ class HttpRequest final : public engine::AsyncOperation {
   void finish(HttpOutcome outcome);
   const HttpOutcome& finished_outcome() const;
 
+  // Set by the client before the request is submitted.
+  std::function<void(const std::string& error)> report_failure_{};
   HttpOutcome outcome_{};
   std::atomic<bool> done_{false};
 };

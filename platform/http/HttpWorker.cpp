@@ -16,6 +16,12 @@ HttpOutcome failed(std::string error) {
   return outcome;
 }
 
+HttpOutcome cancelled() {
+  HttpOutcome outcome = failed("cancelled");
+  outcome.cancelled = true;
+  return outcome;
+}
+
 }  // namespace
 
 HttpWorker::HttpWorker(HttpClientOptions options) : options_(std::move(options)) {}
@@ -126,10 +132,10 @@ void HttpWorker::finish_completed() {
 void HttpWorker::cancel_all(std::vector<Queued> queued) {
   for (auto& [handle, running] : running_) {
     curl_multi_remove_handle(multi_, handle);
-    running.request->finish(failed("cancelled"));
+    running.request->finish(cancelled());
   }
   running_.clear();
-  for (Queued& never_started : queued) never_started.request->finish(failed("cancelled"));
+  for (Queued& never_started : queued) never_started.request->finish(cancelled());
 }
 
 }  // namespace poromina::platform

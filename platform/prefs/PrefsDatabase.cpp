@@ -147,6 +147,39 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::open(const std::filesystem::path& 
   return database;
 }
 
+std::unique_ptr<PrefsDatabase> PrefsDatabase::open_for_reading(const std::filesystem::path& data_dir, LogSink log,
+                                                               std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(data_dir, ec)) {
+    fail(error, "no folder " + data_dir.string());
+    return nullptr;
+  }
+  const std::filesystem::path file = data_dir / kFileName;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    fail(error, "no preferences in " + data_dir.string() + " (" + std::string(kFileName) + " is missing)");
+    return nullptr;
+  }
+  auto connection = SqliteConnection::open_read_only(file, error);
+  if (connection == nullptr) return nullptr;
+  const auto version = schema_version(*connection);
+  if (!version.has_value()) {
+    fail(error, sqlite_failure(*connection, "cannot read"));
+    return nullptr;
+  }
+  if (*version > kSchemaVersion) {
+    fail(error, file.string() + " was written by a newer version (schema " + std::to_string(*version) + ")");
+    return nullptr;
+  }
+  // A store never opened for writing has no secret and no masked entries.
+  const auto stored = *version == 0 ? std::optional<Bytes>(Bytes{}) : stored_secret(*connection, error);
+  if (!stored.has_value()) return nullptr;
+  MaskSecret secret{};
+  std::copy(stored->begin(), stored->end(), secret.begin());
+  std::unique_ptr<PrefsDatabase> database(new PrefsDatabase(std::move(connection), secret, log));
+  OPENSSL_cleanse(secret.data(), secret.size());
+  return database;
+}
+
 PrefsDatabase::PrefsDatabase(std::unique_ptr<SqliteConnection> connection, const MaskSecret& secret,
                              const LogSink& log)
     : connection_(std::move(connection)), prefs_(*connection_, log), masked_(*connection_, secret, log) {

@@ -27,6 +27,11 @@ class PrefsDatabase {
   static std::unique_ptr<PrefsDatabase> open(const std::filesystem::path& data_dir, LogSink log,
                                              std::string* error);
 
+  // For commands that only read: the folder and file must exist, nothing is
+  // created, set up or written, so a read-only copy can be read too.
+  static std::unique_ptr<PrefsDatabase> open_for_reading(const std::filesystem::path& data_dir, LogSink log,
+                                                         std::string* error);
+
   Prefs& prefs() { return prefs_; }
   MaskedPrefs& masked() { return masked_; }
   const std::filesystem::path& file() const { return connection_->file(); }

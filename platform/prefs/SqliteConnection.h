@@ -15,6 +15,8 @@ class SqliteConnection {
  public:
   // nullptr and *error set when the file cannot be opened.
   static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& file, std::string* error);
+  // Reading only: the file must exist and is never written.
+  static std::unique_ptr<SqliteConnection> open_read_only(const std::filesystem::path& file, std::string* error);
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -30,6 +32,9 @@ class SqliteConnection {
 
  private:
   SqliteConnection(sqlite3* db, std::filesystem::path file);
+  // `name` is what SQLite opens (a path or a file: URI), `file` the path it names.
+  static std::unique_ptr<SqliteConnection> open_with(const std::string& name, const std::filesystem::path& file,
+                                                     int flags, std::string* error);
 
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;

@@ -8,12 +8,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/settings/StatusUrlRule.h"
+
 namespace poromina::platform {
 namespace {
 
 // Adding a setting: a field in Settings.h and one line here.
 constexpr std::array kKeys = {
-    SettingKey{"status_url", &Settings::status_url, SettingCheck::url_or_empty},
+    SettingKey{"status_url", &Settings::status_url, SettingCheck::status_url},
     SettingKey{"store_url", &Settings::store_url, SettingCheck::url},
     SettingKey{"developer_url", &Settings::developer_url, SettingCheck::url},
     SettingKey{"share_link", &Settings::share_link, SettingCheck::url},
@@ -21,6 +23,7 @@ constexpr std::array kKeys = {
     SettingKey{"ad_test_devices", &Settings::ad_test_devices, SettingCheck::none},
     SettingKey{"ca_file", &Settings::ca_file, SettingCheck::none},
     SettingKey{"http_timeout_seconds", &Settings::http_timeout_seconds, SettingCheck::seconds},
+    SettingKey{"local_server_log", &Settings::local_server_log, SettingCheck::log_level},
     SettingKey{"chat_max_bytes", &Settings::chat_max_bytes, SettingCheck::chat_bytes},
     SettingKey{"housead_image_url", &Settings::housead_image_url, SettingCheck::url_or_empty},
     SettingKey{"housead_link_url", &Settings::housead_link_url, SettingCheck::url_or_empty},
@@ -55,9 +58,15 @@ bool passes_check(SettingCheck check, const SettingValue& value) {
       return is_web_url(std::get<std::string>(value));
     case SettingCheck::url_or_empty:
       return std::get<std::string>(value).empty() || is_web_url(std::get<std::string>(value));
+    case SettingCheck::status_url:
+      return passes_check(SettingCheck::url_or_empty, value) && is_safe_status_url(std::get<std::string>(value));
     case SettingCheck::seconds: {
       const double seconds = std::get<double>(value);
       return std::isfinite(seconds) && seconds > 0.0 && seconds <= kMaxSeconds;
+    }
+    case SettingCheck::log_level: {
+      const std::string& level = std::get<std::string>(value);
+      return level == "error" || level == "warning" || level == "info";
     }
     case SettingCheck::chat_bytes: {
       const double bytes = std::get<double>(value);
@@ -75,8 +84,12 @@ std::string check_description(SettingCheck check) {
       return "expected an http or https URL";
     case SettingCheck::url_or_empty:
       return "expected an http or https URL, or \"\"";
+    case SettingCheck::status_url:
+      return "expected an http or https URL, or \"\"";
     case SettingCheck::seconds:
       return "expected seconds above 0 and at most 3600";
+    case SettingCheck::log_level:
+      return "expected \"error\", \"warning\" or \"info\"";
     case SettingCheck::chat_bytes:
       return "expected a whole number of bytes from 1 to 1440";
   }
@@ -100,7 +113,10 @@ std::string_view expected_type(const SettingKey& key) {
 bool store_setting(const SettingKey& key, SettingValue value, Settings* settings, std::string* problem) {
   assert(value.index() == key.field.index() && "the reader converts to the key's type first");
   if (!passes_check(key.check, value)) {
-    *problem = check_description(key.check);
+    const bool plain_http = key.check == SettingCheck::status_url && passes_check(SettingCheck::url, value);
+    *problem = plain_http ? "plain http is refused except to a loopback host: the status file says which server "
+                            "players join, so it must come over https"
+                          : check_description(key.check);
     return false;
   }
   std::visit(

@@ -14,7 +14,9 @@ enum class SettingCheck {
   none,
   url,           // http:// or https:// and a host
   url_or_empty,  // as url, or empty for "not set"
+  status_url,    // as url_or_empty, and plain http only to a loopback host
   seconds,       // finite, above 0, at most an hour
+  log_level,     // "error", "warning" or "info"
   chat_bytes,    // a whole number of bytes from 1 to what one message carries
 };
 

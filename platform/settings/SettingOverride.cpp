@@ -59,10 +59,10 @@ bool apply_value(std::string_view option, std::string_view name, std::string_vie
                  std::string* error) {
   const SettingKey* key = find_setting_key(name);
   if (key == nullptr) {
-    *error = std::string(option) + ": unknown key \"" + std::string(name) + "\"";
+    *error = std::string(option) + ": " + std::string(name) + ": unknown setting";
     return false;
   }
-  const std::string prefix = std::string(option) + ": key \"" + std::string(key->name) + "\": ";
+  const std::string prefix = std::string(option) + ": " + std::string(key->name) + ": ";
   std::optional<SettingValue> value = parse_value(*key, text);
   if (!value) {
     *error = prefix + type_problem(*key);

@@ -21,6 +21,8 @@ struct Settings {
   // Extra PEM bundle of trusted CAs; empty means the system store only.
   std::string ca_file{};
   double http_timeout_seconds{10.0};
+  // How much the embedded local server logs: "error", "warning" or "info".
+  std::string local_server_log{"warning"};
   // The longest chat line the input takes, in bytes of UTF-8: the reference
   // server's limit, so a typed line is never refused there.
   double chat_max_bytes{400.0};

@@ -62,8 +62,8 @@ std::optional<SettingValue> convert(const SettingKey& key, const toml::node& nod
 
 std::optional<Problem> apply_entry(const toml::key& name, const toml::node& node, Settings* settings) {
   const SettingKey* key = find_setting_key(name.str());
-  if (key == nullptr) return Problem{name.source().begin.line, "unknown key \"" + std::string(name.str()) + "\""};
-  const std::string prefix = "key \"" + std::string(key->name) + "\": ";
+  if (key == nullptr) return Problem{name.source().begin.line, std::string(name.str()) + ": unknown setting"};
+  const std::string prefix = std::string(key->name) + ": ";
   toml::source_index line = node.source().begin.line;
   std::optional<SettingValue> value = convert(*key, node, &line);
   if (!value) return Problem{line, prefix + "expected " + std::string(expected_type(*key))};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/support/ClientRun.h"
@@ -59,7 +60,12 @@ TEST(HeadlessRun, StopsWithAReasonWhenItCannotGoOn) {
       {"scene_never_comes", "wait-scene gamescene 0.5\n", {}, "", 2,
        "wait-scene gamescene 0.5: scene gamescene did not start in time"},
       {"unknown_option", "", {"--flying"}, "", 2, "--flying"},
-      {"bad_setting", "", {}, "http_timeout_seconds = \"soon\"\n", 1, "config.toml:1: key \"http_timeout_seconds\""},
+      // A bad setting stops the start with the same status as in the server.
+      {"bad_setting", "", {}, "http_timeout_seconds = \"soon\"\n", 2,
+       "config.toml:1: http_timeout_seconds: expected a number"},
+      {"plain_http_status_url", "", {"--status-url", "http://status.example.test/m.txt"}, "", 2,
+       "status_url: plain http is refused except to a loopback host"},
+      {"script_is_a_folder", "", {"--script", "/tmp"}, "", 2, "--script /tmp is a folder"},
   };
   for (const auto& c : cases) {
     TempFolder dir;
@@ -67,6 +73,66 @@ TEST(HeadlessRun, StopsWithAReasonWhenItCannotGoOn) {
     const auto run = run_client(dir.path(), c.script, c.options, c.config);
     EXPECT_EQ(run.exit_status, c.exit_status) << c.name << "\n" << run.stderr_text;
     EXPECT_NE(run.stderr_text.find(c.message), std::string::npos) << c.name << "\n" << run.stderr_text;
+  }
+}
+
+// Inside the client the local server is quiet unless asked: its event lines
+// would bury the game's own on stderr.
+TEST(HeadlessRun, LocalServerLogsOnlyWhatItIsAskedFor) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    bool events_shown;
+  } cases[] = {
+      {"default", {}, false},
+      {"info", {"--set", "local_server_log=info"}, true},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto run = run_client(dir.path(), "wait 0.2\n", c.options);
+    EXPECT_EQ(run.exit_status, 0) << c.name << "\n" << run.stderr_text;
+    EXPECT_EQ(run.stderr_text.find("server: ") != std::string::npos &&
+                  run.stderr_text.find("game: listening on") != std::string::npos,
+              c.events_shown)
+        << c.name << "\n" << run.stderr_text;
+  }
+}
+
+// The programs' own lines on standard output: --version, --help, and with
+// --trace - the trace itself, the narration then going to stderr.
+TEST(HeadlessRun, StandardOutputHoldsWhatWasAskedFor) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::ofstream(dir.path() / "script.txt") << "wait 0.2\n";
+  std::ofstream(dir.path() / "config.toml") << "";
+  const std::string run_args = " --headless --fast --lang en --data-dir " + shell_quoted((dir.path() / "data").string()) +
+                               " --config " + shell_quoted((dir.path() / "config.toml").string()) + " --script " +
+                               shell_quoted((dir.path() / "script.txt").string());
+  const struct {
+    const char* name;
+    std::string args;
+    const char* out_starts;
+    bool out_is_trace;
+    const char* err_holds;
+  } cases[] = {
+      {"version", " --version", "poromina 0.", false, ""},
+      {"help", " --help", "usage: poromina [--headless", false, ""},
+      {"trace to standard output", run_args + " --trace -", "{", true, "start scene"},
+      {"narration otherwise", run_args, "data folder: ", false, ""},
+  };
+  for (const auto& c : cases) {
+    const auto out_file = dir.path() / "out.txt";
+    const auto err_file = dir.path() / "err.txt";
+    const std::string command = shell_quoted(POROMINA_EXE) + c.args + " > " + shell_quoted(out_file.string()) +
+                                " 2> " + shell_quoted(err_file.string());
+    ASSERT_EQ(std::system(command.c_str()), 0) << c.name << "\n" << read_whole(err_file);
+    const std::string out = read_whole(out_file);
+    EXPECT_TRUE(out.starts_with(c.out_starts)) << c.name << "\n" << out;
+    if (c.out_is_trace) {
+      for (const auto& e : read_trace(out_file)) EXPECT_FALSE(e.is_discarded()) << c.name << ": not all JSON";
+    }
+    EXPECT_NE(read_whole(err_file).find(c.err_holds), std::string::npos) << c.name;
   }
 }
 

@@ -123,5 +123,52 @@ TEST(ClientAgainstServer, NewPlayerIsStoredWithPrefectureAndCountry) {
   }
 }
 
+// Stores one plain preference the way support would, with the prefs tool.
+bool store_pref(const fs::path& folder, const std::string& key, const std::string& value, const char* type) {
+  std::string error;
+  auto child = ChildProcess::spawn({POROMINA_PREFS_EXE, "--data-dir", (folder / "client").string(), "set", key, value,
+                                    "--type", type},
+                                   folder / "prefs.out", folder / "prefs.err", &error);
+  return child && child->wait_for(10s) == 0;
+}
+
+// A tab in the nickname once locked a player out: the server refused the
+// HELLO and the client never asks for the name again. Now the field does not
+// take the tab, and a player who stored one before is let in under a cleaned
+// name.
+TEST(ClientAgainstServer, NicknameWithAControlCharacterLocksNoOneOut) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    std::string stored_name;  // empty: a new player types the answers
+    std::string answers;
+    std::string stored;
+  } cases[] = {
+      {"typed", "", "type inputfield1 Ta\tro\nclick button1\nselect dropdown2 6\nclick button2\n", "Taro 48 6\n"},
+      {"stored by an older client", "Ta\tro", "", "Ta" + fffd + "ro 48 6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("e2e-nickname");
+    ASSERT_FALSE(folder.path().empty());
+    if (!c.stored_name.empty()) {
+      ASSERT_TRUE(store_pref(folder.path(), "name", c.stored_name, "string"));
+      ASSERT_TRUE(store_pref(folder.path(), "country", "6", "int"));
+      ASSERT_TRUE(store_pref(folder.path(), "prefecture", "48", "int"));
+    }
+    ServerProcess server(folder.path(), folder.path() / "world");
+    ASSERT_FALSE(server.status_url().empty()) << server.error();
+    const ClientRun run = run_client(folder.path(), c.answers + "wait-scene gamescene 30\nwait 0.5\n",
+                                     server.status_url());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(link_seen(run.trace).game_scene);
+    ASSERT_EQ(server.stop(SIGTERM), 0) << server.log();
+    EXPECT_EQ(server.log().find("bad HELLO"), std::string::npos) << server.log();
+    EXPECT_EQ(server.log().find("nickname kept cleaned") != std::string::npos, !c.stored_name.empty())
+        << server.log();
+    EXPECT_EQ(stored_players(folder.path() / "world" / "world.sqlite3"), c.stored);
+  }
+}
+
 }  // namespace
 }  // namespace poromina::e2e

@@ -70,7 +70,8 @@ std::string taps(int count) {
 std::unique_ptr<ChildProcess> start_client(const fs::path& folder, const std::string& script,
                                            const std::string& status_url, std::string* error) {
   std::ofstream(folder / "script.txt") << script;
-  std::ofstream(folder / "config.toml") << "";
+  // The embedded server's events (its status URL) are read from the log.
+  std::ofstream(folder / "config.toml") << "local_server_log = \"info\"\n";
   std::vector<std::string> argv{POROMINA_EXE, "--headless", "--lang", "en", "--seed", "1",
                                 "--data-dir", (folder / "data").string(), "--config", (folder / "config.toml").string(),
                                 "--script", (folder / "script.txt").string(), "--trace",

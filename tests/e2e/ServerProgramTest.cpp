@@ -57,6 +57,8 @@ TEST(ServerProgram, CommandLine) {
       {"listen without a port", {"--listen", "localhost"}, 2, "", "--listen: expected HOST:PORT"},
       {"bad setting names file, line and key", {"--config", bad_config.string()}, 2, "",
        bad_config.string() + ":2: game.max_players"},
+      {"version", {"--version"}, 0, "poromina-server 0.", ""},
+      {"bad log level", {"--log-level", "loud"}, 2, "", "--log-level takes error, warning or info"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = run_server(folder.path(), c.args);
@@ -87,6 +89,24 @@ TEST(ServerProgram, SecondServerOnTheSameWorldIsRefused) {
                                                 (folder.path() / "data").string()});
   EXPECT_EQ(second.status, 1);
   EXPECT_NE(second.err.find("in use by another server process"), std::string::npos) << second.err;
+  EXPECT_EQ(first.stop(SIGTERM), 0) << first.log();
+}
+
+// A taken port is named with the reason, and the start fails as a start
+// failure (1), not as a bad configuration.
+TEST(ServerProgram, PortInUseSaysSo) {
+  TempFolder folder("e2e-server");
+  ASSERT_FALSE(folder.path().empty());
+  ServerProcess first(folder.path(), folder.path() / "first");
+  ASSERT_FALSE(first.status_url().empty()) << first.error();
+  // "http://127.0.0.1:PORT/minformation/..." -> "127.0.0.1:PORT"
+  const std::string url = first.status_url();
+  const std::string taken = url.substr(7, url.find('/', 7) - 7);
+  const ProgramRun second = run_server(folder.path(), {"--listen", "127.0.0.1:0", "--http", taken, "--data-dir",
+                                                       (folder.path() / "second").string()});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("cannot listen for HTTP on " + taken + ": address already in use"), std::string::npos)
+      << second.err;
   EXPECT_EQ(first.stop(SIGTERM), 0) << first.log();
 }
 

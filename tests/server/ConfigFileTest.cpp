@@ -117,5 +117,59 @@ TEST(ConfigFile, MissingFileIsNamed) {
   EXPECT_EQ(c.data_dir, dir.path() / "d");
 }
 
+// The example an operator starts from loads as it is and says the defaults.
+TEST(ConfigFile, ExampleFileHoldsTheDefaults) {
+  const std::filesystem::path example = std::filesystem::path(POROMINA_SOURCE_DIR) / "examples" / "server.toml";
+  ServerConfig c;
+  std::string error;
+  ASSERT_TRUE(load_config_file(example, c, &error)) << error;
+  const ServerConfig d;
+  EXPECT_EQ(to_string(c.game_listen), to_string(d.game_listen));
+  EXPECT_EQ(to_string(c.status.listen), to_string(d.status.listen));
+  EXPECT_EQ(c.admission.min_version, d.admission.min_version);
+  EXPECT_EQ(c.admission.max_players, d.admission.max_players);
+  EXPECT_EQ(c.admission.max_nickname_bytes, d.admission.max_nickname_bytes);
+  EXPECT_EQ(c.link.hello_timeout, d.link.hello_timeout);
+  EXPECT_EQ(c.link.idle_timeout, d.link.idle_timeout);
+  EXPECT_EQ(c.link.max_rejected_messages, d.link.max_rejected_messages);
+  EXPECT_EQ(c.link.max_chat_bytes, d.link.max_chat_bytes);
+  EXPECT_EQ(c.information, d.information);
+  EXPECT_EQ(c.status.maintenance, d.status.maintenance);
+  EXPECT_EQ(c.status.public_port, d.status.public_port);
+  EXPECT_FALSE(c.status.tls());
+  EXPECT_EQ(c.world.lap_population, d.world.lap_population);
+  EXPECT_EQ(c.world.chat_lines, d.world.chat_lines);
+  EXPECT_EQ(c.world.kills_per_second, d.world.kills_per_second);
+  EXPECT_EQ(c.world.report_window_seconds, d.world.report_window_seconds);
+  EXPECT_EQ(c.world.ranking_rows, d.world.ranking_rows);
+  EXPECT_EQ(c.data_dir, example.parent_path() / "data");
+  EXPECT_EQ(c.flush_interval, d.flush_interval);
+  EXPECT_EQ(c.log_level, d.log_level);
+}
+
+TEST(ConfigFile, LogLevel) {
+  const struct {
+    const char* text;
+    std::optional<LogLevel> level;
+  } cases[] = {
+      {"[log]\nlevel = \"error\"\n", LogLevel::error},
+      {"[log]\nlevel = \"warning\"\n", LogLevel::warning},
+      {"[log]\nlevel = \"info\"\n", LogLevel::info},
+      {"[log]\nlevel = \"debug\"\n", std::nullopt},
+      {"[log]\nlevel = 2\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ServerConfig config;
+    std::string error;
+    const bool ok = load_config_text(c.text, "test.toml", ".", config, &error);
+    EXPECT_EQ(ok, c.level.has_value()) << c.text;
+    if (c.level) {
+      EXPECT_EQ(config.log_level, *c.level) << c.text;
+    } else {
+      EXPECT_EQ(error, "test.toml:2: log.level: expected \"error\", \"warning\" or \"info\"");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace poromina::server

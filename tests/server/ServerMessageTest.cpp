@@ -59,3 +59,30 @@ TEST(ServerMessage, ChatAndInformationThatDoNotFitAreRefused) {
 
 }  // namespace
 }  // namespace poromina::server
+
+namespace poromina::server {
+namespace {
+
+// Numbers go least significant byte first, and the writer never grows past
+// one message: a write that would not fit is dropped whole and flagged.
+TEST(ByteWriter, WritesLittleEndianAndRefusesToPassOneMessage) {
+  ByteWriter out;
+  out.u8(0x01);
+  out.i16(-2);
+  out.u32(0x0A0B0C0D);
+  out.u64(0x1122334455667788);
+  out.text("ok");
+  EXPECT_EQ(to_hex(out.take()), "01feff0d0c0b0a8877665544332211" "6f6b");
+  EXPECT_FALSE(out.overflowed());
+
+  ByteWriter full;
+  full.text(std::string(ByteWriter::kCapacity - 1, 'x'));
+  full.u16(7);  // two bytes into one left: dropped
+  EXPECT_TRUE(full.overflowed());
+  full.u8(9);
+  EXPECT_EQ(full.size(), ByteWriter::kCapacity);
+  EXPECT_EQ(full.take().back(), 9);
+}
+
+}  // namespace
+}  // namespace poromina::server

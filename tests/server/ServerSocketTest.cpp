@@ -106,8 +106,6 @@ TEST_F(ServerSocketTest, RejectedHellos) {
       {"old version: update required", 10, guid(1), "ok", "02:01 07:00"},
       {"upper-case guid", 11, "ABCDEF01-0000-4000-8000-000000000001", "ok", "07:02"},
       {"short guid", 11, "abcdef01-0000-4000-8000-00000000001", "ok", "07:02"},
-      {"nickname not UTF-8", 11, guid(1), "bad\xFF", "07:02"},
-      {"nickname of 33 bytes", 11, guid(1), std::string(33, 'n'), "07:02"},
   };
   start(base_config());
   for (const auto& c : cases) {
@@ -124,6 +122,22 @@ TEST_F(ServerSocketTest, RejectedHellos) {
   ASSERT_TRUE(frames);
   EXPECT_EQ(describe(*frames), "07:02");
   EXPECT_TRUE(logged({"malformed HELLO"}));
+}
+
+// The name is refused, not the player: a client that stored such a name
+// would otherwise never get in again.
+TEST_F(ServerSocketTest, RefusedNicknamesAreCleanedAndLetIn) {
+  const std::string nicknames[] = {"Ta\tro", "bad\xFF", std::string(33, 'n')};
+  start(base_config());
+  int n = 0;
+  for (const std::string& nickname : nicknames) {
+    auto conn = client();
+    EXPECT_TRUE(conn->join(guid(++n), nickname)) << n;
+    EXPECT_EQ(login_count(*conn), 1u) << n;
+  }
+  EXPECT_TRUE(logged({"nickname kept cleaned", "control characters"}));
+  EXPECT_TRUE(logged({"nickname kept cleaned", "not valid UTF-8"}));
+  EXPECT_TRUE(logged({"nickname kept cleaned", "33 bytes"}));
 }
 
 TEST_F(ServerSocketTest, FullServerAndSecondLoginOfAGuid) {

@@ -1,5 +1,7 @@
 #include "server/TextRules.h"
 
+#include "server/NicknameCleaning.h"
+
 #include <gtest/gtest.h>
 
 namespace poromina::server {
@@ -56,6 +58,35 @@ TEST(TextRules, Nickname) {
   for (int i = 0; i < 11; ++i) wide += "\xE3\x81\x82";
   EXPECT_FALSE(nickname_problem(wide.substr(0, 30), 32));
   EXPECT_TRUE(nickname_problem(wide, 32));
+}
+
+// A refused nickname is replaced character by character and cut to the
+// limit, so the cleaned name always passes the rules it broke.
+TEST(NicknameCleaning, ReplacesWhatTheRulesRefuse) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  std::string wide;
+  for (int i = 0; i < 11; ++i) wide += "\xE3\x81\x82";
+  const struct {
+    const char* name;
+    std::string nickname;
+    std::string kept;
+    bool problem;
+  } cases[] = {
+      {"acceptable name kept", "Taro", "Taro", false},
+      {"empty kept", "", "", false},
+      {"tab", "Ta\tro", "Ta" + fffd + "ro", true},
+      {"delete", "\x7F", fffd, true},
+      {"each ill-formed byte", "a\xFF\xFE" "b", "a" + fffd + fffd + "b", true},
+      {"cut short sequence", "ab\xE3\x81", "ab" + fffd + fffd, true},
+      {"too long, cut between characters", wide, wide.substr(0, 30), true},
+      {"replacement pushes past the limit", std::string(30, 'n') + "\t\t", std::string(30, 'n'), true},
+  };
+  for (const auto& c : cases) {
+    const CleanedNickname cleaned = clean_nickname(c.nickname, 32);
+    EXPECT_EQ(cleaned.name, c.kept) << c.name;
+    EXPECT_EQ(!cleaned.problem.empty(), c.problem) << c.name;
+    EXPECT_FALSE(nickname_problem(cleaned.name, 32)) << c.name;
+  }
 }
 
 }  // namespace

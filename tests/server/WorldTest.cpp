@@ -92,7 +92,9 @@ TEST_F(WorldTest, RankingOrderAndTies) {
 TEST_F(WorldTest, PeripheralWindowStartsElevenAbove) {
   // 30 players; player i (1-based) has rank i.
   std::vector<PlayerId> players;
-  for (int i = 1; i <= 30; ++i) players.push_back(join("p" + std::to_string(i)));
+  // Appended, not "p" + ...: GCC 12 misreads that form as an overlapping copy.
+  const auto name = [](std::size_t i) { return std::string("p").append(std::to_string(i)); };
+  for (std::size_t i = 1; i <= 30; ++i) players.push_back(join(name(i)));
   wait_a_minute();
   for (int i = 1; i <= 30; ++i) world_.report_kills(players[static_cast<std::size_t>(i - 1)], static_cast<std::uint32_t>(1000 - i), 1, 1);
 
@@ -108,7 +110,7 @@ TEST_F(WorldTest, PeripheralWindowStartsElevenAbove) {
     const PlayerRanking r = world_.peripheral_ranking(players[c.my_rank - 1]);
     EXPECT_EQ(r.head.my_rank, c.my_rank);
     ASSERT_EQ(r.rows.size(), c.rows) << "rank " << c.my_rank;
-    EXPECT_EQ(r.rows.front().name, "p" + std::to_string(c.first_rank)) << "rank " << c.my_rank;
+    EXPECT_EQ(r.rows.front().name, name(c.first_rank)) << "rank " << c.my_rank;
   }
 }
 

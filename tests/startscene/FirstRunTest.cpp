@@ -254,5 +254,32 @@ TEST(FirstRunWidgets, NicknameInputKeepsNamesShort) {
   EXPECT_LE(rig.scene().inputfield1->text().size(), 32u) << "the server's nickname limit in bytes";
 }
 
+// A name the server refuses would be stored for good; the field lets only
+// what it accepts through, so what is stored is what the server keeps.
+TEST(FirstRunWidgets, NicknameInputLetsThroughOnlyWhatTheServerTakes) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string kept;
+  } cases[] = {
+      {"tab", "Ta\tro", "Taro"},
+      {"line_feed_and_return", "\nTa\r\nro\n", "Taro"},
+      {"delete_and_escape", "Ta\x7F\x1Bro", "Taro"},
+      {"only_controls_is_empty", "\t\t", ""},
+      {"ill_formed_bytes", "Ta\xFFro", "Ta\xEF\xBF\xBDro"},
+      {"spaces_and_japanese_stay", " たろう ", " たろう "},
+      {"limit_after_filtering", "\t\t\tゴブリンたいじのたつじん", "ゴブリンたいじの"},
+  };
+  for (const auto& c : cases) {
+    StartSceneRig rig({});
+    rig.step();
+    type(rig, c.typed);
+    EXPECT_EQ(rig.scene().inputfield1->text(), c.kept) << c.name;
+    press(rig, "button1");
+    EXPECT_EQ(rig.prefs.get_string(keys::kName, ""), c.kept) << c.name;
+    EXPECT_EQ(visible_step(rig), c.kept.empty() ? 1 : 2) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace poromina::testing

@@ -63,6 +63,11 @@ TEST(StatusFile, ReadsMaintenanceHostAndPort) {
       {"maintenance_alone", "1", true, std::nullopt, std::nullopt, 1},
       {"two_lines", "0\nexample.jp\n", false, "example.jp", std::nullopt, 2},
       {"empty", "", false, std::nullopt, std::nullopt, 0},
+      // An editor's byte-order mark must not hide maintenance; only one goes.
+      {"bom_maintenance", "\xEF\xBB\xBF" "1\nexample.jp\n7000\n", true, std::nullopt, std::nullopt, 1},
+      {"bom_crlf", "\xEF\xBB\xBF" "0\r\nexample.jp\r\n7000\r\n", false, "example.jp", "7000", 3},
+      {"second_bom_stays", "\xEF\xBB\xBF\xEF\xBB\xBF" "1\nexample.jp\n7000\n", false, "example.jp", "7000", 3},
+      {"bom_inside_stays", "0\n\xEF\xBB\xBF" "example.jp\n7000\n", false, "\xEF\xBB\xBF" "example.jp", "7000", 3},
   };
   for (const FileCase& c : cases) {
     const StatusFile s = StatusFile::read(c.body);

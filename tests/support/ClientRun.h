@@ -60,7 +60,10 @@ inline ClientRunResult run_client(const std::filesystem::path& folder, const std
   command += " --config " + shell_quoted(config_file.string());
   command += " --script " + shell_quoted(script_file.string());
   command += " --trace " + shell_quoted(trace_file.string());
-  for (const std::string& o : options) command += " " + shell_quoted(o);
+  for (const std::string& o : options) {
+    command += ' ';
+    command += shell_quoted(o);
+  }
   command += " 2> " + shell_quoted(stderr_file.string());
   const int status = std::system(command.c_str());
   ClientRunResult result;

@@ -30,6 +30,8 @@ bool SdlBackend::open(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  // SIGINT and SIGTERM are the app's own (taken between frames); SDL keeps out.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const auto set = [](const char* name) {
     const char* v = SDL_getenv(name);
     return v != nullptr && *v != '\0';

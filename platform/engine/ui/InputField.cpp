@@ -52,6 +52,7 @@ std::string without_control_characters(const std::string& text) {
 }  // namespace
 
 void InputField::set_text(std::string text) {
+  if (filter_ != nullptr) text = filter_(text);
   if (refuse_control_characters_) text = without_control_characters(text);
   if (character_limit_ > 0) text.resize(prefix_bytes(text, character_limit_));
   if (byte_limit_ > 0) text.resize(bytes_within(text, static_cast<std::size_t>(byte_limit_)));

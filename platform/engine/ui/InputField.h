@@ -3,6 +3,7 @@
 // Unicode characters, 0 for none).
 
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Drawable.h"
@@ -14,8 +15,12 @@ class Text;
 class InputField : public Component, public Drawable {
  public:
   const std::string& text() const { return text_; }
-  // What typing does: the text is cut to the character limit.
+  // What typing does: the text goes through the filter, then is cut to the
+  // character limit.
   void set_text(std::string text);
+  // The characters a field accepts; a filter returns what it lets through.
+  using Filter = std::string (*)(std::string_view typed);
+  void set_filter(Filter filter) { filter_ = filter; }
   int character_limit() const { return character_limit_; }
   void set_character_limit(int limit) { character_limit_ = limit; }
   // Bytes of UTF-8 at most (0 for none); a cut never splits a character.
@@ -41,6 +46,7 @@ class InputField : public Component, public Drawable {
  private:
   std::string text_;
   int character_limit_ = 0;
+  Filter filter_ = nullptr;
   int byte_limit_ = 0;
   bool refuse_control_characters_ = false;
   Text* placeholder_ = nullptr;

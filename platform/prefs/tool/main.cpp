@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Version.h"
 #include "platform/prefs/PrefsDatabase.h"
 #include "platform/prefs/PrefsValidation.h"
 
@@ -28,13 +29,15 @@ constexpr std::string_view kHelp =
     "       poromina-prefs --data-dir DIR set KEY VALUE [--masked] [--type int|float|string]\n"
     "       poromina-prefs --data-dir DIR list [--masked]\n"
     "\n"
-    "Reads and writes the preferences in DIR/prefs.sqlite3.\n"
+    "Reads and writes the preferences in DIR/prefs.sqlite3; get and list only read\n"
+    "(DIR must exist), set makes the folder and file when missing.\n"
     "  get      print the value of KEY; nothing and exit 1 when absent or of another type\n"
     "  set      store VALUE under KEY\n"
     "  list     print KEY<TAB>TYPE<TAB>VALUE lines (control bytes escaped)\n"
     "  --masked use the masked store; its entries are listed by key hash\n"
     "  --type   the value type for get and set (default int)\n"
     "  --       end of options (for a VALUE that starts with --)\n"
+    "  --version the version\n"
     "Exit status: 0 done, 1 absent or failed, 2 usage error.\n";
 
 struct Options {
@@ -42,6 +45,7 @@ struct Options {
   std::optional<PrefsType> type;
   bool masked = false;
   bool help = false;
+  bool version = false;
   std::vector<std::string> positional;
 };
 
@@ -78,6 +82,8 @@ Parse parse_arguments(int argc, char** argv) {
       else parse.options.positional.emplace_back(arg);
     } else if (arg == "--help") {
       parse.options.help = true;
+    } else if (arg == "--version") {
+      parse.options.version = true;
     } else if (arg == "--masked") {
       parse.options.masked = true;
     } else if (is_option(arg, "--data-dir")) {
@@ -167,13 +173,15 @@ int run_list(const PrefsStore& store) {
 int run(const Options& options) {
   std::string error;
   const auto log = [](std::string_view message) { std::cerr << "poromina-prefs: " << message << "\n"; };
-  const auto database = PrefsDatabase::open(*options.data_dir, log, &error);
+  const std::string& command = options.positional.front();
+  // Reading commands change nothing, and a mistyped folder is not made.
+  const auto database = command == "set" ? PrefsDatabase::open(*options.data_dir, log, &error)
+                                         : PrefsDatabase::open_for_reading(*options.data_dir, log, &error);
   if (database == nullptr) {
     std::cerr << "poromina-prefs: " << error << "\n";
     return kFailed;
   }
   PrefsStore& store = options.masked ? static_cast<PrefsStore&>(database->masked()) : database->prefs();
-  const std::string& command = options.positional.front();
   const PrefsType type = options.type.value_or(PrefsType::int32);
   if (command == "get") return run_get(store, options.positional[1], type);
   if (command == "set") return run_set(store, options.positional[1], options.positional[2], type);
@@ -186,6 +194,10 @@ int main(int argc, char** argv) {
   const Parse parse = parse_arguments(argc, argv);
   if (parse.options.help && parse.error.empty()) {
     std::cout << kHelp;
+    return kDone;
+  }
+  if (parse.options.version && parse.error.empty()) {
+    std::cout << "poromina-prefs " << poromina::kVersion << "\n";
     return kDone;
   }
   const std::string problem = parse.error.empty() ? usage_problem(parse.options) : parse.error;

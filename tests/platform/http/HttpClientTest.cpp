@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <mutex>
 #include <stdlib.h>
 
 #include <array>
@@ -201,6 +205,32 @@ TEST_F(HttpClientTest, DestroyingTheClientCancelsAndKeepsRequestsValid) {
   EXPECT_EQ(request->error(), "cancelled");
 }
 
+// Whoever runs the client learns why a fetch failed: one report per failed
+// request with its URL, none for a success or a cancel.
+TEST_F(HttpClientTest, FailuresAreReportedOnceWithTheirUrl) {
+  std::mutex mutex;
+  std::vector<std::string> reports;
+  HttpClientOptions options = options_with(5s, kMiB);
+  options.failure_report = [&](std::string_view line) {
+    const std::lock_guard lock(mutex);
+    reports.emplace_back(line);
+  };
+  {
+    HttpClient client(options);
+    const auto ok = client.get(server_.url("/hello"));
+    const auto missing = client.get(server_.url("/missing"));
+    const auto refused = client.get("http://127.0.0.1:1/status");
+    ASSERT_TRUE(wait_done(*ok) && wait_done(*missing) && wait_done(*refused));
+    const auto slow = client.get(server_.url("/slow"));  // cancelled with the client
+  }
+  ASSERT_EQ(reports.size(), 2u);
+  const bool missing_first = reports[0].find("/missing") != std::string::npos;
+  const std::string& missing = reports[missing_first ? 0 : 1];
+  const std::string& refused = reports[missing_first ? 1 : 0];
+  EXPECT_TRUE(missing.starts_with("cannot fetch " + server_.url("/missing") + ": HTTP 404")) << missing;
+  EXPECT_TRUE(refused.starts_with("cannot fetch http://127.0.0.1:1/status: ")) << refused;
+}
+
 struct RejectedCase {
   const char* name;
   const char* url;
@@ -281,6 +311,8 @@ TEST_P(HttpTlsTest, VerifiesThePeer) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpTlsTest,
     ::testing::Values(TlsCase{"untrusted_ca", "/hello", "IP:127.0.0.1,DNS:localhost", false, "SSL certificate problem"},
+                      TlsCase{"untrusted_ca_hints_at_ca_file", "/hello", "IP:127.0.0.1,DNS:localhost", false,
+                              "needs ca_file: a PEM bundle that holds that CA"},
                       TlsCase{"trusted_ca", "/hello", "IP:127.0.0.1,DNS:localhost", true, ""},
                       TlsCase{"trusted_ca_wrong_host", "/hello", "DNS:other.invalid", true,
                               "no alternative certificate subject name matches"},

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 
 #include "PrefsTestSupport.h"
@@ -164,6 +165,61 @@ TEST_F(PrefsToolTest, UsageErrorsExitTwoAndSayWhatIsWrong) {
   const ToolRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: poromina-prefs"), std::string::npos);
+}
+
+// Every file of a folder with its bytes, to see that nothing changed.
+std::map<std::string, std::string> folder_snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = slurp(entry.path());
+  }
+  return files;
+}
+
+TEST_F(PrefsToolTest, ReadingCommandsChangeNothingAndMakeNoFolder) {
+  ASSERT_EQ(run(with_dir({"set", "name", "Taro", "--type", "string"})).status, 0);
+  ASSERT_EQ(run(with_dir({"set", "gauge", "7", "--masked"})).status, 0);
+  const auto before = folder_snapshot(dir_.data_dir());
+  const std::vector<std::vector<std::string>> reads = {
+      {"list"}, {"list", "--masked"}, {"get", "name", "--type", "string"}, {"get", "gauge", "--masked"}, {"get", "x"}};
+  for (const auto& args : reads) {
+    run(with_dir(args));
+    EXPECT_EQ(folder_snapshot(dir_.data_dir()), before) << args[0] << " changed the store";
+  }
+  EXPECT_EQ(run(with_dir({"get", "name", "--type", "string"})).out, "Taro\n");
+
+  // A mistyped folder is an error, and is not made.
+  const struct {
+    const char* name;
+    std::filesystem::path folder;
+    const char* says;
+  } missing[] = {
+      {"no folder", dir_.path() / "dta", "no folder"},
+      {"folder without a store", dir_.path(), "no preferences in"},
+  };
+  for (const auto& m : missing) {
+    for (const auto& args : reads) {
+      std::vector<std::string> full = {"--data-dir", m.folder.string()};
+      full.insert(full.end(), args.begin(), args.end());
+      const ToolRun read = run(full);
+      EXPECT_EQ(read.status, 1) << m.name;
+      EXPECT_NE(read.err.find(m.says), std::string::npos) << m.name << ": " << read.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "dta"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "prefs.sqlite3"));
+}
+
+// While the game holds the store open, its latest writes are in the
+// write-ahead log; a reading command sees them.
+TEST_F(PrefsToolTest, ReadsWhatARunningGameHasWritten) {
+  std::string error;
+  const auto game = PrefsDatabase::open(dir_.data_dir(), {}, &error);
+  ASSERT_NE(game, nullptr) << error;
+  ASSERT_TRUE(game->prefs().set_int("lap", 4));
+  const ToolRun get = run(with_dir({"get", "lap"}));
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out, "4\n");
 }
 
 TEST_F(PrefsToolTest, StoreFailuresExitOneWithTheReason) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -13,7 +14,9 @@
 #include "platform/settings/SettingKeys.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsArgs.h"
+#include "platform/settings/SettingsFile.h"
 #include "platform/settings/SettingsLoader.h"
+#include "platform/settings/StatusUrlRule.h"
 
 namespace poromina::platform {
 
@@ -162,34 +165,34 @@ TEST_P(BadFileTest, NamesFileLineAndKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFileTest,
     ::testing::Values(
-        BadFileCase{"string_wanted", "# comment\n\nstatus_url = 3\n", "{file}:3: key \"status_url\": expected a string",
+        BadFileCase{"string_wanted", "# comment\n\nstatus_url = 3\n", "{file}:3: status_url: expected a string",
                     true},
         BadFileCase{"number_wanted", "http_timeout_seconds = \"10\"\n",
-                    "{file}:1: key \"http_timeout_seconds\": expected a number", true},
+                    "{file}:1: http_timeout_seconds: expected a number", true},
         BadFileCase{"array_wanted", "ad_test_devices = \"DEV1\"\n",
-                    "{file}:1: key \"ad_test_devices\": expected an array of strings", true},
+                    "{file}:1: ad_test_devices: expected an array of strings", true},
         BadFileCase{"array_element_not_string", "ad_test_devices = [\n  \"DEV1\",\n  7,\n]\n",
-                    "{file}:3: key \"ad_test_devices\": expected an array of strings", true},
+                    "{file}:3: ad_test_devices: expected an array of strings", true},
         BadFileCase{"unknown_key", "ad_unit_id = \"x\"\nstatsu_url = \"http://a/\"\n",
-                    "{file}:2: unknown key \"statsu_url\"", true},
-        BadFileCase{"unknown_table", "[ads]\nunit = \"x\"\n", "{file}:1: unknown key \"ads\"", true},
+                    "{file}:2: statsu_url: unknown setting", true},
+        BadFileCase{"unknown_table", "[ads]\nunit = \"x\"\n", "{file}:1: ads: unknown setting", true},
         BadFileCase{"url_other_scheme", "store_url = \"ftp://store.example.test/\"\n",
-                    "{file}:1: key \"store_url\": expected an http or https URL", true},
+                    "{file}:1: store_url: expected an http or https URL", true},
         BadFileCase{"url_without_scheme", "developer_url = \"poromina.jp\"\n",
-                    "{file}:1: key \"developer_url\": expected an http or https URL", true},
+                    "{file}:1: developer_url: expected an http or https URL", true},
         BadFileCase{"url_empty_where_required", "share_link = \"\"\n",
-                    "{file}:1: key \"share_link\": expected an http or https URL", true},
+                    "{file}:1: share_link: expected an http or https URL", true},
         BadFileCase{"status_url_other_scheme", "status_url = \"ws://h/\"\n",
-                    "{file}:1: key \"status_url\": expected an http or https URL, or \"\"", true},
+                    "{file}:1: status_url: expected an http or https URL, or \"\"", true},
         BadFileCase{"timeout_zero", "http_timeout_seconds = 0\n",
-                    "{file}:1: key \"http_timeout_seconds\": expected seconds above 0 and at most 3600", true},
+                    "{file}:1: http_timeout_seconds: expected seconds above 0 and at most 3600", true},
         BadFileCase{"timeout_infinite", "http_timeout_seconds = inf\n",
-                    "{file}:1: key \"http_timeout_seconds\": expected seconds above 0 and at most 3600", true},
+                    "{file}:1: http_timeout_seconds: expected seconds above 0 and at most 3600", true},
         BadFileCase{"timeout_too_long", "http_timeout_seconds = 7200.0\n",
-                    "{file}:1: key \"http_timeout_seconds\": expected seconds above 0 and at most 3600", true},
+                    "{file}:1: http_timeout_seconds: expected seconds above 0 and at most 3600", true},
         BadFileCase{"all_problems_in_file_order", "store_url = \"x\"\nad_unit_id = 1\n",
-                    "{file}:1: key \"store_url\": expected an http or https URL\n"
-                    "{file}:2: key \"ad_unit_id\": expected a string",
+                    "{file}:1: store_url: expected an http or https URL\n"
+                    "{file}:2: ad_unit_id: expected a string",
                     true},
         BadFileCase{"parse_error", "ad_unit_id = \"x\"\nstatus_url = \"unterminated\n", "{file}:2: ", false},
         BadFileCase{"duplicate_key", "ad_unit_id = \"a\"\nad_unit_id = \"b\"\n", "{file}:2: ", false}),
@@ -233,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](Settings& s) { s.status_url = "http://127.0.0.1:8080/"; }},
         OverrideCase{"status_url_option_empty", {}, "", [](Settings& s) { s.status_url = ""; }},
         OverrideCase{"status_url_option_beats_set",
-                     {"status_url=http://set.example.test/"},
-                     "http://option.example.test/",
-                     [](Settings& s) { s.status_url = "http://option.example.test/"; }},
+                     {"status_url=https://set.example.test/"},
+                     "https://option.example.test/",
+                     [](Settings& s) { s.status_url = "https://option.example.test/"; }},
         OverrideCase{"set_string",
                      {"ad_unit_id=ca-app-pub-9/9"},
                      std::nullopt,
@@ -283,38 +286,83 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadOverrideCase{"no_equals", {"ad_unit_id"}, std::nullopt, "--set ad_unit_id: expected KEY=VALUE"},
         BadOverrideCase{"no_key", {"=x"}, std::nullopt, "--set =x: expected KEY=VALUE"},
-        BadOverrideCase{"unknown_key", {"colour=red"}, std::nullopt, "--set colour=red: unknown key \"colour\""},
+        BadOverrideCase{"unknown_key", {"colour=red"}, std::nullopt, "--set colour=red: colour: unknown setting"},
         BadOverrideCase{"not_a_number",
                         {"http_timeout_seconds=fast"},
                         std::nullopt,
-                        "--set http_timeout_seconds=fast: key \"http_timeout_seconds\": expected a number"},
+                        "--set http_timeout_seconds=fast: http_timeout_seconds: expected a number"},
         BadOverrideCase{"number_with_unit",
                         {"http_timeout_seconds=2s"},
                         std::nullopt,
-                        "--set http_timeout_seconds=2s: key \"http_timeout_seconds\": expected a number"},
+                        "--set http_timeout_seconds=2s: http_timeout_seconds: expected a number"},
         BadOverrideCase{
             "number_out_of_range",
             {"http_timeout_seconds=-1"},
             std::nullopt,
-            "--set http_timeout_seconds=-1: key \"http_timeout_seconds\": expected seconds above 0 and at most 3600"},
+            "--set http_timeout_seconds=-1: http_timeout_seconds: expected seconds above 0 and at most 3600"},
         BadOverrideCase{
             "array_empty_item",
             {"ad_test_devices=A,,B"},
             std::nullopt,
-            "--set ad_test_devices=A,,B: key \"ad_test_devices\": expected comma-separated non-empty strings"},
+            "--set ad_test_devices=A,,B: ad_test_devices: expected comma-separated non-empty strings"},
         BadOverrideCase{"bad_url",
                         {"store_url=play.google.com"},
                         std::nullopt,
-                        "--set store_url=play.google.com: key \"store_url\": expected an http or https URL"},
+                        "--set store_url=play.google.com: store_url: expected an http or https URL"},
         BadOverrideCase{"first_bad_set_reported",
                         {"ad_unit_id=ok", "share_link=x", "colour=red"},
                         std::nullopt,
-                        "--set share_link=x: key \"share_link\": expected an http or https URL"},
+                        "--set share_link=x: share_link: expected an http or https URL"},
         BadOverrideCase{"status_url_option_bad",
                         {},
                         "ftp://h/",
-                        "--status-url ftp://h/: key \"status_url\": expected an http or https URL, or \"\""}),
+                        "--status-url ftp://h/: status_url: expected an http or https URL, or \"\""},
+        BadOverrideCase{"status_url_plain_http_elsewhere",
+                        {},
+                        "http://status.example.test/m.txt",
+                        "--status-url http://status.example.test/m.txt: status_url: plain http is refused except to "
+                        "a loopback host: the status file says which server players join, so it must come over "
+                        "https"}),
     CaseName());
+
+// The example a player or packager starts from loads as it is, says the
+// defaults, and explains every key there is.
+TEST(ExampleSettings, EveryKeyWithItsDefault) {
+  const std::filesystem::path example = std::filesystem::path(POROMINA_SOURCE_DIR) / "examples" / "client.toml";
+  Settings loaded;
+  std::string error;
+  ASSERT_TRUE(apply_settings_file(example, &loaded, &error)) << error;
+  EXPECT_EQ(loaded, Settings{});
+  std::ifstream in(example);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const SettingKey& key : setting_keys()) {
+    const std::string line = "\n" + std::string(key.name) + " = ";
+    const std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << key.name << " is missing from the example";
+    EXPECT_EQ(text.rfind("\n#", at), text.rfind('\n', at - 1)) << key.name << " has no comment above it";
+  }
+}
+
+TEST(StatusUrlRule, PlainHttpOnlyToThisMachine) {
+  const struct {
+    const char* url;
+    bool safe;
+  } cases[] = {
+      {"https://status.example.test/m.txt", true},
+      {"http://127.0.0.1:8080/m.txt", true},
+      {"HTTP://127.1.2.3/", true},
+      {"http://[::1]:8080/m.txt", true},
+      {"http://localhost/m.txt", true},
+      {"http://status.example.test/m.txt", false},
+      {"http://127.0.0.1.example.test/", false},    // a name that only starts like loopback
+      {"http://127.0.0.1@evil.example.test/", false},  // userinfo, then the real host
+      {"http://evil.example.test/?h=127.0.0.1", false},
+      {"http://[::1].example.test/", false},
+      {"http://128.0.0.1/", false},
+      {"http://127.0.0.256/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_safe_status_url(c.url), c.safe) << c.url;
+}
 
 // Where the file was put, relative to the test directory, and which variables point there.
 struct LocationCase {
@@ -370,7 +418,7 @@ TEST_F(SettingsTest, BadDefaultFileIsAnErrorNamingIt) {
   sources.environment = environment_of({{"XDG_CONFIG_HOME", (root_ / "xdg").string()}});
   std::string error;
   EXPECT_FALSE(load_settings(sources, &error));
-  EXPECT_EQ(error, path.string() + ":1: key \"status_url\": expected a string");
+  EXPECT_EQ(error, path.string() + ":1: status_url: expected a string");
 }
 
 TEST_F(SettingsTest, ExplicitFileReplacesTheDefaultLocation) {
