@@ -28,6 +28,13 @@ bool plain_name(const std::string& name) {
 
 std::filesystem::path asset_folder() {
   if (const char* dir = std::getenv("POROMINA_ASSETS"); dir != nullptr && *dir != '\0') return dir;
+  // Installed: <prefix>/bin/poromina reads <prefix>/share/poromina/assets.
+  if (char* base = SDL_GetBasePath(); base != nullptr) {
+    const std::filesystem::path installed = std::filesystem::path(base) / ".." / "share" / "poromina" / "assets";
+    SDL_free(base);
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed, ec)) return installed.lexically_normal();
+  }
   return POROMINA_ASSET_DIR;
 }
 

@@ -59,7 +59,8 @@ class SpriteBook {
 };
 
 // The folder the pictures and sounds are read from: $POROMINA_ASSETS, else
-// the one installed with the build.
+// the installed one beside the program (<prefix>/share/poromina/assets), else
+// the source tree's.
 std::filesystem::path asset_folder();
 
 }  // namespace poromina::drivers
