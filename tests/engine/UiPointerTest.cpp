@@ -8,6 +8,7 @@
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollView.h"
+#include "platform/engine/ui/Text.h"
 #include "tests/support/EngineFixture.h"
 
 namespace poromina {
@@ -179,6 +180,47 @@ TEST_F(UiPointerTest, ADropdownOpensChoosesAndCloses) {
   tap({700, 100});  // outside: closes, chooses nothing
   EXPECT_FALSE(list.is_open());
   EXPECT_EQ(list.value(), first + 3);
+}
+
+TEST_F(UiPointerTest, AListOpensAboveAControlWithNoRoomBelowIt) {
+  auto& low = control(canvas, "Low", {0, -560}, {400, 80}).add_component<engine::Dropdown>();
+  low.add_options({"a", "b", "c"});
+  low.set_open(true);
+  const engine::ScreenRect rows = low.list_rect();
+  EXPECT_FLOAT_EQ(rows.y, 120.0f) << "from the control's top edge up";
+  EXPECT_FLOAT_EQ(rows.height, 240.0f) << "three rows, fewer than the six a list shows";
+  EXPECT_EQ(low.option_at({360, 350}), 0) << "the first option is the top row";
+  EXPECT_EQ(low.option_at({360, 130}), 2);
+  EXPECT_EQ(low.option_at({360, 100}), -1) << "the control itself is no option";
+}
+
+TEST_F(UiPointerTest, AFieldShowsItsTextItsCompositionAndHidesItsPlaceholder) {
+  GameObject& o = control(canvas, "Field", {0, 0}, {400, 80});
+  auto& field = o.add_component<engine::InputField>();
+  auto& hint = control(o, "Placeholder", {0, 0}, {400, 80}).add_component<engine::Text>("名前");
+  field.set_placeholder(&hint);
+  auto shown = [this] {
+    engine::DrawList frame;
+    for (GameObject* root : engine.roots()) {
+      for (std::size_t i = 0; i < root->child_count(); ++i) {
+        GameObject& c = root->child(i);
+        if (auto* f = c.get_component<engine::InputField>()) f->draw(frame);
+        for (std::size_t j = 0; j < c.child_count(); ++j) {
+          if (auto* t = c.child(j).get_component<engine::Text>()) t->draw(frame);
+        }
+      }
+    }
+    std::vector<std::string> texts;
+    for (const auto& item : frame.items) texts.push_back(item.content);
+    return texts;
+  };
+  EXPECT_EQ(shown(), std::vector<std::string>{"名前"}) << "an empty field shows its hint";
+  field.set_text("ミナ");
+  field.set_composition("さ");
+  EXPECT_EQ(shown(), std::vector<std::string>{"ミナさ"}) << "the text and the open composition, no hint";
+  field.set_text("");
+  field.set_composition("");
+  EXPECT_EQ(shown(), std::vector<std::string>{"名前"});
 }
 
 TEST_F(UiPointerTest, AnOpenListLiesOverWhatIsBelowIt) {
