@@ -62,9 +62,13 @@ struct DrawItem {
   DrawShape shape{};
 };
 
+class Camera;
+
 struct DrawList {
   std::vector<DrawItem> items;
   std::vector<CameraView> cameras;
+  // The frame's main camera, looked up once for every world object drawn.
+  const Camera* camera = nullptr;
 };
 
 struct PlayedSound {

@@ -513,6 +513,7 @@ void Engine::present() {
     return;
   }
   DrawList frame;
+  frame.camera = main_camera();
   for (GameObject* root : roots()) {
     std::vector<GameObject*> all;
     collect_depth_first(*root, [](GameObject&) { return true; }, all);

@@ -10,7 +10,7 @@ bool SpriteRenderer::flip_x() const { return game_object().world_scale().x < 0.0
 
 void SpriteRenderer::draw(DrawList& frame) const {
   Vec2 at{};
-  if (const Camera* cam = engine().main_camera()) at = cam->world_to_screen(game_object().world_position());
+  if (frame.camera != nullptr) at = frame.camera->world_to_screen(game_object().world_position());
   DrawItem item;
   item.kind = DrawItem::Kind::Sprite;
   item.path = game_object().path();
@@ -21,7 +21,7 @@ void SpriteRenderer::draw(DrawList& frame) const {
   item.flip_x = flip_x();
   const Vec3 scale = game_object().world_scale();
   item.shape.scale = {scale.x, scale.y};
-  if (const Camera* cam = engine().main_camera()) item.shape.pixels_per_unit = cam->pixels_per_unit();
+  if (frame.camera != nullptr) item.shape.pixels_per_unit = frame.camera->pixels_per_unit();
   // A window shows the playing clip's frames; without them the named picture.
   if (const auto* animator = game_object().get_component<Animator>(); animator != nullptr && animator->controller()) {
     const auto& states = animator->controller()->states();
