@@ -14,6 +14,7 @@
 #include "app/PlayNarrator.h"
 #include "app/Scenes.h"
 #include "app/WindowBackend.h"
+#include "platform/ads/SimulatedAdSdk.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/http/HttpClient.h"
 #include "platform/image/ImageCodec.h"
@@ -89,6 +90,16 @@ platform::HttpClientOptions http_options(const platform::Settings& settings, Loc
   return options;
 }
 
+platform::SimulatedAdOptions simulated_ad_options(const platform::Settings& settings, std::uint64_t seed) {
+  platform::SimulatedAdOptions options;
+  options.fill_rate = settings.ad_simulated_fill_rate;
+  options.show_failure_rate = settings.ad_simulated_show_failure_rate;
+  options.load_seconds = settings.ad_simulated_load_seconds;
+  options.video_seconds = settings.ad_simulated_video_seconds;
+  options.seed = seed;
+  return options;
+}
+
 // With no status URL configured the game plays against the reference server
 // run in this process, its world kept beside the player's data.
 std::unique_ptr<server::EmbeddedServer> start_local_server(const std::string& data_dir,
@@ -135,6 +146,7 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
 
   std::optional<platform::Settings> settings = load_app_settings(cl, err);
   if (!settings) return kBadConfiguration;
+  if (settings->legacy_key_file.empty()) settings->legacy_key_file = POROMINA_SHIPPED_LEGACY_KEY_FILE;
 
   LockedLines log_lines(err);
   auto log_to_err = [&log_lines](std::string_view line) { log_lines.write("", line); };
@@ -183,6 +195,9 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
   engine.services().masked_prefs = &prefs->masked();
   engine.services().http = &http;
   engine.services().settings = &*settings;
+  // Made after the engine and gone before it: its panels live in the engine.
+  platform::SimulatedAdSdk ads(engine, simulated_ad_options(*settings, config.seed));
+  engine.services().ads = &ads;
   // A fast run's game time outruns the machine's clock on purpose.
   if (cl.fast) engine.services().monotonic_clock = &virtual_clock;
   engine.add_log_sink(log_to_err);

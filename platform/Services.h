@@ -10,6 +10,7 @@ namespace poromina::platform {
 
 class PrefsStore;
 class HttpClient;
+class RewardedAdSdk;
 struct Settings;
 
 struct Services {
@@ -17,6 +18,7 @@ struct Services {
   PrefsStore* masked_prefs = nullptr;  // the masked (anti-cheat) store
   HttpClient* http = nullptr;
   const Settings* settings = nullptr;
+  RewardedAdSdk* ads = nullptr;  // the advertising SDK; none means no adverts
   // The clock the speed-hack detector holds game time against. Null: the
   // machine's boot clock. A run on a virtual clock sets that clock here.
   const engine::Clock* monotonic_clock = nullptr;

@@ -3,12 +3,15 @@
 #include <cassert>
 
 #include "common/DebugLogScript.h"
+#include "platform/ads/RewardedVideoAd.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/settings/Settings.h"
 #include "serverlink/GameServerScript.h"
 #include "session/Guid.h"
+#include "session/LegacyValues.h"
+#include "session/MainThreadHandOver.h"
 #include "session/PersistedKeys.h"
-#include "session/ZDatabase.h"
 
 namespace poromina {
 
@@ -30,7 +33,8 @@ SingletonScript::SingletonScript()
       max_gauge(1400),
       god_time(25.0f),
       tap_cool_time(0.02f),
-      thunder_cool_time(0.1f) {
+      thunder_cool_time(0.1f),
+      ad_events_(std::make_shared<MainThreadHandOver>()) {
   DebugLogScript::game_log("SingletonScript: construction");
 }
 
@@ -49,9 +53,15 @@ SingletonScript& SingletonScript::Instance(engine::Engine& engine) {
 
 void SingletonScript::awake() {
   DebugLogScript::game_log("SingletonScript: creation");
+  apply_tunable_settings();
   platform::PrefsStore& masked = *engine().services().masked_prefs;
-  if (masked.get_int(keys::kUpdateVersion11Flag, 0) != 0) {
+  const bool carried_over = masked.get_int(keys::kUpdateVersion11Flag, 0) != 0;
+  // A stored identity means the carry-over happened, whatever the flag says:
+  // a damaged or unwritten flag must not replace the player by a new one.
+  const bool has_identity = !masked.get_string(keys::kGuid, "").empty();
+  if (carried_over || has_identity) {
     load_carried_over_state();
+    if (!carried_over) mark_carried_over();
   } else {
     carry_over_legacy_state();
   }
@@ -61,6 +71,14 @@ void SingletonScript::awake() {
   engine().keep_across_scenes(game_object());
 }
 
+// The god gauge's limits are the operator's to tune; the defaults stand without settings.
+void SingletonScript::apply_tunable_settings() {
+  const platform::Settings* settings = engine().services().settings;
+  if (settings == nullptr) return;
+  max_gauge = static_cast<int>(settings->max_gauge);
+  god_time = static_cast<float>(settings->god_time_seconds);
+}
+
 void SingletonScript::load_carried_over_state() {
   platform::PrefsStore& masked = *engine().services().masked_prefs;
   current_lap = low16(masked.get_int(keys::kLap, 0));
@@ -68,27 +86,47 @@ void SingletonScript::load_carried_over_state() {
   guid = masked.get_string(keys::kGuid, "");
   if (guid.empty()) {
     guid = new_guid_text();
-    masked.set_string(keys::kGuid, guid);
+    store_identity_string(keys::kGuid, guid);
     gauge = kNewIdentityGauge;
-    masked.set_int(keys::kGauge, kNewIdentityGauge);
+    store_identity_int(keys::kGauge, kNewIdentityGauge);
   }
 }
 
+// A legacy value that is absent or unreadable leaves a masked value stored
+// earlier (by a run whose identity write failed) as it is.
 void SingletonScript::carry_over_legacy_state() {
   platform::PrefsStore& masked = *engine().services().masked_prefs;
-  const platform::PrefsStore& plain = *engine().services().prefs;
-  current_lap = low16(ZDatabase::ReadEncInt(plain, keys::kLap, 0));
-  masked.set_int(keys::kLap, current_lap);
-  gauge = ZDatabase::ReadEncInt(plain, keys::kGauge, 0);
-  masked.set_int(keys::kGauge, gauge);
-  guid = ZDatabase::ReadEncString(plain, keys::kGuid);
+  const platform::Settings* settings = engine().services().settings;
+  LegacyValues legacy(*engine().services().prefs, settings != nullptr ? settings->legacy_key_file : "",
+                      [this](std::string_view line) { engine().log(line); });
+  current_lap = low16(legacy.read_int(keys::kLap).value_or(masked.get_int(keys::kLap, 0)));
+  store_identity_int(keys::kLap, current_lap);
+  gauge = legacy.read_int(keys::kGauge).value_or(masked.get_int(keys::kGauge, 0));
+  store_identity_int(keys::kGauge, gauge);
+  guid = legacy.read_string(keys::kGuid).value_or("");
   if (guid.empty()) {
     guid = new_guid_text();
     gauge = kNewIdentityGauge;
-    masked.set_int(keys::kGauge, kNewIdentityGauge);
+    store_identity_int(keys::kGauge, kNewIdentityGauge);
   }
-  masked.set_string(keys::kGuid, guid);
-  masked.set_int(keys::kUpdateVersion11Flag, 1);
+  store_identity_string(keys::kGuid, guid);
+  mark_carried_over();
+}
+
+void SingletonScript::mark_carried_over() { store_identity_int(keys::kUpdateVersion11Flag, 1); }
+
+// The player keeps playing on what is in memory; the line says why the next
+// start may not find it.
+void SingletonScript::store_identity_int(const char* key, int value) {
+  if (!engine().services().masked_prefs->set_int(key, value)) {
+    engine().log(std::string("session: could not store \"") + key + "\"");
+  }
+}
+
+void SingletonScript::store_identity_string(const char* key, const std::string& value) {
+  if (!engine().services().masked_prefs->set_string(key, value)) {
+    engine().log(std::string("session: could not store \"") + key + "\"");
+  }
 }
 
 void SingletonScript::load_plain_settings() {
@@ -106,9 +144,11 @@ void SingletonScript::create_server_link() {
 
 void SingletonScript::start() {
   DebugLogScript::game_log("SingletonScript: first activation");
-  // The advertising SDK and the app platform initialiser are started here
-  // once they exist; neither result is looked at.
+  // Neither result is looked at; the desktop platform has no initialiser of its own.
+  if (platform::RewardedAdSdk* ads = engine().services().ads) ads->initialize([] {});
 }
+
+void SingletonScript::update() { ad_events_->run_pending(); }
 
 void SingletonScript::on_destroy() {
   if (mInstance == this) mInstance = nullptr;

@@ -11,18 +11,17 @@
 
 #include "common/Masked.h"
 #include "common/Status.h"
+#include "platform/ads/RewardedVideoAd.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Task.h"
 
 namespace poromina {
 
 namespace engine {
 class Engine;
 }
-namespace platform {
-class RewardedVideoAd;
-}
-
 class GameServerScript;
+class MainThreadHandOver;
 
 class SingletonScript : public engine::Component {
  public:
@@ -54,14 +53,21 @@ class SingletonScript : public engine::Component {
   // The session object, made in `engine` on first use.
   static SingletonScript& Instance(engine::Engine& engine);
 
-  // The rewarded video advert. Until the advertising SDK is wired in no
-  // advert ever loads: the load does nothing and a show finds none.
+  void awake() override;   // creation
+  void start() override;   // first activation
+  void update() override;  // runs the advertising SDK's events handed over since the last frame
+  void on_destroy() override;
+
+  // The rewarded video advert (SingletonScriptAds.cpp). The handlers run on
+  // the main thread; the SDK's own threads only hand events over.
   void CreateAndLoadVideoAd();
   void pushAds();
-
-  void awake() override;  // creation
-  void start() override;  // first activation
-  void on_destroy() override;
+  void HandleVideoAdLoaded();
+  void HandleVideoAdFailedToLoad(const platform::AdError& error);
+  void HandleVideoAdFailedToShow(const platform::AdError& error);
+  void HandleUserEarnedReward(const platform::AdReward& reward);
+  void HandleVideoAdClosed();
+  engine::Task _waitConnectReward();
 
   // The native link's entry points. Strings go as NUL-terminated UTF-8, an
   // unset one as null; a bool is the library's non-zero result.
@@ -80,10 +86,18 @@ class SingletonScript : public engine::Component {
   static std::int64_t network_get_rtt(int slot);
 
  private:
+  void apply_tunable_settings();
   void load_carried_over_state();
   void carry_over_legacy_state();
   void load_plain_settings();
   void create_server_link();
+  void mark_carried_over();
+  void store_identity_int(const char* key, int value);
+  void store_identity_string(const char* key, const std::string& value);
+  platform::RewardedVideoAdEvents handed_over_ad_events();
+  void trace_ad(const char* what);
+
+  std::shared_ptr<MainThreadHandOver> ad_events_;
   static bool is_repeated_recv_failure(int result);
 
   // A failing link answers every poll with the same result; the trace gets

@@ -1,10 +1,14 @@
 #pragma once
-// Reader of the values that earlier versions kept encrypted in the plain
-// store. Until that reader is built the legacy values read as absent, which
-// is what a player who never had an earlier version has.
+// Reader of the values that earlier versions kept in the plain store, each
+// as Base64 text of an AES-encrypted UTF-8 text. Absent keys read as none,
+// the empty text or the default; a value that cannot be decoded (bad Base64,
+// wrong length, bad padding) reads the same but sets `error`.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "session/LegacyBytes.h"
 
 namespace poromina {
 
@@ -13,8 +17,12 @@ class PrefsStore;
 }
 
 struct ZDatabase {
-  static std::string ReadEncString(const platform::PrefsStore& prefs, std::string_view field_name);
-  static int ReadEncInt(const platform::PrefsStore& prefs, std::string_view field_name, int default_value);
+  static std::optional<Bytes> ReadEncBytes(const platform::PrefsStore& prefs, const LegacyKey& key,
+                                           std::string_view fieldName, std::string* error);
+  static std::string ReadEncString(const platform::PrefsStore& prefs, const LegacyKey& key,
+                                   std::string_view fieldName, std::string* error);
+  static int ReadEncInt(const platform::PrefsStore& prefs, const LegacyKey& key, std::string_view fieldName,
+                        int defaultValue, std::string* error);
 };
 
 }  // namespace poromina

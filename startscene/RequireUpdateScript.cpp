@@ -1,5 +1,7 @@
 #include "startscene/RequireUpdateScript.h"
 
+#include <utility>
+
 #include "platform/engine/Engine.h"
 #include "platform/settings/Settings.h"
 #include "startscene/PanelText.h"
@@ -11,7 +13,13 @@ void RequireUpdateScript::start() {
 }
 
 void RequireUpdateScript::on_update() {
-  if (const platform::Settings* settings = engine().services().settings) engine().open_url(settings->store_url);
+  const platform::Settings* settings = engine().services().settings;
+  if (settings == nullptr || settings->store_url.empty()) {
+    // Until a release names its store page there is nothing to open.
+    if (!std::exchange(told_no_store_url_, true)) engine().log("no store page URL is set (store_url)");
+  } else {
+    engine().open_url(settings->store_url);
+  }
   engine().destroy(game_object());
 }
 

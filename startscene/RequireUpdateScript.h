@@ -10,6 +10,9 @@ class RequireUpdateScript : public engine::Component {
  public:
   void start() override;
   void on_update();
+
+ private:
+  bool told_no_store_url_ = false;
 };
 
 }  // namespace poromina

@@ -16,11 +16,18 @@ namespace {
 // Adding a setting: a field in Settings.h and one line here.
 constexpr std::array kKeys = {
     SettingKey{"status_url", &Settings::status_url, SettingCheck::status_url},
-    SettingKey{"store_url", &Settings::store_url, SettingCheck::url},
-    SettingKey{"developer_url", &Settings::developer_url, SettingCheck::url},
+    SettingKey{"store_url", &Settings::store_url, SettingCheck::url_or_empty},
+    SettingKey{"developer_url", &Settings::developer_url, SettingCheck::url_or_empty},
     SettingKey{"share_link", &Settings::share_link, SettingCheck::url},
     SettingKey{"ad_unit_id", &Settings::ad_unit_id, SettingCheck::none},
     SettingKey{"ad_test_devices", &Settings::ad_test_devices, SettingCheck::none},
+    SettingKey{"ad_simulated_fill_rate", &Settings::ad_simulated_fill_rate, SettingCheck::fraction},
+    SettingKey{"ad_simulated_show_failure_rate", &Settings::ad_simulated_show_failure_rate, SettingCheck::fraction},
+    SettingKey{"ad_simulated_load_seconds", &Settings::ad_simulated_load_seconds, SettingCheck::seconds_or_zero},
+    SettingKey{"ad_simulated_video_seconds", &Settings::ad_simulated_video_seconds, SettingCheck::seconds},
+    SettingKey{"max_gauge", &Settings::max_gauge, SettingCheck::gauge_maximum},
+    SettingKey{"god_time_seconds", &Settings::god_time_seconds, SettingCheck::seconds},
+    SettingKey{"legacy_key_file", &Settings::legacy_key_file, SettingCheck::none},
     SettingKey{"ca_file", &Settings::ca_file, SettingCheck::none},
     SettingKey{"http_timeout_seconds", &Settings::http_timeout_seconds, SettingCheck::seconds},
     SettingKey{"local_server_log", &Settings::local_server_log, SettingCheck::log_level},
@@ -64,6 +71,19 @@ bool passes_check(SettingCheck check, const SettingValue& value) {
       const double seconds = std::get<double>(value);
       return std::isfinite(seconds) && seconds > 0.0 && seconds <= kMaxSeconds;
     }
+    case SettingCheck::seconds_or_zero: {
+      const double seconds = std::get<double>(value);
+      return std::isfinite(seconds) && seconds >= 0.0 && seconds <= kMaxSeconds;
+    }
+    case SettingCheck::fraction: {
+      const double share = std::get<double>(value);
+      return share >= 0.0 && share <= 1.0;  // NaN fails both
+    }
+    case SettingCheck::gauge_maximum: {
+      // Below 5 the god button's draw from 1 to max / 5 would be empty.
+      const double n = std::get<double>(value);
+      return n >= 5.0 && n <= 1000000.0 && n == std::floor(n);
+    }
     case SettingCheck::log_level: {
       const std::string& level = std::get<std::string>(value);
       return level == "error" || level == "warning" || level == "info";
@@ -88,6 +108,12 @@ std::string check_description(SettingCheck check) {
       return "expected an http or https URL, or \"\"";
     case SettingCheck::seconds:
       return "expected seconds above 0 and at most 3600";
+    case SettingCheck::seconds_or_zero:
+      return "expected seconds from 0 to 3600";
+    case SettingCheck::fraction:
+      return "expected a number from 0 to 1";
+    case SettingCheck::gauge_maximum:
+      return "expected a whole number from 5 to 1000000";
     case SettingCheck::log_level:
       return "expected \"error\", \"warning\" or \"info\"";
     case SettingCheck::chat_bytes:

@@ -12,12 +12,15 @@ namespace poromina::platform {
 // What a value must satisfy beyond its type.
 enum class SettingCheck {
   none,
-  url,           // http:// or https:// and a host
-  url_or_empty,  // as url, or empty for "not set"
-  status_url,    // as url_or_empty, and plain http only to a loopback host
-  seconds,       // finite, above 0, at most an hour
-  log_level,     // "error", "warning" or "info"
-  chat_bytes,    // a whole number of bytes from 1 to what one message carries
+  url,              // http:// or https:// and a host
+  url_or_empty,     // as url, or empty for "not set"
+  status_url,       // as url_or_empty, and plain http only to a loopback host
+  seconds,          // finite, above 0, at most an hour
+  seconds_or_zero,  // as seconds, or 0
+  fraction,         // from 0 to 1
+  gauge_maximum,    // a whole number from 5 to 1000000
+  log_level,        // "error", "warning" or "info"
+  chat_bytes,       // a whole number of bytes from 1 to what one message carries
 };
 
 using SettingField = std::variant<std::string Settings::*, double Settings::*, std::vector<std::string> Settings::*>;

@@ -11,13 +11,28 @@ struct Settings {
   // Where the game asks for the shared world's status; empty means the
   // embedded local server.
   std::string status_url{};
-  std::string store_url{"https://play.google.com/store/apps/details?id=jp.poromina.goblins"};
-  std::string developer_url{"https://poromina.jp/"};
+  // The store page (update-required panel) and the developer page; empty
+  // until a release's settings name them.
+  std::string store_url{};
+  std::string developer_url{};
   std::string share_link{"https://poromina.page.link/goblins"};
-  // Google's published sample banner unit, so that a build without a config
-  // never requests live adverts.
-  std::string ad_unit_id{"ca-app-pub-3940256099942544/5224354917"};
+  // The rewarded video advert unit; the default is the simulated provider's
+  // own, so a build without a config asks no outside service.
+  std::string ad_unit_id{"poromina-simulated/rewarded"};
   std::vector<std::string> ad_test_devices{};
+  // The simulated provider: share of loads filled, share of shows that fail,
+  // delay of a load and length of the video's countdown.
+  double ad_simulated_fill_rate{1.0};
+  double ad_simulated_show_failure_rate{0.0};
+  double ad_simulated_load_seconds{1.0};
+  double ad_simulated_video_seconds{5.0};
+  // The god gauge's maximum (the god button's chance per kill is 1 in
+  // max_gauge / 5) and the length of god mode.
+  double max_gauge{1400.0};
+  double god_time_seconds{25.0};
+  // The key file for values that earlier versions kept encrypted; empty
+  // means the one shipped with the client.
+  std::string legacy_key_file{};
   // Extra PEM bundle of trusted CAs; empty means the system store only.
   std::string ca_file{};
   double http_timeout_seconds{10.0};

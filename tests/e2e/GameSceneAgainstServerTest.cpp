@@ -70,8 +70,9 @@ std::string taps(int count) {
 std::unique_ptr<ChildProcess> start_client(const fs::path& folder, const std::string& script,
                                            const std::string& status_url, std::string* error) {
   std::ofstream(folder / "script.txt") << script;
-  // The embedded server's events (its status URL) are read from the log.
-  std::ofstream(folder / "config.toml") << "local_server_log = \"info\"\n";
+  // The embedded server's events (its status URL) are read from the log. No
+  // advert loads, so the god button never comes out over a goblin.
+  std::ofstream(folder / "config.toml") << "local_server_log = \"info\"\nad_simulated_fill_rate = 0.0\n";
   std::vector<std::string> argv{POROMINA_EXE, "--headless", "--lang", "en", "--seed", "1",
                                 "--data-dir", (folder / "data").string(), "--config", (folder / "config.toml").string(),
                                 "--script", (folder / "script.txt").string(), "--trace",

@@ -92,6 +92,22 @@ TEST_F(Connected, UpdateButtonOpensTheStoreAndClosesOnlyThePanel) {
   EXPECT_EQ(server.seen().size(), 1u) << "no new fetch";
 }
 
+TEST_F(Connected, UpdateButtonWithoutAStoreUrlOpensNothingAndSaysSo) {
+  rig->settings.store_url.clear();
+  feed({kRequireUpdate});
+  engine::GameObject* button = rig->engine.find("Canvas/PanelRequireUpdate(Clone)/Button");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->get_component<engine::Button>()->click());
+  rig->step(2);
+  EXPECT_TRUE(rig->backend.opened_urls().empty());
+  int lines = 0;
+  for (const auto& e : rig->engine.trace().captured()) {
+    lines += e["event"] == "log" && e["text"] == "no store page URL is set (store_url)";
+  }
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(rig->panels().empty());
+}
+
 TEST_F(Connected, CannotConnectFromTheLinkRetriesTheWholeWay) {
   feed({kCannotConnect});
   engine::GameObject* button = rig->engine.find("Canvas/PanelCannotConnect(Clone)/Button");

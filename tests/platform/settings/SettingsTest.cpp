@@ -177,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "{file}:2: statsu_url: unknown setting", true},
         BadFileCase{"unknown_table", "[ads]\nunit = \"x\"\n", "{file}:1: ads: unknown setting", true},
         BadFileCase{"url_other_scheme", "store_url = \"ftp://store.example.test/\"\n",
-                    "{file}:1: store_url: expected an http or https URL", true},
+                    "{file}:1: store_url: expected an http or https URL, or \"\"", true},
         BadFileCase{"url_without_scheme", "developer_url = \"poromina.jp\"\n",
-                    "{file}:1: developer_url: expected an http or https URL", true},
+                    "{file}:1: developer_url: expected an http or https URL, or \"\"", true},
         BadFileCase{"url_empty_where_required", "share_link = \"\"\n",
                     "{file}:1: share_link: expected an http or https URL", true},
         BadFileCase{"status_url_other_scheme", "status_url = \"ws://h/\"\n",
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"timeout_too_long", "http_timeout_seconds = 7200.0\n",
                     "{file}:1: http_timeout_seconds: expected seconds above 0 and at most 3600", true},
         BadFileCase{"all_problems_in_file_order", "store_url = \"x\"\nad_unit_id = 1\n",
-                    "{file}:1: store_url: expected an http or https URL\n"
+                    "{file}:1: store_url: expected an http or https URL, or \"\"\n"
                     "{file}:2: ad_unit_id: expected a string",
                     true},
         BadFileCase{"parse_error", "ad_unit_id = \"x\"\nstatus_url = \"unterminated\n", "{file}:2: ", false},
@@ -257,6 +257,15 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         OverrideCase{
             "set_array_empty", {"ad_test_devices="}, std::nullopt, [](Settings& s) { s.ad_test_devices = {}; }},
+        OverrideCase{"store_url_unset", {"store_url="}, std::nullopt, [](Settings& s) { s.store_url = ""; }},
+        OverrideCase{"advert_load_at_once",
+                     {"ad_simulated_load_seconds=0", "ad_simulated_fill_rate=0.25"},
+                     std::nullopt,
+                     [](Settings& s) {
+                       s.ad_simulated_load_seconds = 0.0;
+                       s.ad_simulated_fill_rate = 0.25;
+                     }},
+        OverrideCase{"max_gauge", {"max_gauge=10"}, std::nullopt, [](Settings& s) { s.max_gauge = 10.0; }},
         OverrideCase{"later_set_wins",
                      {"http_timeout_seconds=1", "http_timeout_seconds=4"},
                      std::nullopt,
@@ -308,7 +317,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadOverrideCase{"bad_url",
                         {"store_url=play.google.com"},
                         std::nullopt,
-                        "--set store_url=play.google.com: store_url: expected an http or https URL"},
+                        "--set store_url=play.google.com: store_url: expected an http or https URL, or \"\""},
+        BadOverrideCase{"share_above_one",
+                        {"ad_simulated_show_failure_rate=1.5"},
+                        std::nullopt,
+                        "--set ad_simulated_show_failure_rate=1.5: ad_simulated_show_failure_rate: expected a "
+                        "number from 0 to 1"},
+        BadOverrideCase{"negative_delay",
+                        {"ad_simulated_load_seconds=-0.5"},
+                        std::nullopt,
+                        "--set ad_simulated_load_seconds=-0.5: ad_simulated_load_seconds: expected seconds "
+                        "from 0 to 3600"},
+        BadOverrideCase{"max_gauge_not_whole",
+                        {"max_gauge=10.5"},
+                        std::nullopt,
+                        "--set max_gauge=10.5: max_gauge: expected a whole number from 5 to 1000000"},
+        BadOverrideCase{"max_gauge_too_small",
+                        {"max_gauge=4"},
+                        std::nullopt,
+                        "--set max_gauge=4: max_gauge: expected a whole number from 5 to 1000000"},
         BadOverrideCase{"first_bad_set_reported",
                         {"ad_unit_id=ok", "share_link=x", "colour=red"},
                         std::nullopt,
