@@ -32,7 +32,8 @@ Connection::Connection(asio::io_context& io, ConnectionEvents& events, Connectio
       socket_(io),
       wake_timer_(io),
       watchdog_timer_(io),
-      closed_signal_(io, kNever) {}
+      closed_signal_(io, kNever),
+      resume_signal_(io, kNever) {}
 
 template <typename Member>
 void Connection::spawn(Member member) {
@@ -56,6 +57,7 @@ void Connection::queue_hello(const wire::Hello& hello) {
 void Connection::queue_data(std::span<const std::uint8_t> message) {
   assert(!message.empty() && message.size() <= wire::kMaxMessage);
   if (outbox_.append(wire::Kind::Data, message)) post_to_self(&Connection::wake_writer);
+  if (outbox_.over_limit()) post_to_self(&Connection::check_outbox);
 }
 
 void Connection::queue_ping() {
@@ -72,6 +74,27 @@ void Connection::queue_name(const std::string& nickname) {
 }
 
 void Connection::request_stop() { post_to_self(&Connection::begin_stop); }
+
+void Connection::resume_reading() { post_to_self(&Connection::on_resume_reading); }
+
+void Connection::on_resume_reading() {
+  reading_paused_ = false;
+  resume_signal_.cancel();
+}
+
+asio::awaitable<void> Connection::wait_until_resumed() {
+  while (reading_paused_ && !closed_) {
+    resume_signal_.expires_at(kNever);
+    asio::error_code ec;
+    co_await resume_signal_.async_wait(into(ec));
+  }
+}
+
+// What we owe the server has piled up because it does not take it.
+void Connection::check_outbox() {
+  if (closed_ || !outbox_.over_limit()) return;
+  end_by_peer("the server does not read what the link sends");
+}
 
 asio::awaitable<void> Connection::run() {
   if (previous_) {
@@ -139,6 +162,10 @@ asio::awaitable<void> Connection::read_loop() {
         co_return;
       }
       handle_frame(frame);
+      if (closed_) co_return;
+      // The rest of what was read stays in `reader` meanwhile: nothing is lost,
+      // and TCP slows the server down.
+      if (reading_paused_) co_await wait_until_resumed();
       if (closed_) co_return;
     }
   }
@@ -278,7 +305,7 @@ void Connection::handle_data(wire::Frame& frame) {
     log_problem(tag_.slot, "DATA of " + std::to_string(frame.body.size()) + " bytes dropped");
     return;
   }
-  events_.on_message(tag_, std::move(frame.body));
+  if (!events_.on_message(tag_, std::move(frame.body))) reading_paused_ = true;
 }
 
 void Connection::handle_ping(const wire::Frame& frame) {
@@ -289,6 +316,7 @@ void Connection::handle_ping(const wire::Frame& frame) {
   }
   outbox_.append(wire::Kind::Pong, wire::encode_u64(*nonce));
   wake_writer();
+  check_outbox();
 }
 
 void Connection::handle_pong(const wire::Frame& frame) {
@@ -388,6 +416,7 @@ void Connection::close(std::optional<std::int32_t> code) {
   socket_.close(ignored);
   wake_timer_.cancel();
   watchdog_timer_.cancel();
+  resume_signal_.cancel();
   events_.on_closed(tag_, code);
   closed_signal_.cancel();  // after the report, so a successor's codes come later
 }

@@ -43,6 +43,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // BYE 0 after what is queued, then close. Silent to the client: the library
   // decides whether a D_CONNECTED is owed.
   void request_stop();
+  // The client has read enough of its messages: the reader may go on.
+  void resume_reading();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -69,6 +71,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void handle_pong(const wire::Frame& frame);
   void stamp_pings(const Outbox::Batch& batch);
   void append_ping();
+  void check_outbox();
+  void on_resume_reading();
+  asio::awaitable<void> wait_until_resumed();
 
   Clock::time_point next_deadline() const;
   void on_deadline();
@@ -93,6 +98,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::steady_timer wake_timer_;      // the writer sleeps on it
   asio::steady_timer watchdog_timer_;  // deadlines of the current phase
   asio::steady_timer closed_signal_;   // never expires; cancelled once closed
+  asio::steady_timer resume_signal_;   // the paused reader sleeps on it
 
   Phase phase_ = Phase::Waiting;
   bool stop_requested_ = false;  // while Waiting: close as soon as the previous one has
@@ -104,6 +110,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Clock::time_point last_send_{};
   Clock::time_point last_frame_{};
   bool silence_reported_ = false;
+  bool reading_paused_ = false;  // the client's inbox is full
   std::deque<std::pair<std::uint64_t, Clock::time_point>> pings_in_flight_;
 };
 

@@ -23,7 +23,9 @@ class ConnectionEvents {
   // connection (it was stopped meanwhile).
   virtual bool on_tcp_up(const ConnectionTag& tag) = 0;
   virtual void on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) = 0;
-  virtual void on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) = 0;
+  // False when the client has enough unread messages: the connection then
+  // reads no more from its socket until resume_reading().
+  virtual bool on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) = 0;
   virtual void on_silence(const ConnectionTag& tag) = 0;
   virtual void on_rtt_sample(const ConnectionTag& tag, std::chrono::microseconds sample) = 0;
   // The socket is closed. `code` is the failure the connection ran into by

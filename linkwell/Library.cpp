@@ -18,6 +18,14 @@ bool tcp_up(LinkState state) {
   return state == LinkState::AwaitingWelcome || state == LinkState::Authenticated;
 }
 
+// Unread messages a slot holds before its connection stops reading, and the
+// most it takes in between two polls of its codes (one frame of the client).
+constexpr std::size_t kInboxLimit = 256;
+
+bool inbox_full(const Slot& slot) {
+  return slot.inbox.size() >= kInboxLimit || slot.arrived_since_poll >= kInboxLimit;
+}
+
 }  // namespace
 
 Library::Library()
@@ -93,6 +101,8 @@ bool Library::start_locked(std::int32_t index, Slot& slot, const char* host, con
     return false;
   }
   slot.inbox.clear();
+  slot.arrived_since_poll = 0;
+  slot.reading_paused = false;  // that was the old connection's
   slot.rtt.reset();
   slot.name_after_welcome = false;
   const ConnectionTag tag{index, next_connection_id_++};
@@ -114,6 +124,9 @@ void Library::stop(std::int32_t slot) {
 
 bool Library::stop_locked(Slot& slot, bool owe_d_connected) {
   slot.inbox.clear();
+  slot.arrived_since_poll = 0;
+  // A paused reader would not see the server's close.
+  resume_if_room(slot);
   if (slot.state == LinkState::Idle) return false;
   assert(slot.live_id != 0 && slot.connection);
   // Only a TCP connection that stood ends in D_CONNECTED; one still
@@ -158,13 +171,23 @@ std::int32_t Library::recv(std::int32_t slot, std::uint8_t* buffer, std::int32_t
   }
   std::memcpy(buffer, message.data(), message.size());
   found->inbox.pop_front();
+  resume_if_room(*found);
   return length;
+}
+
+void Library::resume_if_room(Slot& slot) {
+  if (!slot.reading_paused || (slot.state != LinkState::Idle && inbox_full(slot))) return;
+  slot.reading_paused = false;
+  if (slot.connection) slot.connection->resume_reading();
 }
 
 std::int32_t Library::info(std::int32_t slot) {
   std::lock_guard lock(mutex_);
   Slot* found = find_initialised(slot);
-  return found == nullptr ? LINKWELL_INFO_NONE : found->info.pop();
+  if (found == nullptr) return LINKWELL_INFO_NONE;
+  found->arrived_since_poll = 0;
+  resume_if_room(*found);
+  return found->info.pop();
 }
 
 std::int32_t Library::send(std::int32_t slot, const std::uint8_t* buffer, std::int32_t length) {
@@ -245,11 +268,15 @@ void Library::on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) {
   slot->live_id = 0;
 }
 
-void Library::on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) {
+bool Library::on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) {
   std::lock_guard lock(mutex_);
   Slot* slot = live(tag);
-  if (slot == nullptr || slot->state != LinkState::Authenticated) return;
+  if (slot == nullptr || slot->state != LinkState::Authenticated) return true;  // nobody waits for it
   slot->inbox.push_back(std::move(message));
+  ++slot->arrived_since_poll;
+  if (!inbox_full(*slot)) return true;
+  slot->reading_paused = true;
+  return false;
 }
 
 void Library::on_silence(const ConnectionTag& tag) {

@@ -48,7 +48,8 @@ class Library final : private ConnectionEvents {
 
   bool on_tcp_up(const ConnectionTag& tag) override;
   void on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) override;
-  void on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) override;
+  bool on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) override;
+  void resume_if_room(Slot& slot);
   void on_silence(const ConnectionTag& tag) override;
   void on_rtt_sample(const ConnectionTag& tag, std::chrono::microseconds sample) override;
   void on_closed(const ConnectionTag& tag, std::optional<std::int32_t> code) override;

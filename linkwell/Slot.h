@@ -35,6 +35,10 @@ struct Slot {
   bool name_after_welcome = false;  // renamed after the HELLO went out
   InfoQueue info;
   std::deque<std::vector<std::uint8_t>> inbox;
+  // Messages taken in since the client last polled its codes: with the inbox
+  // size, this bounds what one frame of the client can have to drain.
+  std::size_t arrived_since_poll = 0;
+  bool reading_paused = false;
   SmoothedRtt rtt;
   std::uint64_t dropped_messages = 0;
 };

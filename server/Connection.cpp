@@ -1,5 +1,8 @@
 #include "server/Connection.h"
 
+#include "server/AddressLimits.h"
+
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <utility>
@@ -17,6 +20,19 @@ std::string describe_peer(const asio::ip::tcp::socket& socket) {
   return (remote.address().is_v6() ? "[" + address + "]" : address) + ":" + std::to_string(remote.port());
 }
 
+asio::ip::address remote_address(const asio::ip::tcp::socket& socket) {
+  asio::error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  return ec ? asio::ip::address() : remote.address();
+}
+
+// A batch buffer that once held a burst is given back rather than kept for
+// the connection's whole life.
+constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+// Answers a peer asked for may pass the queue limit by this much while its
+// writes still go through.
+constexpr std::size_t kHardLimitFactor = 4;
+
 }  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const LinkRules& rules, Logger& log,
@@ -26,8 +42,10 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const
       rules_(rules),
       log_(log),
       id_(id),
+      address_key_(AddressLimits::key(remote_address(socket_))),
       peer_(describe_peer(socket_)),
       label_("conn " + std::to_string(id)),
+      repeated_([this](std::string_view line) { this->log(line); }),
       wake_writer_(socket_.get_executor()),
       deadline_timer_(socket_.get_executor()) {}
 
@@ -42,6 +60,10 @@ void Connection::start() {
 }
 
 void Connection::log(std::string_view line) { log_.log(label_ + ": " + std::string(line)); }
+
+void Connection::log_repeated(std::string_view kind, std::string_view line) {
+  if (repeated_.note(kind, line)) deadline_timer_.cancel();  // the watchdog now has a count to write
+}
 
 PlayerId Connection::player() const {
   assert(player_);
@@ -84,22 +106,19 @@ asio::awaitable<void> Connection::read_loop([[maybe_unused]] std::shared_ptr<Con
 }
 
 asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
-  std::vector<std::vector<std::uint8_t>> batch;
-  std::vector<asio::const_buffer> buffers;
   while (socket_.is_open()) {
     if (!outbox_.empty()) {
-      batch.assign(std::make_move_iterator(outbox_.begin()), std::make_move_iterator(outbox_.end()));
-      outbox_.clear();
-      outbox_bytes_ = 0;
-      buffers.clear();
-      for (const auto& frame : batch) buffers.emplace_back(asio::buffer(frame));
+      in_flight_.swap(outbox_);
+      write_started_ = Clock::now();
       asio::error_code ec;
-      co_await asio::async_write(socket_, buffers, asio::redirect_error(asio::use_awaitable, ec));
+      co_await asio::async_write(socket_, asio::buffer(in_flight_), asio::redirect_error(asio::use_awaitable, ec));
       if (ec) {
         close("write failed: " + ec.message(), std::nullopt);
         finish();
         co_return;
       }
+      in_flight_.clear();
+      if (in_flight_.capacity() > kKeptBufferBytes) in_flight_.shrink_to_fit();
       continue;
     }
     if (state_ == State::Closing) {
@@ -116,7 +135,9 @@ asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Co
 
 asio::awaitable<void> Connection::watch_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
   while (socket_.is_open()) {
-    deadline_timer_.expires_at(deadline());
+    // Counts of repeated lines come out every few seconds, even when the
+    // repeats have stopped.
+    deadline_timer_.expires_at(std::min(deadline(), repeated_.flush_due()));
     asio::error_code ec;
     co_await deadline_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (!socket_.is_open()) co_return;
@@ -154,13 +175,7 @@ void Connection::on_frame(const wire::Frame& frame) {
         reject("second HELLO");
       }
       return;
-    case wire::Kind::Ping:
-      if (const auto nonce = wire::decode_u64(frame.body)) {
-        send_frame(wire::Kind::Pong, wire::encode_u64(*nonce));
-      } else {
-        reject("PING shorter than its nonce");
-      }
-      return;
+    case wire::Kind::Ping: on_ping(frame.body); return;
     case wire::Kind::Pong: return;
     case wire::Kind::Data: on_data(frame.body); return;
     case wire::Kind::Name: on_name(frame.body); return;
@@ -181,6 +196,21 @@ void Connection::on_frame_while_draining(const wire::Frame& frame) {
     case wire::Kind::Name: on_name(frame.body); return;
     default: return;
   }
+}
+
+void Connection::on_ping(std::span<const std::uint8_t> body) {
+  const auto nonce = wire::decode_u64(body);
+  if (!nonce) {
+    reject("PING shorter than its nonce");
+    return;
+  }
+  // Before HELLO nobody is known to be playing yet: a few PINGs are answered
+  // (a client may measure the link), a stream of them is abuse.
+  if (state_ == State::AwaitingHello && ++pings_before_hello_ > rules_.pings_before_hello) {
+    reject("PING before HELLO beyond " + std::to_string(rules_.pings_before_hello));
+    return;
+  }
+  send_frame(wire::Kind::Pong, wire::encode_u64(*nonce));
 }
 
 void Connection::on_hello(std::span<const std::uint8_t> body) {
@@ -242,34 +272,48 @@ void Connection::on_name(std::span<const std::uint8_t> body) {
 
 void Connection::reject(std::string_view why) {
   ++rejected_;
-  log("rejected message (" + std::to_string(rejected_) + " of " + std::to_string(rules_.max_rejected_messages) +
-      "): " + std::string(why));
+  log_repeated("rejected messages", "rejected message (" + std::to_string(rejected_) + " of " +
+                                        std::to_string(rules_.max_rejected_messages) + "): " + std::string(why));
   if (rejected_ < rules_.max_rejected_messages) return;
   drain_input_ = false;
   close("too many rejected messages", ByeReason::TooManyRejected);
 }
 
-void Connection::send_data(std::span<const std::uint8_t> message) {
+void Connection::send_data(std::span<const std::uint8_t> message, Delivery delivery) {
   assert(!message.empty() && message.size() <= wire::kMaxMessage);
-  send_frame(wire::Kind::Data, message);
+  send_frame(wire::Kind::Data, message, delivery);
 }
 
-void Connection::send_frame(wire::Kind kind, std::span<const std::uint8_t> body) {
+bool Connection::writer_stalled() const {
+  return !in_flight_.empty() && Clock::now() - write_started_ >= rules_.write_stall;
+}
+
+void Connection::send_frame(wire::Kind kind, std::span<const std::uint8_t> body, Delivery delivery) {
   if (state_ == State::Closing || !socket_.is_open()) return;
-  enqueue(kind, body);
-  if (outbox_bytes_ > rules_.max_queued_bytes) {
-    close("not reading: over " + std::to_string(rules_.max_queued_bytes) + " bytes queued", std::nullopt);
-    finish();
+  const std::size_t queued = queued_bytes();
+  if (queued > rules_.max_queued_bytes) {
+    // Behind but still taking bytes: a broadcast can wait for the next one,
+    // an answer is queued up to a hard limit. One whose writes do not go
+    // through at all is not reading.
+    const bool hard = queued > kHardLimitFactor * rules_.max_queued_bytes;
+    if (writer_stalled() || hard) {
+      close("not reading: " + std::to_string(queued) + " bytes queued", std::nullopt);
+      finish();
+      return;
+    }
+    if (delivery == Delivery::Droppable) {
+      log_repeated("broadcasts skipped", "behind on reading: broadcast skipped, " + std::to_string(queued) +
+                                              " bytes queued");
+      return;
+    }
   }
+  enqueue(kind, body);
 }
 
 void Connection::enqueue(wire::Kind kind, std::span<const std::uint8_t> body) {
-  std::vector<std::uint8_t> frame;
-  const bool fits = wire::append_frame(frame, kind, body);
+  const bool fits = wire::append_frame(outbox_, kind, body);
   assert(fits);
   if (!fits) return;
-  outbox_bytes_ += frame.size();
-  outbox_.push_back(std::move(frame));
   wake_writer_.cancel();
 }
 
@@ -297,7 +341,10 @@ void Connection::finish() {
   socket_.close(ignored);
   wake_writer_.cancel();
   deadline_timer_.cancel();
+  repeated_.flush();
   log("closed");
+  // Nothing queued is sent any more; give the memory back now.
+  std::vector<std::uint8_t>().swap(outbox_);
 }
 
 }  // namespace poromina::server

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "linkwell/wire/Frame.h"
+#include "server/ConnectionLogSummary.h"
 #include "server/HelloCheck.h"
 #include "server/Logger.h"
 #include "server/ServerConfig.h"
@@ -40,6 +41,10 @@ enum class ByeReason : std::uint8_t {
 };
 
 class Connection;
+
+// Whether a message may be left out for a peer that is behind: a broadcast
+// chat line may, an answer to the peer's own request may not.
+enum class Delivery { Required, Droppable };
 
 // What a connection asks of the server it belongs to.
 class ConnectionHost {
@@ -61,14 +66,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void start();
 
-  void send_data(std::span<const std::uint8_t> message);
+  void send_data(std::span<const std::uint8_t> message, Delivery delivery = Delivery::Required);
   // Drops a message and counts it; too many close the connection.
   void reject(std::string_view why);
   // Sends BYE (if given) after what is queued, then closes.
   void close(std::string_view why, std::optional<ByeReason> bye);
   void log(std::string_view line);
+  // A line that may repeat often: `kind` groups the repeats into one count.
+  void log_repeated(std::string_view kind, std::string_view line);
 
   std::uint64_t id() const { return id_; }
+  // The peer's address as AddressLimits counts it.
+  const std::string& address_key() const { return address_key_; }
+  bool awaiting_hello() const { return state_ == State::AwaitingHello; }
+  bool is_open() const { return socket_.is_open(); }
+  // Bytes waiting for the writer, the batch being written included.
+  std::size_t queued_bytes() const { return outbox_.size() + in_flight_.size(); }
   bool is_player() const { return player_.has_value(); }
   PlayerId player() const;
   const std::string& player_key() const { return key_; }
@@ -88,8 +101,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_hello(std::span<const std::uint8_t> body);
   void on_data(std::span<const std::uint8_t> body);
   void on_name(std::span<const std::uint8_t> body);
-  void send_frame(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
+  void on_ping(std::span<const std::uint8_t> body);
+  void send_frame(linkwell::wire::Kind kind, std::span<const std::uint8_t> body,
+                  Delivery delivery = Delivery::Required);
   void enqueue(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
+  bool writer_stalled() const;
   Clock::time_point deadline() const;
   void on_deadline();
   void finish();
@@ -99,13 +115,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   LinkRules rules_;
   Logger& log_;
   std::uint64_t id_ = 0;
+  std::string address_key_;
   std::string peer_;
   std::string label_;  // "conn N" plus the player once known
+  ConnectionLogSummary repeated_;
 
   State state_ = State::AwaitingHello;
   linkwell::wire::FrameReader frames_;
-  std::deque<std::vector<std::uint8_t>> outbox_;
-  std::size_t outbox_bytes_ = 0;
+  // Frames back to back, so what is queued costs what it counts.
+  std::vector<std::uint8_t> outbox_;
+  std::vector<std::uint8_t> in_flight_;  // the writer's current batch
+  Clock::time_point write_started_{};  // of the batch in flight
+  std::size_t pings_before_hello_ = 0;
   asio::steady_timer wake_writer_;
   asio::steady_timer deadline_timer_;
   Clock::time_point opened_at_ = Clock::now();

@@ -1,5 +1,6 @@
 #include "server/GameServer.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,22 @@ namespace poromina::server {
 namespace {
 
 HandlerSettings handler_settings(const ServerConfig& config) {
-  return HandlerSettings{config.information, config.link.max_chat_bytes};
+  HandlerSettings settings;
+  settings.information = config.information;
+  settings.max_chat_bytes = config.link.max_chat_bytes;
+  settings.max_prefecture = config.requests.max_prefecture;
+  settings.max_country = config.requests.max_country;
+  settings.chat_lines_per_minute = config.requests.chat_lines_per_minute;
+  settings.chat_burst = config.requests.chat_burst;
+  return settings;
+}
+
+constexpr std::chrono::seconds kRefusedLogEvery{5};
+
+AddressRules address_rules(const ServerConfig& config) {
+  AddressRules rules = config.addresses;
+  rules.report_window_seconds = config.world.report_window_seconds;
+  return rules;
 }
 
 std::optional<asio::ip::tcp::endpoint> resolve(asio::io_context& io, const Endpoint& where, std::string* error) {
@@ -32,10 +48,14 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       config_(config),
       store_(store),
       log_(log),
+      clock_(clock),
       world_(config.world, clock),
       handler_(world_, handler_settings(config)),
       acceptor_(io),
-      save_timer_(io) {}
+      save_timer_(io),
+      broadcasts_(io.get_executor(), kBroadcastSlice, kBroadcastsWaiting,
+                  [](Connection& c, std::span<const std::uint8_t> m) { c.send_data(m, Delivery::Droppable); }),
+      addresses_(address_rules(config)) {}
 
 GameServer::~GameServer() = default;
 
@@ -86,11 +106,51 @@ asio::awaitable<void> GameServer::accept_loop() {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
-    const std::uint64_t id = next_connection_id_++;
-    auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
-    connections_.emplace(id, connection);
-    connection->start();
+    take(std::move(socket));
+    take_waiting_sockets();
   }
+}
+
+// Each awaited accept waits for a whole turn of the loop, which at thousands
+// of players is long: the sockets already waiting are taken at once, a
+// bounded number per turn.
+void GameServer::take_waiting_sockets() {
+  asio::error_code ec;
+  acceptor_.non_blocking(true, ec);
+  for (int n = 0; n < kAcceptsPerTurn && !ec && !stopping_; ++n) {
+    asio::ip::tcp::socket socket(io_);
+    acceptor_.accept(socket, ec);
+    if (!ec) take(std::move(socket));
+  }
+}
+
+void GameServer::take(asio::ip::tcp::socket socket) {
+  if (!admit_socket(socket)) return;
+  const std::uint64_t id = next_connection_id_++;
+  auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
+  connections_.emplace(id, connection);
+  awaiting_hello_.insert(id);
+  connection->start();
+}
+
+// Kept as a set of ids, not counted over all connections: an accept must
+// not cost O(players).
+std::size_t GameServer::unwelcomed_connections() const { return awaiting_hello_.size(); }
+
+// Connections cost memory before they say who they are; a flood of them is
+// turned away at the door, with one log line every few seconds.
+bool GameServer::admit_socket(const asio::ip::tcp::socket& socket) {
+  if (unwelcomed_connections() < config_.admission.max_unwelcomed_connections) return true;
+  ++refused_sockets_;
+  const auto now = clock_.steady_now();
+  if (now - refused_logged_at_ >= kRefusedLogEvery) {
+    log_.log("game: refused " + std::to_string(refused_sockets_) + " connection(s): " +
+             std::to_string(config_.admission.max_unwelcomed_connections) + " are already waiting for HELLO");
+    refused_sockets_ = 0;
+    refused_logged_at_ = now;
+  }
+  (void)socket;  // closed as it goes out of scope
+  return false;
 }
 
 asio::awaitable<void> GameServer::save_loop() {
@@ -112,11 +172,17 @@ bool GameServer::save(std::string* error) {
 }
 
 HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::Hello& hello) {
+  awaiting_hello_.erase(connection.id());  // welcomed or turned away, it waits no more
   if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping", {}};
   const std::string key = is_valid_guid(hello.guid) ? player_key(hello.guid) : std::string();
   const auto previous = key.empty() ? nullptr : online_connection(key);
   HelloDecision decision = check_hello(hello, config_.admission, online_.size(), previous != nullptr);
   if (decision.verdict != HelloDecision::Verdict::Accept) return decision;
+  const auto now = clock_.steady_now();
+  addresses_.forget_idle(now);
+  if (!world_.find(key) && !addresses_.allow_new_player(connection.address_key(), now)) {
+    return {HelloDecision::Verdict::ServerFull, "too many new players from " + connection.address_key(), {}};
+  }
   if (previous) {
     // The older session gives way; its closing must not log the player out.
     online_.erase(key);
@@ -130,13 +196,23 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
 }
 
 void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> message) {
-  HandleResult result = handler_.handle(connection.player(), message);
+  const auto now = clock_.steady_now();
+  const Sender sender{now, &addresses_.kills(connection.address_key(), now)};
+  HandleResult result = handler_.handle(connection.player(), message, sender);
   switch (result.verdict) {
     case HandleResult::Verdict::Rejected: connection.reject(result.problem); return;
-    case HandleResult::Verdict::Unknown: connection.log("ignored message: " + result.problem); return;
+    case HandleResult::Verdict::Unknown:
+      connection.log_repeated("ignored messages", "ignored message: " + result.problem);
+      return;
     case HandleResult::Verdict::Answered: break;
   }
-  if (!result.note.empty()) connection.log(result.note);
+  if (!result.note.empty()) {
+    if (result.note_kind.empty()) {
+      connection.log(result.note);
+    } else {
+      connection.log_repeated(result.note_kind, result.note);
+    }
+  }
   for (const auto& reply : result.replies) connection.send_data(reply);
   if (result.broadcast) broadcast(*result.broadcast);
 }
@@ -151,6 +227,7 @@ void GameServer::rename(Connection& connection, const std::string& nickname) {
 
 void GameServer::closed(Connection& connection) {
   connections_.erase(connection.id());
+  awaiting_hello_.erase(connection.id());
   if (!connection.is_player()) return;
   const auto found = online_.find(connection.player_key());
   if (found == online_.end() || found->second.lock().get() != &connection) return;
@@ -159,12 +236,10 @@ void GameServer::closed(Connection& connection) {
 }
 
 void GameServer::broadcast(std::span<const std::uint8_t> message) {
-  // Collect first: a send can close a connection, which edits online_.
-  std::vector<std::shared_ptr<Connection>> targets;
-  for (const auto& [key, weak] : online_) {
-    if (auto connection = weak.lock()) targets.push_back(std::move(connection));
-  }
-  for (const auto& connection : targets) connection->send_data(message);
+  std::vector<std::weak_ptr<Connection>> targets;
+  targets.reserve(online_.size());
+  for (const auto& [key, weak] : online_) targets.push_back(weak);
+  broadcasts_.send(std::move(targets), message);
 }
 
 std::shared_ptr<Connection> GameServer::online_connection(const std::string& key) const {
@@ -175,6 +250,9 @@ std::shared_ptr<Connection> GameServer::online_connection(const std::string& key
 void GameServer::reconfigure(const ServerConfig& config) {
   config_.admission = config.admission;
   config_.link = config.link;
+  config_.requests = config.requests;
+  config_.addresses = config.addresses;
+  addresses_.set_rules(address_rules(config));
   config_.information = config.information;
   config_.world = config.world;
   config_.flush_interval = config.flush_interval;

@@ -9,10 +9,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "server/AddressLimits.h"
 #include "server/Clock.h"
 #include "server/Connection.h"
 #include "server/Logger.h"
+#include "server/PacedBroadcast.h"
 #include "server/RequestHandler.h"
 #include "server/ServerConfig.h"
 #include "server/World.h"
@@ -50,23 +53,37 @@ class GameServer final : public ConnectionHost {
 
  private:
   asio::awaitable<void> accept_loop();
+  void take_waiting_sockets();
+  void take(asio::ip::tcp::socket socket);
+  static constexpr int kAcceptsPerTurn = 64;
   asio::awaitable<void> save_loop();
   void broadcast(std::span<const std::uint8_t> message);
+  std::size_t unwelcomed_connections() const;
+  bool admit_socket(const asio::ip::tcp::socket& socket);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
 
   asio::io_context& io_;
   ServerConfig config_;
   WorldStore& store_;
   Logger& log_;
+  const Clock& clock_;
   World world_;
   RequestHandler handler_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer save_timer_;
+  // Chat lines reach the players this many per turn of the loop.
+  static constexpr std::size_t kBroadcastSlice = 64;
+  static constexpr std::size_t kBroadcastsWaiting = 16;
+  PacedBroadcast<Connection> broadcasts_;
   std::uint16_t port_ = 0;
   std::uint64_t next_connection_id_ = 1;
+  AddressLimits addresses_;
+  std::size_t refused_sockets_ = 0;  // since the last line about them
+  std::chrono::steady_clock::time_point refused_logged_at_{};
   bool stopping_ = false;
   // Weak: the connections own themselves through their coroutines.
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
+  std::unordered_set<std::uint64_t> awaiting_hello_;  // ids accepted that have not sent HELLO
   std::unordered_map<std::string, std::weak_ptr<Connection>> online_;  // by player key
 };
 

@@ -1,12 +1,15 @@
 #include "server/KillAllowance.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace poromina::server {
 
-KillAllowance::KillAllowance(std::uint32_t kills_per_second, std::uint32_t window_seconds, TimePoint start)
+KillAllowance::KillAllowance(std::uint32_t kills_per_second, std::uint32_t window_seconds, TimePoint start,
+                             std::uint32_t initial_seconds)
     : rate_(kills_per_second),
       ceiling_milli_(static_cast<std::uint64_t>(kills_per_second) * window_seconds * 1000),
+      credit_milli_(std::min(ceiling_milli_, static_cast<std::uint64_t>(kills_per_second) * initial_seconds * 1000)),
       last_(start) {}
 
 void KillAllowance::refill(TimePoint now) {
@@ -25,6 +28,15 @@ std::uint32_t KillAllowance::take(std::uint32_t requested, TimePoint now) {
   const std::uint64_t accepted = std::min<std::uint64_t>(requested, credit_milli_ / 1000);
   credit_milli_ -= accepted * 1000;
   return static_cast<std::uint32_t>(accepted);
+}
+
+}  // namespace poromina::server
+
+namespace poromina::server {
+
+std::uint32_t KillAllowance::available(TimePoint now) {
+  refill(now);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(credit_milli_ / 1000, UINT32_MAX));
 }
 
 }  // namespace poromina::server

@@ -9,15 +9,24 @@
 
 namespace poromina::server {
 
+// The client reports its kills every 3 s. Kills it made while the server was
+// down (it keeps them) come in the first report after it is back, so a new
+// allowance starts with one such window of credit rather than none.
+inline constexpr std::uint32_t kFirstReportWindowSeconds = 3;
+
 class KillAllowance {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // Starts with no credit, so a reconnect does not earn a burst.
-  KillAllowance(std::uint32_t kills_per_second, std::uint32_t window_seconds, TimePoint start);
+  // Starts with `initial_seconds` of credit; made once per player per run, so
+  // reconnecting does not earn another burst.
+  KillAllowance(std::uint32_t kills_per_second, std::uint32_t window_seconds, TimePoint start,
+                std::uint32_t initial_seconds = kFirstReportWindowSeconds);
 
   // The part of `requested` that is accepted.
   std::uint32_t take(std::uint32_t requested, TimePoint now);
+  // What take() would accept at most now.
+  std::uint32_t available(TimePoint now);
 
  private:
   void refill(TimePoint now);

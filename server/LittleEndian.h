@@ -22,6 +22,10 @@ class ByteWriter {
  public:
   static constexpr std::size_t kCapacity = 1448;
 
+  ByteWriter() = default;
+  // The size the caller expects; the buffer is fixed, so it needs no reserving.
+  explicit ByteWriter(std::size_t /*expected_size*/) {}
+
   void u8(std::uint8_t v) { put(v, 1); }
   void u16(std::uint16_t v) { put(v, 2); }
   void i16(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }

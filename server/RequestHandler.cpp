@@ -1,5 +1,6 @@
 #include "server/RequestHandler.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -32,7 +33,8 @@ Message chat_message(const ChatLine& line) {
 RequestHandler::RequestHandler(World& world, HandlerSettings settings)
     : world_(world), settings_(std::move(settings)) {}
 
-HandleResult RequestHandler::handle(PlayerId player, std::span<const std::uint8_t> message) {
+HandleResult RequestHandler::handle(PlayerId player, std::span<const std::uint8_t> message, const Sender& sender) {
+  sender_ = sender;
   DecodedRequest decoded = decode_client_request(message);
   switch (decoded.outcome) {
     case DecodedRequest::Outcome::Malformed: return rejected(std::move(decoded.problem));
@@ -54,12 +56,26 @@ HandleResult RequestHandler::answer(PlayerId, const InformationRequest&) {
   return reply(std::move(*encoded));
 }
 
+// Every number that is stored becomes a ranking row for good, so only the
+// client's own tables are taken.
+std::optional<std::string> RequestHandler::area_problem(std::int16_t prefecture, std::int16_t country) const {
+  if (prefecture < 0 || prefecture > settings_.max_prefecture) {
+    return "prefecture " + std::to_string(prefecture) + " is not 0 to " + std::to_string(settings_.max_prefecture);
+  }
+  if (country < 0 || country > settings_.max_country) {
+    return "country " + std::to_string(country) + " is not 0 to " + std::to_string(settings_.max_country);
+  }
+  return std::nullopt;
+}
+
 HandleResult RequestHandler::answer(PlayerId player, const PrefectureSet& r) {
+  if (auto problem = area_problem(r.prefecture, 0)) return rejected(std::move(*problem));
   world_.set_area(player, AreaKind::Prefecture, r.prefecture);
   return {};
 }
 
 HandleResult RequestHandler::answer(PlayerId player, const CountrySet& r) {
+  if (auto problem = area_problem(0, r.country)) return rejected(std::move(*problem));
   world_.set_area(player, AreaKind::Country, r.country);
   return {};
 }
@@ -70,16 +86,22 @@ HandleResult RequestHandler::answer(PlayerId player, const PopulationRequest&) {
 }
 
 HandleResult RequestHandler::answer(PlayerId player, const ExterminationReport& r) {
-  const KillOutcome outcome =
-      world_.report_kills(player, static_cast<std::uint32_t>(r.kills), r.prefecture, r.country);
+  if (auto problem = area_problem(r.prefecture, r.country)) return rejected("kill report: " + *problem);
+  const auto requested = static_cast<std::uint32_t>(r.kills);
+  // The address's shared credit bounds what the player's own may accept.
+  const std::uint32_t offered =
+      sender_.address_kills ? std::min(requested, sender_.address_kills->available(sender_.now)) : requested;
+  const KillOutcome outcome = world_.report_kills(player, offered, r.prefecture, r.country);
+  if (sender_.address_kills) sender_.address_kills->take(outcome.accepted, sender_.now);
   HandleResult out;
-  if (outcome.accepted < outcome.requested) {
-    out.note = "kill report of " + std::to_string(outcome.requested) + " capped to " +
-               std::to_string(outcome.accepted);
+  if (outcome.accepted < requested) {
+    out.note = "kill report of " + std::to_string(requested) + " capped to " + std::to_string(outcome.accepted);
+    out.note_kind = "capped kill reports";
   }
   if (outcome.laps_started > 0) {
     if (!out.note.empty()) out.note += "; ";
     out.note += "lap " + std::to_string(world_.counters().lap) + " started";
+    out.note_kind.clear();  // a new lap is always worth its own line
   }
   return out;
 }
@@ -107,7 +129,20 @@ HandleResult RequestHandler::answer(PlayerId player, const CountryRankingRequest
       AreaRankingHead{reply_code::kCountryRanking, ranking.own_rank, ranking.own_points}, ranking.rows));
 }
 
+bool RequestHandler::chat_allowed(PlayerId player, std::chrono::steady_clock::time_point now) {
+  if (settings_.chat_lines_per_minute <= 0) return true;
+  auto found = chat_buckets_.find(player);
+  if (found == chat_buckets_.end()) {
+    found = chat_buckets_
+                .emplace(player, RateBucket(settings_.chat_lines_per_minute / 60.0,
+                                            static_cast<double>(settings_.chat_burst), now))
+                .first;
+  }
+  return found->second.take_one(now);
+}
+
 HandleResult RequestHandler::answer(PlayerId player, const ChatSend& r) {
+  if (!chat_allowed(player, sender_.now)) return rejected("chat faster than the countdown allows");
   if (r.text.empty()) return rejected("empty chat text");
   if (r.text.size() > settings_.max_chat_bytes) {
     return rejected("chat text of " + std::to_string(r.text.size()) + " bytes, limit " +

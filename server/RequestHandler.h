@@ -3,14 +3,18 @@
 // and, for chat, one message for every player. No sockets here, so every
 // request can be tested as bytes in, bytes out.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "server/ClientRequest.h"
+#include "server/KillAllowance.h"
+#include "server/RateBucket.h"
 #include "server/ServerMessage.h"
 #include "server/World.h"
 
@@ -19,6 +23,19 @@ namespace poromina::server {
 struct HandlerSettings {
   std::string information;
   std::size_t max_chat_bytes = 400;
+  // Area numbers of the client's tables; 0 is "not chosen".
+  std::int16_t max_prefecture = 48;
+  std::int16_t max_country = 20;
+  // Chat lines a player may send; 0 for no limit. The client's countdown
+  // lets a player send one line every few seconds.
+  double chat_lines_per_minute = 0;
+  std::size_t chat_burst = 5;
+};
+
+// Who sent the message, as far as the limits care.
+struct Sender {
+  std::chrono::steady_clock::time_point now{};
+  KillAllowance* address_kills = nullptr;  // shared by the sender's address; none: no such limit
 };
 
 struct HandleResult {
@@ -30,6 +47,7 @@ struct HandleResult {
   Verdict verdict = Verdict::Answered;
   std::string problem;  // why Rejected or Unknown
   std::string note;     // something worth a log line even though it was answered
+  std::string note_kind;  // when not empty, such notes may repeat and are summarised under it
   std::vector<Message> replies;
   std::optional<Message> broadcast;
 };
@@ -38,10 +56,13 @@ class RequestHandler {
  public:
   RequestHandler(World& world, HandlerSettings settings);
 
-  HandleResult handle(PlayerId player, std::span<const std::uint8_t> message);
+  HandleResult handle(PlayerId player, std::span<const std::uint8_t> message, const Sender& sender = {});
   void set_settings(HandlerSettings settings) { settings_ = std::move(settings); }
 
  private:
+  std::optional<std::string> area_problem(std::int16_t prefecture, std::int16_t country) const;
+  bool chat_allowed(PlayerId player, std::chrono::steady_clock::time_point now);
+
   HandleResult answer(PlayerId player, const InformationRequest&);
   HandleResult answer(PlayerId player, const PrefectureSet& r);
   HandleResult answer(PlayerId player, const CountrySet& r);
@@ -56,6 +77,8 @@ class RequestHandler {
 
   World& world_;
   HandlerSettings settings_;
+  Sender sender_;  // of the message being handled
+  std::unordered_map<PlayerId, RateBucket> chat_buckets_;
 };
 
 }  // namespace poromina::server

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/AddressLimits.h"
 #include "server/LogLevel.h"
 #include "server/World.h"
 
@@ -27,6 +28,16 @@ struct AdmissionRules {
   std::int32_t min_version = 11;
   std::size_t max_players = 1000;
   std::size_t max_nickname_bytes = 32;
+  // Connections that have not sent HELLO yet; more are closed at once.
+  std::size_t max_unwelcomed_connections = 256;
+};
+
+// What a player's messages may ask for.
+struct RequestRules {
+  std::int16_t max_prefecture = 48;
+  std::int16_t max_country = 20;
+  double chat_lines_per_minute = 20;
+  std::size_t chat_burst = 5;
 };
 
 struct LinkRules {
@@ -35,6 +46,11 @@ struct LinkRules {
   std::size_t max_rejected_messages = 10;  // per connection; this many closes it
   std::size_t max_chat_bytes = 400;
   std::size_t max_queued_bytes = 256 * 1024;  // a reader this far behind is dropped
+  // A peer whose writes have not gone through for this long, with answers
+  // waiting, does not read; one that is merely behind only misses broadcasts.
+  std::chrono::milliseconds write_stall{5000};
+  // PINGs answered before HELLO; the rest count as rejected messages.
+  std::size_t pings_before_hello = 4;
   // How long a closing connection may take to deliver its BYE and see the
   // peer hang up before it is cut.
   std::chrono::milliseconds close_linger{2000};
@@ -45,6 +61,13 @@ struct StatusConfig {
   bool maintenance = false;
   std::string public_host;       // written in the status file; the game host when empty
   std::uint16_t public_port = 0;  // the game port when 0
+  // Slow or idle clients must not keep the file from others: each connection
+  // has this long in all, one address holds only so many at once, and
+  // enough workers serve the rest.
+  std::size_t workers = 16;
+  std::size_t connections_per_address = 8;
+  std::size_t max_connections = 512;
+  std::chrono::seconds request_timeout{10};
   std::filesystem::path certificate_file;  // both set: the status is served over HTTPS
   std::filesystem::path private_key_file;
 
@@ -55,6 +78,8 @@ struct ServerConfig {
   Endpoint game_listen{"127.0.0.1", 7000};
   AdmissionRules admission;
   LinkRules link;
+  RequestRules requests;
+  AddressRules addresses;
   StatusConfig status;
   WorldRules world;
   std::string information;  // sent on request when not empty

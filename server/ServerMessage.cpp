@@ -31,7 +31,7 @@ std::string_view row_name(const std::string& name) {
 
 std::optional<Message> encode_information(std::string_view text) {
   if (4 + text.size() > kMaxMessageBytes) return std::nullopt;
-  ByteWriter out;
+  ByteWriter out(4 + text.size());
   out.i16(reply_code::kInformation);
   out.i16(static_cast<std::int16_t>(text.size()));
   out.text(text);
@@ -40,7 +40,7 @@ std::optional<Message> encode_information(std::string_view text) {
 
 Message encode_population(std::uint64_t population, std::uint64_t total_points, std::uint64_t total_rank,
                           std::int16_t lap) {
-  ByteWriter out;
+  ByteWriter out(20);
   out.i16(reply_code::kPopulation);
   out.u64(population);
   out.u32(wire_u32(total_points));
@@ -59,7 +59,7 @@ Message encode_player_ranking(const PlayerRankingHead& head, const std::vector<N
     used += row_size;
     ++count;
   }
-  ByteWriter out;
+  ByteWriter out(used);
   out.i16(reply_code::kRanking);
   out.i16(head.type);
   out.u32(wire_u32(head.my_rank));
@@ -79,7 +79,7 @@ Message encode_area_ranking(const AreaRankingHead& head, const std::vector<AreaR
   constexpr std::size_t head_size = 10;
   constexpr std::size_t row_size = 6;
   const std::size_t count = std::min(rows.size(), (kMaxMessageBytes - head_size) / row_size);
-  ByteWriter out;
+  ByteWriter out(head_size + count * row_size);
   out.i16(head.code);
   out.i16(wire_i16(head.own_rank));
   out.u32(wire_u32(head.own_points));
@@ -94,7 +94,7 @@ Message encode_area_ranking(const AreaRankingHead& head, const std::vector<AreaR
 std::optional<Message> encode_chat(const ChatLineView& line) {
   const std::size_t size = kChatOverhead + line.name.size() + line.text.size() + line.stamp.size();
   if (size > kMaxMessageBytes) return std::nullopt;
-  ByteWriter out;
+  ByteWriter out(size);
   out.i16(reply_code::kSendChat);
   out.u16(static_cast<std::uint16_t>(line.name.size()));
   out.text(line.name);
@@ -107,7 +107,7 @@ std::optional<Message> encode_chat(const ChatLineView& line) {
 }
 
 Message encode_login_num(std::uint64_t online) {
-  ByteWriter out;
+  ByteWriter out(6);
   out.i16(reply_code::kLoginNum);
   out.u32(wire_u32(online));
   return out.take();

@@ -37,7 +37,8 @@ bool ServerRuntime::open(std::string* error) {
   }
   store_ = SqliteWorldStore::open(config_.data_dir / "world.sqlite3", error);
   if (!store_) return false;
-  game_ = std::make_unique<GameServer>(io_, config_, *store_, log_, clock_);
+  writer_ = std::make_unique<WorldStoreThread>(*store_, log_);
+  game_ = std::make_unique<GameServer>(io_, config_, *writer_, log_, clock_);
   if (!game_->open(error)) return false;
   game_port_ = game_->port();
   board_ = std::make_unique<StatusBoard>(config_.status.maintenance, status_host(config_),
@@ -52,7 +53,7 @@ void ServerRuntime::run() {
   io_.run();
   // Reports that came in while closing are saved too.
   std::string why;
-  if (!game_->save(&why)) log_.error("game: final save failed: " + why);
+  if (!game_->save(&why) || !writer_->flush(&why)) log_.error("game: final save failed: " + why);
   http_->stop();
   log_.log("server stopped");
 }

@@ -15,6 +15,7 @@
 #include "server/SqliteWorldStore.h"
 #include "server/StatusBoard.h"
 #include "server/StatusHttpServer.h"
+#include "server/WorldStoreThread.h"
 
 namespace poromina::server {
 
@@ -48,6 +49,7 @@ class ServerRuntime {
   SystemClock clock_;
   asio::io_context io_{1};
   std::unique_ptr<SqliteWorldStore> store_;
+  std::unique_ptr<WorldStoreThread> writer_;  // saves store_ off the game thread; goes before it
   std::unique_ptr<GameServer> game_;
   std::unique_ptr<StatusBoard> board_;
   std::unique_ptr<StatusHttpServer> http_;

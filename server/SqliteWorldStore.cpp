@@ -5,6 +5,10 @@
 #include <cassert>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
+
+#include "server/ServerMessage.h"
+#include "server/TextRules.h"
 
 namespace poromina::server {
 namespace {
@@ -61,6 +65,7 @@ class Statement {
     return rc == SQLITE_DONE;
   }
   std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  sqlite3_stmt* get() const { return stmt_; }
   std::string text(int column) const {
     const auto* p = sqlite3_column_text(stmt_, column);
     const int n = sqlite3_column_bytes(stmt_, column);
@@ -87,12 +92,63 @@ bool fail(sqlite3* db, std::string* error) {
 std::int64_t as_db(std::uint64_t v) { return static_cast<std::int64_t>(v); }
 std::uint64_t from_db(std::int64_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
 
-bool check_schema_version(sqlite3* db, std::string* error) {
+constexpr const char* kTables[] = {"counters", "players", "prefectures", "countries", "chat"};
+// Names come from HELLO and NAME, whose limit can be set up to this.
+constexpr std::size_t kMaxStoredName = 255;
+
+// A file that exists but lacks a table is not a world to start over on: it is
+// someone's world emptied or damaged, and only the operator can say which.
+bool check_tables(sqlite3* db, std::string* error) {
+  Statement q(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
+  if (!q.ok()) return fail(db, error);
+  std::string missing;
+  for (const char* table : kTables) {
+    q.bind(1, std::string_view(table));
+    const bool found = q.step() == SQLITE_ROW && q.integer(0) == 1;
+    sqlite3_reset(q.get());
+    if (!found) missing += (missing.empty() ? "" : ", ") + std::string(table);
+  }
+  if (missing.empty()) return true;
+  if (error) {
+    *error = "the file exists but has no " + missing +
+             " table: it is not a world file, or it was emptied; move it away to start a new world";
+  }
+  return false;
+}
+
+// A new world is made whole under another name and then moved in place, so
+// the world file never exists without its tables.
+bool create_world_file(const std::filesystem::path& file, std::string* error) {
+  const std::filesystem::path partial = file.string() + ".new";
+  std::error_code ignored;
+  std::filesystem::remove(partial, ignored);
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(partial.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+  const std::string schema = std::string("BEGIN;") + kSchema + "PRAGMA user_version = " +
+                             std::to_string(kSchemaVersion) + ";COMMIT;";
+  ok = ok && exec(db, "PRAGMA journal_mode = WAL", error) && exec(db, schema.c_str(), error);
+  if (!ok && error && error->empty()) *error = sqlite3_errmsg(db);
+  sqlite3_close(db);
+  std::error_code ec;
+  if (ok) std::filesystem::rename(partial, file, ec);
+  if (ok && ec) {
+    if (error) *error = "cannot move the new world into place: " + ec.message();
+    ok = false;
+  }
+  if (!ok) std::filesystem::remove(partial, ignored);
+  return ok;
+}
+
+std::int64_t schema_version(sqlite3* db) {
   Statement version(db, "PRAGMA user_version");
-  if (!version.ok() || version.step() != SQLITE_ROW) return fail(db, error);
-  const auto found = version.integer(0);
-  if (found == 0) return exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), error);
-  if (found != kSchemaVersion) {
+  return version.ok() && version.step() == SQLITE_ROW ? version.integer(0) : -1;
+}
+
+// Only looks: a store of another version is left as it is.
+bool check_schema_version(sqlite3* db, std::string* error) {
+  const auto found = schema_version(db);
+  if (found < 0) return fail(db, error);
+  if (found != 0 && found != kSchemaVersion) {
     if (error) *error = "store has schema version " + std::to_string(found) + ", this server knows " +
                         std::to_string(kSchemaVersion);
     return false;
@@ -135,6 +191,13 @@ bool load_players(sqlite3* db, WorldSnapshot& out, std::string* error) {
     p.total = from_db(q.integer(5));
     p.daily = from_db(q.integer(6));
     p.daily_day = static_cast<std::int32_t>(q.integer(7));
+    if (p.name.size() > kMaxStoredName || !is_valid_utf8(p.name)) {
+      if (error) {
+        *error = "stored player " + std::to_string(p.id) + " has a name of " + std::to_string(p.name.size()) +
+                 " bytes that is not UTF-8 of at most " + std::to_string(kMaxStoredName);
+      }
+      return false;
+    }
     out.players.push_back(std::move(p));
   }
   return rc == SQLITE_DONE || fail(db, error);
@@ -155,7 +218,13 @@ bool load_chat(sqlite3* db, WorldSnapshot& out, std::string* error) {
   if (!q.ok()) return fail(db, error);
   int rc = SQLITE_ROW;
   while ((rc = q.step()) == SQLITE_ROW) {
-    out.chat.push_back(ChatLine{from_db(q.integer(0)), q.text(1), from_db(q.integer(2)), q.text(3), q.text(4)});
+    ChatLine line{from_db(q.integer(0)), q.text(1), from_db(q.integer(2)), q.text(3), q.text(4)};
+    // Every kept line is sent to players as it stands, so each must fit a message.
+    if (!encode_chat(ChatLineView{line.name, line.rank, line.text, line.stamp})) {
+      if (error) *error = "stored chat line " + std::to_string(line.seq) + " does not fit one message";
+      return false;
+    }
+    out.chat.push_back(std::move(line));
   }
   return rc == SQLITE_DONE || fail(db, error);
 }
@@ -165,13 +234,22 @@ bool load_chat(sqlite3* db, WorldSnapshot& out, std::string* error) {
 std::unique_ptr<SqliteWorldStore> SqliteWorldStore::open(const std::filesystem::path& file, std::string* error) {
   auto lock = FileLock::acquire(file.string() + ".lock", error);
   if (!lock) return nullptr;
-  sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::unique_ptr<SqliteWorldStore> store(new SqliteWorldStore(std::move(lock), db));
+  std::error_code exists_error;
   std::string why;
+  if (!std::filesystem::exists(file, exists_error) && !exists_error && !create_world_file(file, &why)) {
+    if (error) *error = file.string() + ": cannot create a new world: " + why;
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  // Never created here: only a missing file is a new world, and that was made above.
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::unique_ptr<SqliteWorldStore> store(new SqliteWorldStore(std::move(lock), db));
+  // The tables are looked for first, so a file that is refused is left as it was.
+  const std::string version = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
   const bool ready = rc == SQLITE_OK && sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
+                     check_schema_version(db, &why) && check_tables(db, &why) &&
                      exec(db, "PRAGMA journal_mode = WAL", &why) && exec(db, "PRAGMA synchronous = FULL", &why) &&
-                     check_schema_version(db, &why) && exec(db, kSchema, &why);
+                     exec(db, version.c_str(), &why);
   if (!ready) {
     if (error) *error = file.string() + ": " + (why.empty() ? std::string(sqlite3_errmsg(db)) : why);
     return nullptr;
@@ -191,7 +269,7 @@ std::optional<WorldSnapshot> SqliteWorldStore::load(std::string* error) {
   return out;
 }
 
-bool SqliteWorldStore::save(const WorldChanges& changes, std::string* error) {
+bool SqliteWorldStore::save(WorldChanges changes, std::string* error) {
   if (!exec(db_, "BEGIN IMMEDIATE", error)) return false;
   if (save_in_transaction(changes, error) && exec(db_, "COMMIT", error)) return true;
   exec(db_, "ROLLBACK", nullptr);

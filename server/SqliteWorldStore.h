@@ -16,7 +16,8 @@ namespace poromina::server {
 
 class SqliteWorldStore final : public WorldStore {
  public:
-  // Creates the file and its tables when missing. Refused while another
+  // Creates the file and its tables when missing; a file that exists
+  // without them is refused, not started over. Refused while another
   // process has the same file open as a store (FILE.lock is held).
   static std::unique_ptr<SqliteWorldStore> open(const std::filesystem::path& file, std::string* error);
   ~SqliteWorldStore() override;
@@ -24,7 +25,7 @@ class SqliteWorldStore final : public WorldStore {
   SqliteWorldStore& operator=(const SqliteWorldStore&) = delete;
 
   std::optional<WorldSnapshot> load(std::string* error) override;
-  bool save(const WorldChanges& changes, std::string* error) override;
+  bool save(WorldChanges changes, std::string* error) override;
 
  private:
   SqliteWorldStore(std::unique_ptr<FileLock> lock, sqlite3* db) : lock_(std::move(lock)), db_(db) {}

@@ -32,8 +32,8 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   self->tls_ = config.tls();
   self->host_ = config.listen.host;
   httplib::Server& server = *self->server_;
-  // The status file is fetched once per client start; a few threads do.
-  server.new_task_queue = [] { return new httplib::ThreadPool(4); };
+  const std::size_t workers = config.workers;
+  server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server
   // share a port that is in use instead of being told so.
   server.set_socket_options([](socket_t sock) {
@@ -42,23 +42,31 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   });
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
+  // One request per connection: the gate's time and head checks then hold
+  // for every request.
+  server.set_keep_alive_max_count(1);
   // The query (the client adds t=... against caches) does not matter here.
   server.Get(kStatusPath, [&board](const httplib::Request&, httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
     response.set_content(board.text(), "text/plain; charset=utf-8");
   });
 
-  const std::string& host = config.listen.host;
-  if (config.listen.port == 0) {
-    const int port = server.bind_to_any_port(host);
-    self->port_ = port > 0 ? static_cast<std::uint16_t>(port) : 0;
-  } else if (server.bind_to_port(host, config.listen.port)) {
-    self->port_ = config.listen.port;
+  const int private_port = server.bind_to_any_port("127.0.0.1");
+  if (private_port <= 0) {
+    if (error) *error = "cannot listen for HTTP on a private loopback port";
+    return nullptr;
   }
-  if (self->port_ == 0) {
+  GateRules rules;
+  rules.connections_per_address = config.connections_per_address;
+  rules.max_connections = config.max_connections;
+  rules.connection_time = config.request_timeout;
+  rules.wait_for_request_head = !self->tls_;
+  self->gate_ = StatusGate::start(config.listen, static_cast<std::uint16_t>(private_port), rules, log, nullptr);
+  if (!self->gate_) {
     if (error) *error = "cannot listen for HTTP on " + to_string(config.listen) + ": " + why_cannot_listen(config.listen);
     return nullptr;
   }
+  self->port_ = self->gate_->port();
   self->thread_ = std::thread([&server] { server.listen_after_bind(); });
   // stop() is lost on a server that has not started running yet.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -78,6 +86,7 @@ std::string StatusHttpServer::url() const {
 }
 
 void StatusHttpServer::stop() {
+  if (gate_) gate_->stop();
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
 }

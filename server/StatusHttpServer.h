@@ -1,6 +1,6 @@
 #pragma once
 // Serves the status file over HTTP, or over HTTPS when a certificate and key
-// are configured, on threads of its own.
+// are configured, on threads of its own, behind a StatusGate.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "server/Logger.h"
 #include "server/ServerConfig.h"
 #include "server/StatusBoard.h"
+#include "server/StatusGate.h"
 
 namespace httplib {
 class Server;
@@ -38,6 +39,7 @@ class StatusHttpServer {
   StatusHttpServer() = default;
 
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<StatusGate> gate_;  // the public side; the server listens on a private port
   std::thread thread_;
   std::string host_;
   std::uint16_t port_ = 0;

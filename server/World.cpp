@@ -35,6 +35,7 @@ bool World::restore(const WorldSnapshot& snapshot, std::string* error) {
     if (error) *error = std::move(problem);
     return false;
   }
+  dirty_players_.clear();  // indexes into the players about to be replaced
   players_.clear();
   by_key_.clear();
   std::vector<RankOrder::Entry> entries;
@@ -46,6 +47,9 @@ bool World::restore(const WorldSnapshot& snapshot, std::string* error) {
     next_player_id_ = std::max(next_player_id_, record.id + 1);
   }
   order_.rebuild(std::move(entries));
+  // Built now, so the first report of the run does not pay for it.
+  daily_order_day_ = 0;
+  sync_daily(day_key(clock_.local_now()));
   prefectures_.clear();
   countries_.clear();
   for (const auto& a : snapshot.prefectures) prefectures_[a.number] = a.points;
@@ -135,6 +139,7 @@ KillOutcome World::report_kills(PlayerId player, std::uint32_t kills, std::int16
   p.record.daily += outcome.accepted;
   p.record.total += outcome.accepted;
   order_.raise(player, p.record.total);
+  add_daily(player, today);
   mark_player(player);
   if (p.record.prefecture != kNoArea) add_to_area(AreaKind::Prefecture, p.record.prefecture, outcome.accepted);
   if (p.record.country != kNoArea) add_to_area(AreaKind::Country, p.record.country, outcome.accepted);
@@ -174,8 +179,11 @@ PlayerRanking World::ranking_from(PlayerId player, std::int16_t type, std::size_
                                   std::size_t rows) const {
   PlayerRanking out;
   out.head = PlayerRankingHead{type, order_.rank_of(player), order_.size()};
-  for (std::size_t rank = first_rank; rank <= order_.size() && out.rows.size() < rows; ++rank) {
-    const PlayerRecord& r = players_[order_.at_rank(rank).player].record;
+  if (first_rank > order_.size()) return out;
+  out.rows.reserve(std::min(rows, order_.size() - first_rank + 1));
+  for (std::size_t id = order_.at_rank(first_rank).player; id != RankOrder::kNone && out.rows.size() < rows;
+       id = order_.next(id)) {
+    const PlayerRecord& r = players_[id].record;
     out.rows.push_back(NamedRow{r.name, r.total});
   }
   return out;
@@ -192,27 +200,40 @@ PlayerRanking World::peripheral_ranking(PlayerId player) const {
 }
 
 PlayerRanking World::daily_ranking(PlayerId player) const {
-  const std::int32_t today = day_key(clock_.local_now());
-  std::vector<PlayerId> ranked;
-  for (PlayerId id = 0; id < players_.size(); ++id) {
-    const PlayerRecord& r = players_[id].record;
-    if (r.daily_day == today && r.daily > 0) ranked.push_back(id);
-  }
-  const auto before = [&](PlayerId a, PlayerId b) {
-    const PlayerRecord& ra = players_[a].record;
-    const PlayerRecord& rb = players_[b].record;
-    return ra.daily != rb.daily ? ra.daily > rb.daily : ra.id < rb.id;
-  };
-  std::sort(ranked.begin(), ranked.end(), before);
+  sync_daily(day_key(clock_.local_now()));
   PlayerRanking out;
-  const auto mine = std::find(ranked.begin(), ranked.end(), player);
-  const std::size_t my_rank = mine == ranked.end() ? 0 : static_cast<std::size_t>(mine - ranked.begin()) + 1;
-  out.head = PlayerRankingHead{0, my_rank, ranked.size()};
-  for (std::size_t i = 0; i < ranked.size() && i < rules_.ranking_rows; ++i) {
-    const PlayerRecord& r = players_[ranked[i]].record;
+  const std::size_t my_rank = daily_order_.contains(player) ? daily_order_.rank_of(player) : 0;
+  out.head = PlayerRankingHead{0, my_rank, daily_order_.size()};
+  if (daily_order_.size() == 0) return out;
+  out.rows.reserve(std::min(rules_.ranking_rows, daily_order_.size()));
+  for (std::size_t id = daily_order_.at_rank(1).player; id != RankOrder::kNone && out.rows.size() < rules_.ranking_rows;
+       id = daily_order_.next(id)) {
+    const PlayerRecord& r = players_[id].record;
     out.rows.push_back(NamedRow{r.name, r.daily});
   }
   return out;
+}
+
+void World::add_daily(PlayerId player, std::int32_t today) {
+  sync_daily(today);
+  const PlayerRecord& r = players_[player].record;
+  if (daily_order_.contains(player)) {
+    daily_order_.raise(player, r.daily);
+  } else {
+    daily_order_.add(player, r.daily, r.id);
+  }
+}
+
+// Once per local day (and after a restore): the players with kills today.
+void World::sync_daily(std::int32_t today) const {
+  if (daily_order_day_ == today) return;
+  std::vector<RankOrder::Entry> entries;
+  for (PlayerId id = 0; id < players_.size(); ++id) {
+    const PlayerRecord& r = players_[id].record;
+    if (r.daily_day == today && r.daily > 0) entries.push_back(RankOrder::Entry{r.daily, r.id, id});
+  }
+  daily_order_.rebuild(std::move(entries));
+  daily_order_day_ = today;
 }
 
 AreaRanking World::area_ranking(PlayerId player, AreaKind kind) const {
@@ -241,6 +262,13 @@ const ChatLine& World::add_chat(PlayerId player, const std::string& text) {
   return chat_.back();
 }
 
+void World::mark_player(PlayerId player) {
+  PlayerState& p = players_[player];
+  if (p.unsaved) return;
+  p.unsaved = true;
+  dirty_players_.push_back(player);
+}
+
 const PlayerRecord& World::player(PlayerId id) const { return state(id).record; }
 
 std::optional<PlayerId> World::find(const std::string& key) const {
@@ -252,6 +280,7 @@ std::optional<PlayerId> World::find(const std::string& key) const {
 WorldChanges World::pending_changes() const {
   WorldChanges out;
   out.counters = counters_;
+  out.players.reserve(dirty_players_.size());
   for (const PlayerId id : dirty_players_) out.players.push_back(players_[id].record);
   for (const auto number : dirty_prefectures_) out.prefectures.push_back(AreaTotal{number, prefectures_.at(number)});
   for (const auto number : dirty_countries_) out.countries.push_back(AreaTotal{number, countries_.at(number)});
@@ -269,6 +298,7 @@ bool World::has_pending_changes() const {
 
 void World::mark_saved() {
   counters_dirty_ = false;
+  for (const PlayerId id : dirty_players_) players_[id].unsaved = false;
   dirty_players_.clear();
   dirty_prefectures_.clear();
   dirty_countries_.clear();

@@ -109,6 +109,7 @@ class World {
     PlayerRecord record;
     std::optional<KillAllowance> allowance;  // made on first login in this run
     bool online = false;
+    bool unsaved = false;  // listed in dirty_players_
   };
 
   static void check_rules(const WorldRules& rules);
@@ -120,7 +121,9 @@ class World {
   std::map<std::int16_t, std::uint64_t>& areas(AreaKind kind);
   const std::map<std::int16_t, std::uint64_t>& areas(AreaKind kind) const;
   PlayerRanking ranking_from(PlayerId player, std::int16_t type, std::size_t first_rank, std::size_t rows) const;
-  void mark_player(PlayerId player) { dirty_players_.insert(player); }
+  void mark_player(PlayerId player);
+  void add_daily(PlayerId player, std::int32_t today);
+  void sync_daily(std::int32_t today) const;
 
   WorldRules rules_;
   const Clock& clock_;
@@ -128,6 +131,10 @@ class World {
   std::vector<PlayerState> players_;
   std::unordered_map<std::string, PlayerId> by_key_;
   RankOrder order_;
+  // Today's kills in ranking order: a cache of the records, rebuilt from them
+  // when the local day is not the one it was built for.
+  mutable RankOrder daily_order_;
+  mutable std::int32_t daily_order_day_ = 0;
   std::map<std::int16_t, std::uint64_t> prefectures_;
   std::map<std::int16_t, std::uint64_t> countries_;
   std::deque<ChatLine> chat_;
@@ -136,7 +143,7 @@ class World {
   std::size_t online_ = 0;
 
   bool counters_dirty_ = true;  // a new world is saved once even without play
-  std::set<PlayerId> dirty_players_;
+  std::vector<PlayerId> dirty_players_;  // each once, see PlayerState::unsaved
   std::set<std::int16_t> dirty_prefectures_;
   std::set<std::int16_t> dirty_countries_;
   std::uint64_t first_unsaved_chat_seq_ = 1;

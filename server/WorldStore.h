@@ -16,7 +16,9 @@ class WorldStore {
 
   virtual std::optional<WorldSnapshot> load(std::string* error) = 0;
   // All of `changes` or nothing; false leaves the stored state as it was.
-  virtual bool save(const WorldChanges& changes, std::string* error) = 0;
+  // Taken by value so a store that writes later (WorldStoreThread) can keep
+  // the batch without copying it.
+  virtual bool save(WorldChanges changes, std::string* error) = 0;
 };
 
 }  // namespace poromina::server

@@ -14,6 +14,7 @@
 #include "server/CommandLine.h"
 #include "server/ConfigFile.h"
 #include "server/Logger.h"
+#include "server/OpenFileLimit.h"
 #include "server/ServerRuntime.h"
 
 namespace {
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   HeldStopSignals held;
   Logger log;
   log.set_level(config.log_level);
+  log.log(raise_open_file_limit());
   auto runtime = ServerRuntime::create(config, log, &error);
   if (!runtime) {
     log.error("cannot start: " + error);

@@ -27,6 +27,7 @@ class ChildProcess {
   // The exit status, 128 + N after signal N; nullopt when still running at the deadline.
   std::optional<int> wait_for(std::chrono::milliseconds limit);
   void send_signal(int number) const;
+  pid_t pid() const { return pid_; }
 
  private:
   explicit ChildProcess(pid_t pid) : pid_(pid) {}

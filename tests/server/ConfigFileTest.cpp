@@ -173,3 +173,61 @@ TEST(ConfigFile, LogLevel) {
 
 }  // namespace
 }  // namespace poromina::server
+
+namespace poromina::server {
+namespace {
+
+TEST(ConfigFile, ReadsTheLimitsAgainstAbuse) {
+  const char* text = R"(
+[game]
+max_unwelcomed_connections = 40
+max_prefecture = 50
+max_country = 25
+chat_lines_per_minute = 6
+chat_burst = 2
+new_players_per_address_per_minute = 3
+new_players_per_address_burst = 30
+
+[status]
+workers = 32
+connections_per_address = 4
+max_connections = 100
+request_timeout_seconds = 7
+
+[world]
+kills_per_second_per_address = 900
+)";
+  ServerConfig c;
+  std::string error;
+  ASSERT_TRUE(load_config_text(text, "test.toml", "/base", c, &error)) << error;
+  EXPECT_EQ(c.admission.max_unwelcomed_connections, 40u);
+  EXPECT_EQ(c.requests.max_prefecture, 50);
+  EXPECT_EQ(c.requests.max_country, 25);
+  EXPECT_EQ(c.requests.chat_lines_per_minute, 6.0);
+  EXPECT_EQ(c.requests.chat_burst, 2u);
+  EXPECT_EQ(c.addresses.new_players_per_minute, 3.0);
+  EXPECT_EQ(c.addresses.new_players_burst, 30u);
+  EXPECT_EQ(c.addresses.kills_per_second, 900u);
+  EXPECT_EQ(c.status.workers, 32u);
+  EXPECT_EQ(c.status.connections_per_address, 4u);
+  EXPECT_EQ(c.status.max_connections, 100u);
+  EXPECT_EQ(c.status.request_timeout, std::chrono::seconds(7));
+
+  // Bounds that would switch a limit off by accident are refused, with the line.
+  const struct {
+    const char* text;
+    const char* message;
+  } bad[] = {
+      {"[game]\nmax_prefecture = 0\n", "t:2: game.max_prefecture: expected an integer from 1 to 32767, got 0"},
+      {"[status]\nworkers = 0\n", "t:2: status.workers: expected an integer from 1 to 1024, got 0"},
+      {"[status]\nconnections_per_address = -1\n", "t:2: status.connections_per_address: expected an integer"},
+  };
+  for (const auto& b : bad) {
+    ServerConfig d;
+    EXPECT_FALSE(load_config_text(b.text, "t", "/", d, &error));
+    EXPECT_EQ(error.rfind(b.message, 0), 0u) << error;
+  }
+}
+
+}  // namespace
+}  // namespace poromina::server

@@ -133,6 +133,52 @@ TEST_F(WorldTest, DailyRankingCountsTodayOnly) {
   EXPECT_EQ(world_.standing(a).total, 53u);
 }
 
+// The daily order is kept apart from the stored records: it must come back
+// from them after a restore, rank ties by registration, and start empty on
+// a new day without a report.
+TEST_F(WorldTest, DailyRankingAfterRestoreAndAcrossDays) {
+  const std::int32_t today = day_key(clock_.local);
+  WorldSnapshot snapshot;
+  snapshot.counters = WorldCounters{1, 100};
+  const auto stored = [](std::uint64_t id, const char* name, std::uint64_t daily, std::int32_t day) {
+    PlayerRecord r;
+    r.id = id;
+    r.key = std::string("key-") + name;
+    r.name = name;
+    r.total = daily + 100;
+    r.daily = daily;
+    r.daily_day = day;
+    return r;
+  };
+  snapshot.players = {stored(4, "late", 9, today), stored(2, "early", 9, today), stored(3, "old", 50, today - 1),
+                      stored(5, "top", 20, today)};
+  ASSERT_TRUE(world_.restore(snapshot, nullptr));
+  const PlayerId early = *world_.find("key-early");
+  const PlayerId old = *world_.find("key-old");
+
+  PlayerRanking r = world_.daily_ranking(early);
+  ASSERT_EQ(r.rows.size(), 3u);
+  EXPECT_EQ(r.rows[0].name, "top");
+  EXPECT_EQ(r.rows[1].name, "early");  // 9 each: the earlier registration first
+  EXPECT_EQ(r.rows[2].name, "late");
+  EXPECT_EQ(r.head.my_rank, 2u);
+  EXPECT_EQ(r.head.ranked_players, 3u);
+  EXPECT_EQ(world_.daily_ranking(old).head.my_rank, 0u);
+
+  world_.login("key-old", "old");
+  wait_a_minute();
+  world_.report_kills(old, 15, 1, 1);  // yesterday's 50 do not count
+  r = world_.daily_ranking(old);
+  EXPECT_EQ(r.head.my_rank, 2u);
+  EXPECT_EQ(r.rows[1].points, 15u);
+
+  clock_.local.day += 1;
+  r = world_.daily_ranking(old);
+  EXPECT_TRUE(r.rows.empty());
+  EXPECT_EQ(r.head.my_rank, 0u);
+  EXPECT_EQ(r.head.ranked_players, 0u);
+}
+
 TEST_F(WorldTest, AreaRankingWithoutAnArea) {
   const PlayerId a = join("A");
   const PlayerId b = join("B");
@@ -251,10 +297,23 @@ TEST(KillAllowance, CapsReportsToTheRateAndCeiling) {
       {2000ms, 1, 0},        // nothing left, no time passed
       {600'000ms, 32767, 500},  // a long pause earns only the ceiling
   };
-  KillAllowance allowance(50, 10, T{});
+  KillAllowance allowance(50, 10, T{}, 0);
   for (const auto& s : steps) {
     EXPECT_EQ(allowance.take(s.requested, T{} + s.at), s.accepted) << "at " << s.at.count() << " ms";
   }
+}
+
+TEST(KillAllowance, StartsWithOneClientReportWindowOfCredit) {
+  using T = std::chrono::steady_clock::time_point;
+  // 50 per second: a report right after the first login may carry the 3 s the
+  // client gathered while the server was away.
+  KillAllowance fresh(50, 60, T{});
+  EXPECT_EQ(fresh.available(T{}), 150u);
+  EXPECT_EQ(fresh.take(400, T{}), 150u);
+  EXPECT_EQ(fresh.take(1, T{}), 0u);
+  // Never above the ceiling, even when the window is shorter than 3 s.
+  KillAllowance short_window(50, 2, T{});
+  EXPECT_EQ(short_window.take(400, T{}), 100u);
 }
 
 TEST_F(WorldTest, CappedReportAddsOnlyTheAllowedPart) {
@@ -262,8 +321,8 @@ TEST_F(WorldTest, CappedReportAddsOnlyTheAllowedPart) {
   const PlayerId p = world.login("key", "p");
   clock_.advance(2s);
   const KillOutcome outcome = world.report_kills(p, 5000, 1, 1);
-  EXPECT_EQ(outcome.accepted, 100u);
-  EXPECT_EQ(world.standing(p).total, 100u);
+  EXPECT_EQ(outcome.accepted, 250u);  // 3 s of first-login credit and 2 s earned
+  EXPECT_EQ(world.standing(p).total, 250u);
   // Logging in again does not refill the credit.
   world.logout(p);
   world.login("key", "p");

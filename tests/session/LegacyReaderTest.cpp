@@ -189,7 +189,7 @@ TEST(LegacyKeyFile, AcceptsOnlyAPassPhraseLineAndASaltLine) {
       {"no_last_line_break", phrase + "\n" + salt, ""},
       {"crlf", phrase + "\r\n" + salt + "\r\n", ""},
       {"short_phrase", phrase.substr(1) + "\n" + salt + "\n", "line 1: expected a pass phrase of 100 printable ASCII characters"},
-      {"space_in_phrase", " " + phrase.substr(1) + "\n" + salt + "\n", "line 1: expected a pass phrase of 100 printable ASCII characters"},
+      {"space_in_phrase", std::string(" ") + phrase.substr(1) + "\n" + salt + "\n", "line 1: expected a pass phrase of 100 printable ASCII characters"},
       {"upper_case_salt", phrase + "\n" + std::string(2048, 'A') + "\n", "line 2: expected 2048 lower-case hexadecimal digits"},
       {"short_salt", phrase + "\n" + salt.substr(2) + "\n", "line 2: expected 2048 lower-case hexadecimal digits"},
       {"no_salt", phrase + "\n", "line 2: expected 2048 lower-case hexadecimal digits"},

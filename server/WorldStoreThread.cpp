@@ -1,0 +1,128 @@
+#include "server/WorldStoreThread.h"
+
+#include <utility>
+
+#include "server/WorldStoreBatch.h"
+
+namespace poromina::server {
+
+WorldStoreThread::WorldStoreThread(WorldStore& inner, Logger& log, StoreThreadSettings settings)
+    : inner_(inner), log_(log), settings_(settings), writer_([this] { write_loop(); }) {}
+
+WorldStoreThread::~WorldStoreThread() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_writer_.notify_all();
+  writer_.join();
+}
+
+std::optional<WorldSnapshot> WorldStoreThread::load(std::string* error) {
+  const std::lock_guard lock(inner_mutex_);
+  return inner_.load(error);
+}
+
+bool WorldStoreThread::save(WorldChanges changes, std::string* error) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopping_) {
+      if (error) *error = "the store is closing";
+      return false;
+    }
+    ++stats_.batches_taken;
+    if (waiting_.size() < settings_.max_waiting_batches) {
+      waiting_.push_back(std::move(changes));
+    } else {
+      merge_later_changes(waiting_.back(), std::move(changes));
+      ++stats_.folded_batches;
+      if (!behind_logged_) {
+        behind_logged_ = true;
+        log_.log("store: the writer is behind; " + std::to_string(waiting_.size()) +
+                 " batches waiting, newer ones are folded into the last");
+      }
+    }
+  }
+  wake_writer_.notify_one();
+  return true;
+}
+
+bool WorldStoreThread::flush(std::string* error) {
+  std::unique_lock lock(mutex_);
+  const int failures_before = failures_in_a_row_;
+  wake_writer_.notify_one();
+  written_.wait(lock, [&] {
+    return nothing_to_write() || failures_in_a_row_ - failures_before >= settings_.flush_attempts ||
+           (stopping_ && !writing_);
+  });
+  if (nothing_to_write()) return true;
+  if (error) *error = last_error_;
+  return false;
+}
+
+StoreThreadStats WorldStoreThread::stats() const {
+  const std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+void WorldStoreThread::write_loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (retry_ && !stopping_) {
+      // A failing disk is not hammered; new batches still queue meanwhile.
+      wake_writer_.wait_for(lock, settings_.retry_pause, [&] { return stopping_; });
+    } else {
+      wake_writer_.wait(lock, [&] { return stopping_ || !waiting_.empty() || retry_; });
+    }
+    if (waiting_.empty() && !retry_) {
+      if (stopping_) return;
+      continue;
+    }
+    WorldChanges batch;
+    if (retry_) {
+      batch = std::move(*retry_);
+      retry_.reset();
+    } else {
+      batch = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    while (!waiting_.empty()) {
+      merge_later_changes(batch, std::move(waiting_.front()));
+      waiting_.pop_front();
+    }
+    writing_ = true;
+    lock.unlock();
+
+    std::string why;
+    bool ok = false;
+    {
+      const std::lock_guard store_lock(inner_mutex_);
+      ok = inner_.save(batch, &why);
+    }
+
+    lock.lock();
+    writing_ = false;
+    ++stats_.writes;
+    if (ok) {
+      failures_in_a_row_ = 0;
+      if (behind_logged_ && waiting_.empty()) {
+        behind_logged_ = false;
+        log_.log("store: the writer has caught up");
+      }
+    } else {
+      ++stats_.failed_writes;
+      ++failures_in_a_row_;
+      last_error_ = why;
+      log_.log("store: saving the world failed, will retry: " + why);
+      if (stopping_) {
+        log_.log("store: stopping with " + std::to_string(batch.players.size()) + " players' changes unsaved");
+      } else {
+        retry_ = std::move(batch);
+      }
+    }
+    written_.notify_all();
+    if (stopping_ && waiting_.empty() && !retry_) return;
+  }
+}
+
+}  // namespace poromina::server
