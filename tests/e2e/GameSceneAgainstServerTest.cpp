@@ -192,8 +192,10 @@ void two_players(bool own_process) {
       ASSERT_TRUE(url) << read_file(watcher / "client.err");
       status_url = *url;
     }
-    // The first batch's report comes before the second batch.
-    const std::string tapper_script = "wait-scene gamescene 30\nwait 0.3\n" + taps(kTapsPerBatch) + "wait 3.5\n" +
+    // The first batch's report comes before the second batch, and two cycles
+    // lie between them, so the watcher's 3 s poll always falls between the
+    // first report and the lap's end, however the two clients' cycles line up.
+    const std::string tapper_script = "wait-scene gamescene 30\nwait 0.3\n" + taps(kTapsPerBatch) + "wait 6.5\n" +
                                       taps(kTapsPerBatch) + "wait-scene endscene 20\nwait 0.5\n";
     auto tapping = start_client(tapper, tapper_script, status_url, &error);
     ASSERT_TRUE(tapping) << error;
