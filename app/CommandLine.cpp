@@ -26,11 +26,12 @@ bool parse_screen(const std::string& text, engine::ScreenSize& out) {
 }  // namespace
 
 std::string usage_text() {
-  return "usage: poromina --headless [--fast] [--seed N] [--data-dir DIR] [--config FILE]\n"
+  return "usage: poromina [--headless | --software] [--fast] [--seed N] [--data-dir DIR] [--config FILE]\n"
          "                [--lang ja|en] [--screen WxH] [--script FILE] [--trace FILE] [--seconds S]\n"
          "                [--status-url URL] [--set KEY=VALUE]...\n"
          "\n"
-         "  --headless        run without a window (the only mode of this build)\n"
+         "  --headless        run without a window (default: a window when there is a display)\n"
+         "  --software        the window draws without the GPU\n"
          "  --fast            frames back to back on a virtual clock (the link still takes real time)\n"
          "  --seed N          start the random source from N, so a --fast run repeats\n"
          "  --data-dir DIR    the player's data (default $XDG_DATA_HOME/poromina or\n"
@@ -38,7 +39,7 @@ std::string usage_text() {
          "  --config FILE     TOML settings (default $XDG_CONFIG_HOME/poromina/config.toml or\n"
          "                    ~/.config/poromina/config.toml, read when it exists)\n"
          "  --lang ja|en      the phone's system language (default from LC_ALL, LC_MESSAGES, LANG)\n"
-         "  --screen WxH      the screen in pixels (default 1080x1920)\n"
+         "  --screen WxH      the screen in pixels (default 1080x1920; a window 540x960)\n"
          "  --script FILE     commands to play, one a line (see docs/headless.md)\n"
          "  --trace FILE      write every event as JSON Lines; - for standard output\n"
          "  --seconds S       end the run when the clock reaches S (default: when the script ends)\n"
@@ -87,6 +88,9 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
       cl.language = v == "ja" ? engine::SystemLanguage::Japanese : engine::SystemLanguage::English;
     } else if (a == "--screen") {
       if (!value(v) || !parse_screen(v, cl.screen)) return fail("--screen takes WIDTHxHEIGHT, e.g. 1080x1920");
+      cl.screen_set = true;
+    } else if (a == "--software") {
+      cl.software_renderer = true;
     } else if (a == "--script") {
       if (!value(cl.script_file) || cl.script_file.empty()) return fail("--script needs a file");
     } else if (a == "--trace") {

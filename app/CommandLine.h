@@ -18,6 +18,8 @@ struct CommandLine {
   std::string config_file;  // empty: the default settings file
   std::optional<engine::SystemLanguage> language;
   engine::ScreenSize screen{1080, 1920};
+  bool screen_set = false;        // --screen given (the window's size too)
+  bool software_renderer = false;  // --software: the window draws without the GPU
   std::string script_file;
   std::string trace_file;
   std::optional<double> seconds;

@@ -19,6 +19,7 @@
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollView.h"
+#include "platform/engine/ui/Text.h"
 #include "platform/settings/Settings.h"
 #include "social/ChatScript.h"
 
@@ -90,6 +91,17 @@ engine::Text& chat_label(engine::Button& button) {
   return text_child(button.game_object(), "TextOnOff", {0.0f, -35.0f}, "OFF", 22);
 }
 
+// A menu button's picture above its label; the label moves under it, smaller.
+void with_icon(engine::Button& button, const char* sprite, float icon_y = 16.0f, float label_y = -34.0f) {
+  engine::GameObject& b = button.game_object();
+  if (sprite != nullptr) make_image(b, "Icon", {0.0f, icon_y}, {56.0f, 56.0f}, sprite);
+  if (engine::GameObject* label = b.find_child("Text")) {
+    label->set_local_position({0.0f, label_y, 0.0f});
+    label->get_component<engine::RectTransform>()->set_size({kMenuButtonSize.x, 34.0f});
+    label->get_component<engine::Text>()->set_font_size(20);
+  }
+}
+
 void build_button_rows(engine::GameObject& canvas, GameSceneScript& s) {
   const auto button = [&canvas](const char* name, float x, const char* label) -> engine::Button& {
     return make_button(canvas, name, {x, kMenuRowY}, kMenuButtonSize, label);
@@ -108,6 +120,11 @@ void build_button_rows(engine::GameObject& canvas, GameSceneScript& s) {
   s.button_share_en = &button("ButtonShareEn", 210.0f, "Share");
   s.chat_icon_text_en = &chat_label(*s.button_chat_en);
   s.gameobject_share_icon_en = &share_icon(*s.button_share_en);
+  for (engine::Button* b : {s.button_crown_jp, s.button_crown_en}) with_icon(*b, "icon_ranking");
+  for (engine::Button* b : {s.button_country_jp, s.button_country_en}) with_icon(*b, "icon_country");
+  with_icon(*s.button_prefecture_jp, "icon_prefecture");
+  for (engine::Button* b : {s.button_chat_jp, s.button_chat_en}) with_icon(*b, "icon_chat", 26.0f, -8.0f);
+  for (engine::Button* b : {s.button_share_jp, s.button_share_en}) with_icon(*b, nullptr);
   // The Japanese row is the scene's; the start step swaps rows outside Japan.
   for (engine::Button* b : {s.button_crown_en, s.button_country_en, s.button_chat_en, s.button_share_en}) {
     b->game_object().set_active(false);
@@ -148,6 +165,11 @@ void build_god_button(engine::GameObject& canvas, GameSceneScript& s) {
   s.button_god = &make_button(canvas, "button_god", {values::kGodOffPosition * per_unit, values::kGodButtonY * per_unit},
                               {120.0f, 120.0f}, "神");
   bind(*s.button_god, s, &GameSceneScript::on_god_button);
+  // Round and purple with a bolt, its label light on it.
+  s.button_god->game_object().get_component<engine::Image>()->set_sprite("god_button");
+  if (engine::GameObject* label = s.button_god->game_object().find_child("Text")) {
+    label->get_component<engine::Text>()->set_color({1.0f, 0.95f, 0.6f, 1.0f});
+  }
 }
 
 void build_templates(GameSceneScript& s, TemplateHolder& holder) {

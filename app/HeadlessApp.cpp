@@ -13,6 +13,7 @@
 #include "app/HeadlessDriver.h"
 #include "app/PlayNarrator.h"
 #include "app/Scenes.h"
+#include "app/WindowBackend.h"
 #include "platform/ads/SimulatedAdSdk.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/http/HttpClient.h"
@@ -176,13 +177,20 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
   engine::RealClock real_clock;
   engine::VirtualClock virtual_clock;
   const engine::Clock& clock = cl.fast ? static_cast<const engine::Clock&>(virtual_clock) : real_clock;
-  drivers::HeadlessBackend backend(cl.screen);
-  backend.set_frame_writer(&platform::write_png);
+  RunBackend chosen = make_run_backend(cl, log_to_err, err);
+  engine::Backend& backend = *chosen.backend;
+  // A window without a script plays until it is closed.
+  options.until_quit = chosen.window != nullptr && options.script.empty() && !options.seconds;
+  if (auto* headless = dynamic_cast<drivers::HeadlessBackend*>(&backend)) headless->set_frame_writer(&platform::write_png);
   engine::EngineConfig config;
   config.persistent_data_path = data_dir;
   config.language = cl.language.value_or(language_from_environment());
   config.seed = cl.seed.value_or(std::random_device{}());
   engine::Engine engine(config, backend, clock);
+  if (chosen.window != nullptr) {
+    chosen.window->attach(engine);
+    options.keep_rate = true;
+  }
   engine.services().prefs = &prefs->prefs();
   engine.services().masked_prefs = &prefs->masked();
   engine.services().http = &http;

@@ -1,5 +1,6 @@
 #include "app/HeadlessDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -20,7 +21,7 @@ int HeadlessDriver::run() {
   if (engine_.frame_count() == 0) step_frame();
   bool quit = false;
   for (;;) {
-    if (time_is_up() || stop_was_requested()) break;
+    if (time_is_up() || stop_was_requested() || engine_.backend().quit_requested()) break;
     // Carry out every line that does not need to wait, then run a frame.
     while (!quit && next_line_ < options_.script.size()) {
       const LineResult r = carry_out(options_.script[next_line_]);
@@ -34,7 +35,7 @@ int HeadlessDriver::run() {
       line_started_ = false;
     }
     const bool script_done = quit || (next_line_ >= options_.script.size() && !options_.seconds);
-    if (script_done && tap_frames_left_ == 0) break;
+    if (script_done && tap_frames_left_ == 0 && !options_.until_quit) break;
     next_frame();
   }
   engine_.quit();
@@ -54,9 +55,15 @@ bool HeadlessDriver::time_is_up() const { return options_.seconds && clock_.now(
 void HeadlessDriver::next_frame() {
   if (virtual_clock_ != nullptr) {
     virtual_clock_->advance(kFastFrameSeconds);
-  } else {
+  } else if (!options_.keep_rate) {
     const int fps = engine_.target_frame_rate() > 0 ? engine_.target_frame_rate() : 60;
     std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / fps));
+  } else {
+    // Sleep to the next frame's time, so the frame's own work does not slow the rate.
+    const int fps = engine_.target_frame_rate() > 0 ? engine_.target_frame_rate() : 60;
+    const double now = clock_.now();
+    next_frame_at_ = std::max(next_frame_at_ + 1.0 / fps, now);
+    if (next_frame_at_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(next_frame_at_ - now));
   }
   step_frame();
 }
@@ -151,6 +158,11 @@ HeadlessDriver::LineResult HeadlessDriver::carry_out(const ScriptLine& line) {
       return LineResult::Done;
     case K::Quit:
       return LineResult::Quit;
+    case K::Capture:
+      engine_.capture_screen(line.target);
+      // The capture is written when the next frame is drawn: the run lasts until then.
+      if (tap_frames_left_ == 0) tap_frames_left_ = 1;
+      return LineResult::Done;
   }
   return LineResult::Done;
 }

@@ -19,6 +19,10 @@ struct DriverOptions {
   std::optional<double> seconds;
   std::vector<ScriptLine> script;
   std::string script_name = "script";
+  bool until_quit = false;  // run on after the script until the backend asks to quit
+  // Frames start on the target rate's beat (a window); otherwise a frame's
+  // length is added after its work, as the headless runs have always done.
+  bool keep_rate = false;
   // Asked between frames; a reason ends the run as `quit` does.
   std::function<std::optional<std::string>()> stop_requested;
 };
@@ -61,6 +65,7 @@ class HeadlessDriver {
   // frame it ends in. The run does not end while a tap is under way.
   int tap_frames_left_ = 0;
   int next_finger_ = 0;
+  double next_frame_at_ = 0.0;
   std::string error_;
   std::string stopped_by_;
 };

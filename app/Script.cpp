@@ -67,6 +67,13 @@ std::string read_line(const std::string& line, ScriptLine& out) {
     if (auto e = need(2, "wait-scene NAME SECONDS"); !e.empty()) return e;
     out.target = words[0];
     if (!number(words[1], out.seconds) || out.seconds < 0) return "wait-scene needs a number of seconds";
+  } else if (verb == "capture") {
+    out.kind = K::Capture;
+    if (auto e = need(1, "capture FILE.png"); !e.empty()) return e;
+    out.target = words[0];
+    if (out.target.find('/') != std::string::npos || out.target.front() == '.') {
+      return "capture takes a file name inside the data folder";
+    }
   } else if (verb == "pause" || verb == "resume" || verb == "quit") {
     out.kind = verb == "pause" ? K::Pause : verb == "resume" ? K::Resume : K::Quit;
     if (auto e = need(0, verb.c_str()); !e.empty()) return e;

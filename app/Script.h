@@ -8,11 +8,11 @@
 namespace poromina::app {
 
 struct ScriptLine {
-  enum class Kind { Wait, Tap, TapWorld, TapObject, Click, Type, Select, WaitScene, Pause, Resume, Quit };
+  enum class Kind { Wait, Tap, TapWorld, TapObject, Click, Type, Select, WaitScene, Pause, Resume, Quit, Capture };
   Kind kind = Kind::Wait;
   int line_number = 0;
   std::string source;  // the line as written, for messages
-  std::string target;  // object name or path, scene name
+  std::string target;  // object name or path, scene name, capture file name
   std::string text;    // typed text
   double x = 0.0;
   double y = 0.0;

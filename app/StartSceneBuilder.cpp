@@ -109,6 +109,8 @@ void build_first_run_widgets(engine::GameObject& canvas, StartSceneScript& scrip
 void build_start_scene(engine::Engine& engine) {
   make_main_camera(engine);
   engine::GameObject& canvas = make_canvas(engine);
+  // The title picture fills the screen behind every widget and takes no touches.
+  make_image(canvas, "Backdrop", {0.0f, 0.0f}, {1008.0f, 1792.0f}, "title_back");
   make_sound_object(engine, "DecisionSound1Object", "decision1");
 
   engine::GameObject& controller = engine.create_object("StartSceneObject");

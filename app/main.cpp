@@ -26,9 +26,5 @@ int main(int argc, char** argv) {
     std::cout << "poromina " << poromina::kVersion << "\n";
     return 0;
   }
-  if (!cl->headless) {
-    std::cerr << "poromina: this build plays headless only; add --headless\n" << usage_text();
-    return 2;
-  }
   return run_headless(*cl, std::cerr, &stop_signals);
 }

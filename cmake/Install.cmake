@@ -4,6 +4,7 @@ include(GNUInstallDirs)
 
 install(TARGETS poromina poromina-server poromina-prefs RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES scripts/first-run.script DESTINATION ${CMAKE_INSTALL_DATADIR}/poromina)
+install(DIRECTORY assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/poromina/assets)
 install(FILES examples/client.toml examples/server.toml DESTINATION ${CMAKE_INSTALL_DATADIR}/poromina/examples)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES server/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME server-README.md)

@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libasio-dev libcpp-httplib-dev
   libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libfontconfig-dev fonts-noto-cjk fontconfig
-  libhiredis-dev redis-server
+  libhiredis-dev redis-server xvfb python3-pil sox
 )
 
 install_missing_packages() {
@@ -34,16 +34,23 @@ jobs() { nproc 2>/dev/null || echo 2; }
 play() {
   cmake --preset release >/dev/null
   cmake --build --preset release --target poromina -j "$(jobs)"
-  if [ $# -eq 0 ]; then
-    # A first run: nickname, country, into the game, on the embedded local server.
-    local data_dir
-    data_dir=$(mktemp -d)
-    # On the real clock: the status fetch and the link take real time.
-    set -- --lang en --data-dir "$data_dir" --script scripts/first-run.script \
-      --trace build/play-trace.jsonl
-    echo "Trace: build/play-trace.jsonl"
+  if [ $# -gt 0 ]; then
+    build/release/app/poromina "$@"
+    return
   fi
-  build/release/app/poromina --headless "$@"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    # The window, on the embedded local server, with the player's own data folder.
+    build/release/app/poromina
+    return
+  fi
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): playing the first-run script headless instead."
+  # A first run: nickname, country, into the game, on the embedded local server.
+  local data_dir
+  data_dir=$(mktemp -d)
+  # On the real clock: the status fetch and the link take real time.
+  echo "Trace: build/play-trace.jsonl"
+  build/release/app/poromina --headless --lang en --data-dir "$data_dir" --script scripts/first-run.script \
+    --trace build/play-trace.jsonl
 }
 
 # `cmake --install` into a temporary prefix gives programs that run, and a

@@ -14,6 +14,40 @@ namespace poromina::engine {
 
 class Input;
 
+// A screen rectangle in pixels, origin at the bottom-left corner.
+struct ScreenRect {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+// How big and how a drawn item looks beyond its centre; a window reads it,
+// the headless recorder keeps it.
+struct DrawShape {
+  Vec2 size{};              // screen pixels; zero: the picture's own size
+  Vec2 scale{1.0f, 1.0f};   // a sprite's world scale (negative x mirrors)
+  float pixels_per_unit = 0.0f;  // screen pixels per world unit (sprites)
+  int font_size = 0;        // screen pixels (texts)
+  float fill_amount = 1.0f;  // a meter filled part-way from the left
+  bool pressed = false;      // a button a finger holds down
+  bool overlay = false;      // drawn over everything else (an open list)
+  bool clipped = false;      // drawn only inside `clip` (a scroll view)
+  ScreenRect clip{};
+  std::string animation;     // the playing clip's name; frames "<clip>_<n>"
+  float animation_progress = 0.0f;  // clip laps played (1 = one whole clip)
+  bool animation_loops = true;
+};
+
+// What a camera clears and where the world is drawn.
+struct CameraView {
+  ScreenRect viewport{};
+  Color background{0.0f, 0.0f, 0.0f, 1.0f};
+  float depth = 0.0f;
+  bool clears = true;
+  bool main = false;
+};
+
 // One thing the frame shows, in the order it is drawn.
 struct DrawItem {
   enum class Kind { Text, Image, Sprite };
@@ -24,13 +58,15 @@ struct DrawItem {
   int sorting_order = 0;
   Color color{};
   bool flip_x = false;  // a sprite drawn mirrored
-  std::shared_ptr<const Picture> picture;  // a run-time picture instead of the named one
+  std::shared_ptr<const Picture> picture{};  // a run-time picture instead of the named one
+  DrawShape shape{};
 };
 
 class Camera;
 
 struct DrawList {
   std::vector<DrawItem> items;
+  std::vector<CameraView> cameras;
   // The frame's main camera, looked up once for every world object drawn.
   const Camera* camera = nullptr;
 };
@@ -40,6 +76,7 @@ struct PlayedSound {
   std::string clip;
   float volume = 1.0f;
   bool one_shot = false;
+  bool loop = false;
 };
 
 class AudioDevice {
@@ -47,6 +84,8 @@ class AudioDevice {
   virtual ~AudioDevice() = default;
   virtual void play(const PlayedSound& sound) = 0;
   virtual void stop(std::string_view object_name) = 0;
+  // The volume of what the object plays now changed.
+  virtual void set_volume(std::string_view /*object_name*/, float /*volume*/) {}
 };
 
 // What the share sheet is handed.

@@ -39,4 +39,22 @@ Vec2 Camera::world_to_screen(Vec3 world) const {
   return {vx + vw / 2.0f + (world.x - eye.x) * pixels_per_unit, vy + vh / 2.0f + (world.y - eye.y) * pixels_per_unit};
 }
 
+float Camera::pixels_per_unit() const {
+  const float vh = viewport_.height * static_cast<float>(engine().screen_size().height);
+  return orthographic_size_ > 0.0f ? vh / (2.0f * orthographic_size_) : 0.0f;
+}
+
+void Camera::draw(DrawList& frame) const {
+  const ScreenSize s = engine().screen_size();
+  const auto w = static_cast<float>(s.width);
+  const auto h = static_cast<float>(s.height);
+  CameraView view;
+  view.viewport = {viewport_.x * w, viewport_.y * h, viewport_.width * w, viewport_.height * h};
+  view.background = background_;
+  view.depth = depth_;
+  view.clears = rendering_.clear_mode == ClearMode::SolidColor || rendering_.clear_mode == ClearMode::Skybox;
+  view.main = game_object().tag() == "MainCamera";
+  frame.cameras.push_back(view);
+}
+
 }  // namespace poromina::engine

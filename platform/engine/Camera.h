@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Drawable.h"
 #include "platform/engine/Math.h"
 
 namespace poromina::engine {
@@ -31,7 +32,7 @@ struct Viewport {
   float height = 1.0f;
 };
 
-class Camera : public Component {
+class Camera : public Component, public Drawable {
  public:
   float orthographic_size() const { return orthographic_size_; }
   void set_orthographic_size(float size) { orthographic_size_ = size; }
@@ -52,6 +53,10 @@ class Camera : public Component {
 
   Vec3 screen_to_world(Vec3 screen) const;
   Vec2 world_to_screen(Vec3 world) const;
+  // Screen pixels per world unit.
+  float pixels_per_unit() const;
+  // What the camera clears and where it draws the world.
+  void draw(DrawList& frame) const override;
 
  private:
   float orthographic_size_ = 5.0f;  // half the picture's height, world units

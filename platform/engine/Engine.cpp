@@ -321,6 +321,7 @@ void Engine::step() {
 
   backend_->poll_input(input_);
   input_.begin_frame();
+  if (ui_pointer_.enabled()) ui_pointer_.process(*this, input_.touches());
   run_starts();
   run_updates();
   resume_tasks();
@@ -491,16 +492,7 @@ Camera* Engine::main_camera() const {
 
 bool Engine::is_pointer_over_ui(int finger_id) const {
   const Touch* touch = input_.touch_of(finger_id);
-  if (touch == nullptr) return false;
-  for (GameObject* root : roots()) {
-    std::vector<GameObject*> all;
-    collect_depth_first(*root, [](GameObject& o) { return o.get_component<RectTransform>() != nullptr; }, all);
-    for (GameObject* o : all) {
-      const auto* rect = o->get_component<RectTransform>();
-      if (rect->raycast_target() && rect->contains_screen_point(touch->position)) return true;
-    }
-  }
-  return false;
+  return touch != nullptr && UiPointer::target_at(*this, touch->position) != nullptr;
 }
 
 bool Engine::screen_point_of(const GameObject& object, Vec2& out) const {

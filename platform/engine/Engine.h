@@ -28,6 +28,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/ui/UiPointer.h"
 #include "platform/engine/physics/Physics2D.h"
 
 namespace poromina::engine {
@@ -104,6 +105,9 @@ class Engine {
   Input& input() { return input_; }
   const Input& input() const { return input_; }
   Trace& trace() { return trace_; }
+  // What fingers do to buttons, fields, lists and scroll views (a window turns it on).
+  UiPointer& ui_pointer() { return ui_pointer_; }
+  const UiPointer& ui_pointer() const { return ui_pointer_; }
   Physics2D& physics() { return physics_; }
   const Physics2D& physics() const { return physics_; }
   Backend& backend() { return *backend_; }
@@ -172,6 +176,7 @@ class Engine {
   Random random_;
   Input input_;
   Trace trace_;
+  UiPointer ui_pointer_;
   Physics2D physics_;
   platform::Services services_;
   std::vector<platform::LogSink> log_sinks_;

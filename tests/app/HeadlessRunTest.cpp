@@ -117,7 +117,7 @@ TEST(HeadlessRun, StandardOutputHoldsWhatWasAskedFor) {
     const char* err_holds;
   } cases[] = {
       {"version", " --version", "poromina 0.", false, ""},
-      {"help", " --help", "usage: poromina --headless", false, ""},
+      {"help", " --help", "usage: poromina [--headless", false, ""},
       {"trace to standard output", run_args + " --trace -", "{", true, "start scene"},
       {"narration otherwise", run_args, "data folder: ", false, ""},
   };

@@ -6,14 +6,17 @@
 
 namespace poromina::engine {
 
-void AudioSource::set_volume(float volume) { volume_ = std::clamp(volume, 0.0f, 1.0f); }
+void AudioSource::set_volume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  if (playing_) engine().backend().audio().set_volume(game_object().name(), volume_);
+}
 
 void AudioSource::play() {
   playing_ = true;
   started_at_ = engine().time();
   const std::string& name = game_object().name();
   engine().trace().emit("sound", {{"name", name}, {"clip", clip_.name}});
-  engine().backend().audio().play(PlayedSound{name, clip_.name, volume_, false});
+  engine().backend().audio().play(PlayedSound{name, clip_.name, volume_, false, loop_});
 }
 
 void AudioSource::stop() {

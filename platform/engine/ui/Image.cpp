@@ -4,6 +4,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/UiShape.h"
 
 namespace poromina::engine {
 
@@ -20,6 +21,9 @@ void Image::draw(DrawList& frame) const {
   item.color = color_;
   item.picture = picture_.picture;
   frame.items.push_back(std::move(item));
+  DrawShape& shape = frame.items.back().shape;
+  shape = ui_shape(game_object());
+  shape.fill_amount = fill_amount_;
 }
 
 }  // namespace poromina::engine

@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Drawable.h"
 
 namespace poromina::engine {
 
 class Text;
 
-class InputField : public Component {
+class InputField : public Component, public Drawable {
  public:
   const std::string& text() const { return text_; }
   // What typing does: the text goes through the filter, then is cut to the
@@ -32,6 +33,15 @@ class InputField : public Component {
   void set_placeholder(Text* placeholder) { placeholder_ = placeholder; }
   bool interactable() const { return interactable_; }
   void set_interactable(bool on) { interactable_ = on; }
+  // Typing is going into this field; the input method's unfinished text shows after it.
+  bool focused() const { return focused_; }
+  void set_focused(bool on);
+  const std::string& composition() const { return composition_; }
+  void set_composition(std::string text) { composition_ = std::move(text); }
+  // Takes the last character off, as the delete key does.
+  void erase_last_character();
+
+  void draw(DrawList& frame) const override;
 
  private:
   std::string text_;
@@ -41,6 +51,8 @@ class InputField : public Component {
   bool refuse_control_characters_ = false;
   Text* placeholder_ = nullptr;
   bool interactable_ = true;
+  bool focused_ = false;
+  std::string composition_;
 };
 
 }  // namespace poromina::engine

@@ -27,7 +27,7 @@ Vec2 RectTransform::screen_center() const {
   return {static_cast<float>(s.width) / 2.0f + rel.x * factor, static_cast<float>(s.height) / 2.0f + rel.y * factor};
 }
 
-bool RectTransform::contains_screen_point(Vec2 point) const {
+Vec2 RectTransform::screen_size() const {
   const Canvas* c = canvas();
   const float factor = c ? c->scale_factor() : 1.0f;
   Vec3 scale = game_object().world_scale();
@@ -35,10 +35,13 @@ bool RectTransform::contains_screen_point(Vec2 point) const {
     const Vec3 cs = c->game_object().world_scale();
     scale = {scale.x / cs.x, scale.y / cs.y, 1.0f};
   }
+  return {std::fabs(size_.x * scale.x * factor), std::fabs(size_.y * scale.y * factor)};
+}
+
+bool RectTransform::contains_screen_point(Vec2 point) const {
   const Vec2 center = screen_center();
-  const float half_w = std::fabs(size_.x * scale.x * factor) / 2.0f;
-  const float half_h = std::fabs(size_.y * scale.y * factor) / 2.0f;
-  return std::fabs(point.x - center.x) <= half_w && std::fabs(point.y - center.y) <= half_h;
+  const Vec2 size = screen_size();
+  return std::fabs(point.x - center.x) <= size.x / 2.0f && std::fabs(point.y - center.y) <= size.y / 2.0f;
 }
 
 }  // namespace poromina::engine

@@ -18,6 +18,8 @@ class RectTransform : public Component {
 
   const Canvas* canvas() const;
   Vec2 screen_center() const;
+  // The rectangle's width and height in screen pixels, scaled as its object is.
+  Vec2 screen_size() const;
   bool contains_screen_point(Vec2 point) const;
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 // A scrolled area: a content object and how far it is scrolled (0 bottom,
-// 1 top).
+// 1 top). A drag moves the content within the range its rows cover, and
+// the content stays where the drag left it.
 
 #include <algorithm>
 
@@ -16,6 +17,8 @@ class ScrollView : public Component {
   void set_content(GameObject* content) { content_ = content; }
   float vertical_position() const { return vertical_position_; }
   void set_vertical_position(float p) { vertical_position_ = std::clamp(p, 0.0f, 1.0f); }
+  // Moves the content up by `units` canvas units (down when negative).
+  void drag_by(float units);
 
  private:
   GameObject* content_ = nullptr;

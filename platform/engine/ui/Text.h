@@ -21,12 +21,17 @@ class Text : public Component, public Drawable {
   const Color& color() const { return color_; }
   void set_color(Color color) { color_ = color; }
 
+  // Drawn or not, without a trace: an input field hides its placeholder
+  // while it holds text.
+  void set_drawn(bool on) const { drawn_ = on; }
+
   void draw(DrawList& frame) const override;
 
  private:
   std::string text_;
   int font_size_ = 28;
   Color color_{0.0f, 0.0f, 0.0f, 1.0f};
+  mutable bool drawn_ = true;
 };
 
 }  // namespace poromina::engine

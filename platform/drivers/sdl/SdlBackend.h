@@ -1,0 +1,99 @@
+#pragma once
+// The desktop window on SDL2: a resizable window with a software or
+// hardware renderer, touches and the mouse as fingers, the UI's keyboard
+// and input-method typing, app pause and quit from the window, sound on
+// SDL_mixer, screen captures as PNG and a desktop share sheet.
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/LogSink.h"
+#include "platform/drivers/sdl/FramePainter.h"
+#include "platform/drivers/sdl/SdlAudio.h"
+#include "platform/drivers/sdl/SpriteBook.h"
+#include "platform/drivers/sdl/TextPainter.h"
+#include "platform/engine/Backend.h"
+
+namespace poromina::engine {
+class Engine;
+class Input;
+}  // namespace poromina::engine
+
+namespace poromina::drivers {
+
+struct SdlOptions {
+  engine::ScreenSize window{540, 960};
+  std::string title = "Poromina";
+  bool software_renderer = false;
+  std::filesystem::path assets;  // empty: asset_folder()
+};
+
+class SdlBackend final : public engine::Backend {
+ public:
+  // Null with the reason when there is no display to open a window on, or
+  // no font with Japanese glyphs.
+  static std::unique_ptr<SdlBackend> create(const SdlOptions& options, platform::LogSink log, std::string* error);
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+  ~SdlBackend() override;
+
+  // The engine whose UI takes the window's typing and whose components
+  // hear pause and resume. The UI pointer is turned on.
+  void attach(engine::Engine& engine);
+
+  void poll_input(engine::Input& input) override;
+  bool wants_draw_list() const override { return true; }
+  void present(const engine::DrawList& frame) override;
+  engine::AudioDevice& audio() override { return *audio_; }
+  void open_url(std::string_view url) override;
+  engine::ScreenSize screen_size() const override;
+  bool quit_requested() const override { return quit_; }
+
+  // Written after the next frame is drawn; a failure is logged.
+  void capture_screen(const std::string& path) override;
+  // A desktop has no share sheet: the text and link go to the clipboard and
+  // the picture opens in the desktop's viewer.
+  void share(const engine::ShareRequest& request) override;
+
+  // The last drawn frame's pixels, RGBA rows from the top (for tests).
+  bool read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
+
+ private:
+  SdlBackend(platform::LogSink log);
+  bool open(const SdlOptions& options, std::string* error);
+  void handle(const SDL_Event& event, engine::Input& input);
+  void handle_window(const SDL_WindowEvent& event);
+  void handle_key(const SDL_KeyboardEvent& event);
+  void handle_mouse(const SDL_Event& event, engine::Input& input);
+  void handle_finger(const SDL_TouchFingerEvent& event, engine::Input& input);
+  void handle_wheel(const SDL_MouseWheelEvent& event);
+  void follow_text_focus();
+  void write_captures();
+  void set_paused(bool paused);
+  int finger_for(SDL_FingerID id, bool create);
+  engine::Vec2 from_window(int x, int y) const;
+
+  platform::LogSink log_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SpriteBook> sprites_;
+  std::unique_ptr<TextPainter> texts_;
+  std::unique_ptr<FramePainter> painter_;
+  std::unique_ptr<SdlAudio> audio_;
+  engine::Engine* engine_ = nullptr;
+  std::vector<std::string> pending_captures_;
+  // SDL finger ids are large; the game sees small ones, 0 left to the mouse.
+  std::vector<SDL_FingerID> fingers_;
+  bool mouse_down_ = false;
+  bool typing_ = false;
+  bool paused_ = false;
+  bool quit_ = false;
+  bool sdl_started_ = false;
+};
+
+}  // namespace poromina::drivers

@@ -1,0 +1,133 @@
+#include "platform/drivers/sdl/SpriteBook.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace poromina::drivers {
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// Names come from the scene, but a picture is only ever read from inside the folder.
+bool plain_name(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0 || c == '_' || c == '-';
+  });
+}
+
+}  // namespace
+
+std::filesystem::path asset_folder() {
+  if (const char* dir = std::getenv("POROMINA_ASSETS"); dir != nullptr && *dir != '\0') return dir;
+  // Installed: <prefix>/bin/poromina reads <prefix>/share/poromina/assets.
+  if (char* base = SDL_GetBasePath(); base != nullptr) {
+    const std::filesystem::path installed = std::filesystem::path(base) / ".." / "share" / "poromina" / "assets";
+    SDL_free(base);
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed, ec)) return installed.lexically_normal();
+  }
+  return POROMINA_ASSET_DIR;
+}
+
+SpriteBook::SpriteBook(SDL_Renderer* renderer, std::filesystem::path folder, platform::LogSink log)
+    : renderer_(renderer), folder_(std::move(folder)), log_(std::move(log)) {
+  read_slices();
+}
+
+SpriteBook::~SpriteBook() {
+  for (auto& [name, picture] : loaded_) SDL_DestroyTexture(picture.texture);
+  for (auto& [key, r] : runtime_) SDL_DestroyTexture(r.picture.texture);
+}
+
+const SpritePicture* SpriteBook::runtime(const std::shared_ptr<const engine::Picture>& source) {
+  if (!source || source->width <= 0 || source->height <= 0 ||
+      source->rgba.size() < static_cast<std::size_t>(source->width) * static_cast<std::size_t>(source->height) * 4U) {
+    return nullptr;
+  }
+  if (auto it = runtime_.find(source.get()); it != runtime_.end()) {
+    if (it->second.source.lock() == source) return &it->second.picture;
+    SDL_DestroyTexture(it->second.picture.texture);
+    runtime_.erase(it);
+  }
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, source->width, source->height);
+  if (texture == nullptr) return nullptr;
+  SDL_UpdateTexture(texture, nullptr, source->rgba.data(), source->width * 4);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  Runtime r{source, SpritePicture{texture, source->width, source->height, 0}};
+  return &runtime_.emplace(source.get(), r).first->second.picture;
+}
+
+void SpriteBook::end_frame() {
+  for (auto it = runtime_.begin(); it != runtime_.end();) {
+    if (it->second.source.expired()) {
+      SDL_DestroyTexture(it->second.picture.texture);
+      it = runtime_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SpriteBook::read_slices() {
+  std::ifstream in(folder_ / "slices.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name;
+    int border = 0;
+    if (words >> name >> border && border > 0) slices_[name] = border;
+  }
+}
+
+const SpritePicture* SpriteBook::load(const std::string& file_stem, bool log_missing) {
+  if (auto it = loaded_.find(file_stem); it != loaded_.end()) return &it->second;
+  if (missing_.count(file_stem) != 0) return nullptr;
+  SDL_Texture* texture = nullptr;
+  if (plain_name(file_stem)) {
+    const std::filesystem::path file = folder_ / (file_stem + ".png");
+    texture = IMG_LoadTexture(renderer_, file.string().c_str());
+  }
+  if (texture == nullptr) {
+    missing_[file_stem] = true;
+    if (log_missing && log_) log_("no picture named " + file_stem + " in " + folder_.string());
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SpritePicture picture;
+  picture.texture = texture;
+  SDL_QueryTexture(texture, nullptr, nullptr, &picture.width, &picture.height);
+  if (auto s = slices_.find(file_stem); s != slices_.end()) picture.slice = s->second;
+  return &loaded_.emplace(file_stem, picture).first->second;
+}
+
+const SpritePicture* SpriteBook::picture(const std::string& name) { return load(name, true); }
+
+int SpriteBook::frame_count(const std::string& clip) {
+  if (auto it = frame_counts_.find(clip); it != frame_counts_.end()) return it->second;
+  int n = 0;
+  while (load(clip + "_" + std::to_string(n), false) != nullptr) ++n;
+  frame_counts_[clip] = n;
+  return n;
+}
+
+const SpritePicture* SpriteBook::frame(const std::string& name, const std::string& clip, float progress, bool loops) {
+  if (clip.empty()) return picture(name);
+  const std::string stem = lower(clip);
+  const int n = frame_count(stem);
+  if (n == 0) return picture(name);
+  int index = static_cast<int>(std::floor(std::max(0.0f, progress) * static_cast<float>(n)));
+  index = loops ? index % n : std::min(index, n - 1);
+  return load(stem + "_" + std::to_string(index), false);
+}
+
+}  // namespace poromina::drivers

@@ -1,0 +1,53 @@
+#pragma once
+// Draws UI texts with one font that has Japanese glyphs: a face per pixel
+// size, and each rendered text kept as a texture while frames still show it.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "platform/drivers/sdl/FontFinder.h"
+
+namespace poromina::drivers {
+
+struct TextPicture {
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+class TextPainter {
+ public:
+  TextPainter(SDL_Renderer* renderer, FontFile font);
+  TextPainter(const TextPainter&) = delete;
+  TextPainter& operator=(const TextPainter&) = delete;
+  ~TextPainter();
+
+  // White text (tinted when drawn), wrapped at `wrap_width` pixels (0: only
+  // at line breaks). Null for an empty text or a font that cannot be opened.
+  const TextPicture* render(const std::string& text, int pixel_size, int wrap_width);
+  // Frees the texts no frame has drawn for a while.
+  void end_frame();
+
+ private:
+  struct Entry {
+    TextPicture picture;
+    std::uint64_t last_used = 0;
+  };
+  using Key = std::tuple<std::string, int, int>;
+
+  TTF_Font* face(int pixel_size);
+
+  SDL_Renderer* renderer_ = nullptr;
+  FontFile font_;
+  std::map<int, TTF_Font*> faces_;
+  std::map<Key, Entry> texts_;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace poromina::drivers
