@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/ClientProcess.h"
 #include "tests/e2e/ServerProcess.h"
 #include "tests/support/ClientRun.h"
 #include "tests/support/TempFolder.h"
@@ -23,19 +24,12 @@ using nlohmann::json;
 using testing::read_trace;
 using testing::TempFolder;
 
-std::unique_ptr<ChildProcess> start_client(const fs::path& folder, const std::string& script,
-                                           const std::string& status_url, std::string* error) {
-  std::ofstream(folder / "script.txt") << script;
-  std::ofstream(folder / "config.toml") << "";
-  std::vector<std::string> argv{POROMINA_EXE, "--headless", "--lang", "en", "--seed", "1",
-                                "--data-dir", (folder / "client").string(), "--config", (folder / "config.toml").string(),
-                                "--script", (folder / "script.txt").string(), "--trace",
-                                (folder / "trace.jsonl").string()};
-  if (!status_url.empty()) {
-    argv.push_back("--status-url");
-    argv.push_back(status_url);
-  }
-  return ChildProcess::spawn(argv, folder / "client.out", folder / "client.err", error);
+std::unique_ptr<ClientProcess> start_client(const fs::path& folder, const std::string& script,
+                                            const std::string& status_url, std::string* error) {
+  auto client = std::make_unique<ClientProcess>(folder, script, status_url);
+  if (client->started()) return client;
+  *error = client->error();
+  return nullptr;
 }
 
 bool is_native(const json& e, const char* call) {
@@ -161,7 +155,7 @@ TEST(ClientDiagnostics, FailuresSayWhyOnStderr) {
       const std::string origin = server->status_url().substr(0, server->status_url().find("/minformation"));
       if (status_url.starts_with("{server}")) status_url = origin + status_url.substr(8);
     }
-    std::unique_ptr<ChildProcess> first_player;
+    std::unique_ptr<ClientProcess> first_player;
     if (c.slot_taken) {
       const fs::path first = folder.path() / "first";
       fs::create_directories(first);

@@ -7,10 +7,11 @@
 namespace poromina::e2e {
 
 ClientProcess::ClientProcess(const std::filesystem::path& folder, const std::string& script,
-                             const std::string& status_url, const std::vector<std::string>& extra_args)
-    : folder_(folder) {
+                             const std::string& status_url, const std::vector<std::string>& extra_args,
+                             const ClientSetup& setup)
+    : folder_(folder), data_folder_(setup.data_folder) {
   std::ofstream(folder / "script.txt") << script;
-  std::ofstream(folder / "config.toml") << "";  // no settings at all
+  std::ofstream(folder / "config.toml") << setup.settings;
   // The real clock, not --fast: waits in the script are real time, as the server's are.
   std::vector<std::string> argv{POROMINA_EXE, "--headless", "--lang", "en", "--seed", "1",
                                 "--data-dir", data_dir().string(), "--config", (folder / "config.toml").string(),

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/ClientProcess.h"
 #include "tests/e2e/ServerProcess.h"
 #include "tests/support/ClientRun.h"
 #include "tests/support/TempFolder.h"
@@ -67,21 +68,15 @@ std::string taps(int count) {
 }
 
 // Both players' runs on the real clock: the link and the server take real time.
-std::unique_ptr<ChildProcess> start_client(const fs::path& folder, const std::string& script,
-                                           const std::string& status_url, std::string* error) {
-  std::ofstream(folder / "script.txt") << script;
+std::unique_ptr<ClientProcess> start_client(const fs::path& folder, const std::string& script,
+                                            const std::string& status_url, std::string* error) {
   // The embedded server's events (its status URL) are read from the log. No
   // advert loads, so the god button never comes out over a goblin.
-  std::ofstream(folder / "config.toml") << "local_server_log = \"info\"\nad_simulated_fill_rate = 0.0\n";
-  std::vector<std::string> argv{POROMINA_EXE, "--headless", "--lang", "en", "--seed", "1",
-                                "--data-dir", (folder / "data").string(), "--config", (folder / "config.toml").string(),
-                                "--script", (folder / "script.txt").string(), "--trace",
-                                (folder / "trace.jsonl").string()};
-  if (!status_url.empty()) {
-    argv.push_back("--status-url");
-    argv.push_back(status_url);
-  }
-  return ChildProcess::spawn(argv, folder / "client.out", folder / "client.err", error);
+  const ClientSetup setup{"local_server_log = \"info\"\nad_simulated_fill_rate = 0.0\n", "data"};
+  auto client = std::make_unique<ClientProcess>(folder, script, status_url, std::vector<std::string>{}, setup);
+  if (client->started()) return client;
+  *error = client->error();
+  return nullptr;
 }
 
 std::vector<std::string> values_of(const std::vector<json>& trace, const std::string& event, const std::string& path) {
