@@ -1,6 +1,7 @@
 #include "server/RedisAddress.h"
 
 #include <charconv>
+#include <utility>
 
 namespace poromina::server {
 namespace {
@@ -16,7 +17,15 @@ std::optional<int> number_in(std::string_view text, int low, int high) {
 
 std::optional<RedisAddress> parse_redis_address(std::string_view text, std::string* error) {
   const auto fail = [&](const std::string& why) -> std::optional<RedisAddress> {
-    if (error) *error = "\"" + std::string(text) + "\": " + why + " (expected redis://HOST:PORT[/DB])";
+    if (error) {
+      // Appended piece by piece: GCC 12 misreads "literal" + string as an overlapping copy.
+      std::string message(1, '"');
+      message += text;
+      message += "\": ";
+      message += why;
+      message += " (expected redis://HOST:PORT[/DB])";
+      *error = std::move(message);
+    }
     return std::nullopt;
   };
   constexpr std::string_view kScheme = "redis://";

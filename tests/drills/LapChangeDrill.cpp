@@ -60,9 +60,9 @@ TEST(LapChangeDrill, EveryPlayerRunsTheEndStoryAndComesBackIntoTheNewLap) {
   ASSERT_TRUE(server.start()) << server.error();
   std::vector<std::unique_ptr<DrillClient>> clients;
   for (int i = 0; i < kPlayers; ++i) {
-    const fs::path own = folder.path() / ("player" + std::to_string(i));
+    const fs::path own = folder.path() / (std::string("player") + std::to_string(i));
     fs::create_directories(own / "client");
-    for (const auto& set : std::vector<std::vector<std::string>>{{"set", "name", "P" + std::to_string(i), "--type", "string"},
+    for (const auto& set : std::vector<std::vector<std::string>>{{"set", "name", std::string("P") + std::to_string(i), "--type", "string"},
                                                                  {"set", "prefecture", std::to_string(1 + i)},
                                                                  {"set", "country", "1"},
                                                                  {"set", "tutorial1", "1"},
@@ -74,12 +74,12 @@ TEST(LapChangeDrill, EveryPlayerRunsTheEndStoryAndComesBackIntoTheNewLap) {
     ASSERT_TRUE(clients.back()->started()) << clients.back()->error();
   }
   for (int i = 0; i < kPlayers; ++i) {
-    SCOPED_TRACE("player " + std::to_string(i));
+    SCOPED_TRACE(std::string("player ") + std::to_string(i));
     DrillClient& c = *clients[static_cast<std::size_t>(i)];
     ASSERT_EQ(c.wait_exit(60s), 0) << c.stderr_text();
     EXPECT_EQ(scenes(c.events()),
               (std::vector<std::string>{"startscene", "gamescene", "endscene", "startscene", "gamescene"}));
-    EXPECT_EQ(prefs_tool(folder.path() / ("player" + std::to_string(i)) / "client",
+    EXPECT_EQ(prefs_tool(folder.path() / (std::string("player") + std::to_string(i)) / "client",
                          {"get", "lap", "--masked", "--type", "int"}),
               "2");
   }

@@ -131,7 +131,8 @@ TEST_F(RedisWorldStoreTest, ALargeBatchIsAppliedWhole) {
   WorldChanges changes;
   const std::int32_t today = server::day_key(clock_.local_now());
   for (int i = 0; i < 1234; ++i) {
-    const std::string key = "k" + std::to_string(i);
+    std::string key = std::to_string(i);
+    key.insert(key.begin(), 'k');
     changes.players.push_back(server::PlayerRecord{0, key, key});
     changes.player_kills.push_back(server::PlayerKills{key, 1, 1, today});
   }

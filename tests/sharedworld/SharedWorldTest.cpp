@@ -66,7 +66,7 @@ class SharedWorldTest : public ::testing::Test {
 
   std::unique_ptr<TestClient> join(int server, int player) {
     auto c = std::make_unique<TestClient>(servers_[server].port);
-    EXPECT_TRUE(c->join(guid(player), "p" + std::to_string(player)));
+    EXPECT_TRUE(c->join(guid(player), std::string("p") + std::to_string(player)));
     return c;
   }
 
