@@ -11,6 +11,7 @@
 #include "linkwell/wire/Frame.h"
 #include "server/EmbeddedServer.h"
 #include "server/LittleEndian.h"
+#include "tests/server/LoopbackServerFixture.h"
 #include "tests/server/TestClient.h"
 #include "tests/server/TestSupport.h"
 
@@ -35,7 +36,7 @@ int count_kind(const std::vector<TestClient::Frame>& list, Kind kind) {
   return n;
 }
 
-class AbuseTest : public ::testing::Test {
+class AbuseTest : public test::LoopbackServerFixture {
  protected:
   ServerConfig base_config() {
     ServerConfig c;
@@ -46,21 +47,7 @@ class AbuseTest : public ::testing::Test {
     return c;
   }
 
-  void start(const ServerConfig& config) {
-    std::string error;
-    server_ = EmbeddedServer::start(config, &error, [this](std::string_view line) {
-      const std::lock_guard lock(log_mutex_);
-      log_.emplace_back(line);
-    });
-    ASSERT_TRUE(server_) << error;
-  }
 
-  std::unique_ptr<TestClient> client() { return std::make_unique<TestClient>(server_->game_port()); }
-  std::unique_ptr<TestClient> player(int n) {
-    auto c = client();
-    EXPECT_TRUE(c->join(guid(n), "player" + std::to_string(n)));
-    return c;
-  }
   // The answer to a login-count request: proof that `c` is still served.
   bool served(TestClient& c) {
     c.data(hex("6d00"));
@@ -82,10 +69,6 @@ class AbuseTest : public ::testing::Test {
     return true;
   }
 
-  test::TempDir dir_;
-  std::mutex log_mutex_;
-  std::vector<std::string> log_;
-  std::unique_ptr<EmbeddedServer> server_;
 };
 
 TEST_F(AbuseTest, BeforeHelloOnlyAFewPingsAreAnsweredAndAStreamCloses) {

@@ -11,6 +11,7 @@
 
 #include "server/EmbeddedServer.h"
 #include "server/LittleEndian.h"
+#include "tests/server/LoopbackServerFixture.h"
 #include "tests/server/TestClient.h"
 #include "tests/server/TestSupport.h"
 
@@ -34,7 +35,7 @@ std::string describe(const std::vector<TestClient::Frame>& frames) {
   return out;
 }
 
-class ServerSocketTest : public ::testing::Test {
+class ServerSocketTest : public test::LoopbackServerFixture {
  protected:
   ServerConfig base_config() {
     ServerConfig c;
@@ -47,22 +48,8 @@ class ServerSocketTest : public ::testing::Test {
     return c;
   }
 
-  void start(const ServerConfig& config) {
-    std::string error;
-    server_ = EmbeddedServer::start(config, &error, [this](std::string_view line) {
-      const std::lock_guard lock(log_mutex_);
-      log_.emplace_back(line);
-    });
-    ASSERT_TRUE(server_) << error;
-  }
 
-  std::unique_ptr<TestClient> client() { return std::make_unique<TestClient>(server_->game_port()); }
 
-  std::unique_ptr<TestClient> player(int n) {
-    auto c = client();
-    EXPECT_TRUE(c->join(guid(n), "player" + std::to_string(n)));
-    return c;
-  }
 
   // A log line holding every part. Lines are written on the server's
   // thread, so wait a little for them.
@@ -88,10 +75,6 @@ class ServerSocketTest : public ::testing::Test {
     return reply ? ByteReader(*reply).u32(2).value_or(0) : 0;
   }
 
-  test::TempDir dir_;
-  std::mutex log_mutex_;
-  std::vector<std::string> log_;
-  std::unique_ptr<EmbeddedServer> server_;
 };
 
 TEST_F(ServerSocketTest, RejectedHellos) {
