@@ -29,6 +29,10 @@ asio::ip::address remote_address(const asio::ip::tcp::socket& socket) {
 // A batch buffer that once held a burst is given back rather than kept for
 // the connection's whole life.
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+// Full reads of one peer's socket before the others get a turn.
+constexpr int kReadsPerTurn = 4;
+// Broadcast lines are written once this much waits, whatever the hold.
+constexpr std::size_t kMostHeldBytes = 4096;
 // Answers a peer asked for may pass the queue limit by this much while its
 // writes still go through.
 constexpr std::size_t kHardLimitFactor = 4;
@@ -52,6 +56,8 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const
 void Connection::start() {
   asio::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+  // Reads and direct writes return would_block rather than wait.
+  socket_.non_blocking(true, ignored);
   log("opened from " + peer_);
   auto self = shared_from_this();
   asio::co_spawn(socket_.get_executor(), read_loop(self), asio::detached);
@@ -76,35 +82,54 @@ void Connection::set_player(PlayerId player, std::string key, std::string label)
   label_ = "conn " + std::to_string(id_) + " " + label;
 }
 
+// Waits for the socket to be readable, then reads what is there: a read that
+// fills less than the buffer has emptied the socket, so no read is spent
+// only to learn that it would block. A peer that keeps the socket full gets
+// a few reads per turn of the loop, so the others are served in between.
 asio::awaitable<void> Connection::read_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
   std::array<std::uint8_t, 4096> buffer{};
-  wire::Frame frame;
   for (;;) {
     asio::error_code ec;
-    const std::size_t n = co_await socket_.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
+    co_await socket_.async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+    std::size_t n = buffer.size();
+    for (int reads = 1; !ec && n == buffer.size(); ++reads) {
+      if (reads % kReadsPerTurn == 0) co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+      if (!socket_.is_open()) break;
+      n = socket_.read_some(asio::buffer(buffer), ec);
+      if (!ec) take_bytes(std::span<const std::uint8_t>(buffer.data(), n));
+    }
+    if (ec == asio::error::would_block) continue;
     if (ec) {
       close(ec == asio::error::eof ? "peer hung up" : "read failed: " + ec.message(), std::nullopt);
       finish();
       co_return;
     }
-    // A closing connection only waits for the peer to hang up, unless the
-    // server is stopping: then what the player sent before the BYE still counts.
-    if (state_ == State::Closing && !drain_input_) continue;
-    last_heard_ = Clock::now();
-    frames_.feed(std::span<const std::uint8_t>(buffer.data(), n));
-    while (state_ != State::Closing || drain_input_) {
-      const auto status = frames_.next(frame);
-      if (status == wire::FrameReader::Status::NeedMore) break;
-      if (status == wire::FrameReader::Status::Error) {
-        drain_input_ = false;
-        close("protocol error: frame length 0 or over " + std::to_string(wire::kMaxFrameLen), ByeReason::ProtocolError);
-        break;
-      }
-      on_frame(frame);
-    }
   }
 }
 
+void Connection::take_bytes(std::span<const std::uint8_t> bytes) {
+  // A closing connection only waits for the peer to hang up, unless the
+  // server is stopping: then what the player sent before the BYE still counts.
+  if (state_ == State::Closing && !drain_input_) return;
+  last_heard_ = Clock::now();
+  frames_.feed(bytes);
+  reading_batch_ = true;
+  wire::Frame frame;
+  while (state_ != State::Closing || drain_input_) {
+    const auto status = frames_.next(frame);
+    if (status == wire::FrameReader::Status::NeedMore) break;
+    if (status == wire::FrameReader::Status::Error) {
+      drain_input_ = false;
+      close("protocol error: frame length 0 or over " + std::to_string(wire::kMaxFrameLen), ByeReason::ProtocolError);
+      break;
+    }
+    on_frame(frame);
+  }
+  reading_batch_ = false;
+  flush();
+}
+
+// Only runs when a direct write left bytes behind, or to close.
 asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
   while (socket_.is_open()) {
     if (!outbox_.empty()) {
@@ -131,6 +156,27 @@ asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Co
     asio::error_code ec;
     co_await wake_writer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
+}
+
+void Connection::flush() {
+  // While the writer has a batch out, what is queued goes after it; a
+  // closing connection is left to the writer, which says BYE last.
+  if (!in_flight_.empty() || state_ == State::Closing || !socket_.is_open()) return;
+  take_broadcasts();
+  if (outbox_.empty()) return;
+  asio::error_code ec;
+  const std::size_t n = socket_.write_some(asio::buffer(outbox_), ec);
+  if (ec && ec != asio::error::would_block) {
+    wake_writer_.cancel();  // the writer meets the error and closes
+    return;
+  }
+  if (n == outbox_.size()) {
+    outbox_.clear();
+    if (outbox_.capacity() > kKeptBufferBytes) outbox_.shrink_to_fit();
+    return;
+  }
+  outbox_.erase(outbox_.begin(), outbox_.begin() + static_cast<std::ptrdiff_t>(n));
+  wake_writer_.cancel();  // the rest waits until the socket takes it
 }
 
 asio::awaitable<void> Connection::watch_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
@@ -279,42 +325,58 @@ void Connection::reject(std::string_view why) {
   close("too many rejected messages", ByeReason::TooManyRejected);
 }
 
-void Connection::send_data(std::span<const std::uint8_t> message, Delivery delivery) {
+void Connection::send_data(std::span<const std::uint8_t> message) {
   assert(!message.empty() && message.size() <= wire::kMaxMessage);
-  send_frame(wire::Kind::Data, message, delivery);
+  send_frame(wire::Kind::Data, message);
+}
+
+void Connection::join_broadcasts(const BroadcastRing& ring) {
+  broadcasts_ = &ring;
+  next_line_ = ring.end();
+}
+
+bool Connection::broadcasts_due(BroadcastRing::Time now, std::chrono::milliseconds hold) const {
+  if (!broadcasts_ || next_line_ >= broadcasts_->end()) return false;
+  const auto oldest = broadcasts_->oldest_since(next_line_);
+  return !oldest || *oldest + hold <= now || broadcasts_->bytes_since(next_line_) >= kMostHeldBytes;
+}
+
+// Behind but still taking bytes: a broadcast can wait for the next one, so
+// the lines that do not fit the queue limit are left out.
+void Connection::take_broadcasts() {
+  if (!broadcasts_ || next_line_ >= broadcasts_->end()) return;
+  const std::size_t queued = queued_bytes();
+  const std::size_t room = queued < rules_.max_queued_bytes ? rules_.max_queued_bytes - queued : 0;
+  const auto taken = broadcasts_->take_since(next_line_, outbox_, room);
+  next_line_ = taken.next;
+  if (taken.lost > 0) {
+    log_repeated("broadcasts skipped", "behind on reading: broadcast skipped (" + std::to_string(taken.lost) +
+                                            " lines), " + std::to_string(queued) + " bytes queued");
+  }
 }
 
 bool Connection::writer_stalled() const {
   return !in_flight_.empty() && Clock::now() - write_started_ >= rules_.write_stall;
 }
 
-void Connection::send_frame(wire::Kind kind, std::span<const std::uint8_t> body, Delivery delivery) {
+void Connection::send_frame(wire::Kind kind, std::span<const std::uint8_t> body) {
   if (state_ == State::Closing || !socket_.is_open()) return;
   const std::size_t queued = queued_bytes();
-  if (queued > rules_.max_queued_bytes) {
-    // Behind but still taking bytes: a broadcast can wait for the next one,
-    // an answer is queued up to a hard limit. One whose writes do not go
-    // through at all is not reading.
-    const bool hard = queued > kHardLimitFactor * rules_.max_queued_bytes;
-    if (writer_stalled() || hard) {
-      close("not reading: " + std::to_string(queued) + " bytes queued", std::nullopt);
-      finish();
-      return;
-    }
-    if (delivery == Delivery::Droppable) {
-      log_repeated("broadcasts skipped", "behind on reading: broadcast skipped, " + std::to_string(queued) +
-                                              " bytes queued");
-      return;
-    }
+  // An answer is queued past the limit up to a hard one; a peer whose
+  // writes do not go through at all is not reading.
+  if (queued > rules_.max_queued_bytes && (writer_stalled() || queued > kHardLimitFactor * rules_.max_queued_bytes)) {
+    close("not reading: " + std::to_string(queued) + " bytes queued", std::nullopt);
+    finish();
+    return;
   }
   enqueue(kind, body);
+  if (!reading_batch_) flush();
 }
 
 void Connection::enqueue(wire::Kind kind, std::span<const std::uint8_t> body) {
   const bool fits = wire::append_frame(outbox_, kind, body);
   assert(fits);
-  if (!fits) return;
-  wake_writer_.cancel();
+  (void)fits;
 }
 
 void Connection::close(std::string_view why, std::optional<ByeReason> bye) {

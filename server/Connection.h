@@ -2,8 +2,12 @@
 // One client's TCP connection. Three coroutines share it, each holding a
 // shared_ptr, so the connection lives exactly as long as one of them runs:
 //  - the reader turns bytes into frames and acts on them,
-//  - the writer drains the outbox,
+//  - the writer finishes what the socket did not take at once,
 //  - the watchdog enforces the HELLO, idle and closing deadlines.
+// Answers are written straight from the outbox with one non-blocking send:
+// all answers to what one read brought in go out together, and the writer
+// is only woken when the socket is full. Broadcast lines are taken from the
+// ring with the next write, so they cost no write of their own.
 // Everything runs on the game server's single-threaded io_context, so there
 // are no locks; the host (the game server) holds only weak_ptrs.
 
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "linkwell/wire/Frame.h"
+#include "server/BroadcastRing.h"
 #include "server/ConnectionLogSummary.h"
 #include "server/HelloCheck.h"
 #include "server/Logger.h"
@@ -42,10 +47,6 @@ enum class ByeReason : std::uint8_t {
 
 class Connection;
 
-// Whether a message may be left out for a peer that is behind: a broadcast
-// chat line may, an answer to the peer's own request may not.
-enum class Delivery { Required, Droppable };
-
 // What a connection asks of the server it belongs to.
 class ConnectionHost {
  public:
@@ -66,7 +67,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void start();
 
-  void send_data(std::span<const std::uint8_t> message, Delivery delivery = Delivery::Required);
+  // An answer: written at once, or with the other answers to the same read.
+  void send_data(std::span<const std::uint8_t> message);
+  // Writes what is queued, with the broadcast lines not yet had, if the
+  // writer is not already at it.
+  void flush();
+
+  // Broadcast lines: from now on this player takes them from `ring`.
+  void join_broadcasts(const BroadcastRing& ring);
+  // Lines have waited `hold` since they were said, or many wait.
+  bool broadcasts_due(BroadcastRing::Time now, std::chrono::milliseconds hold) const;
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  std::size_t roster_slot() const { return roster_slot_; }
+  void set_roster_slot(std::size_t slot) { roster_slot_ = slot; }
   // Drops a message and counts it; too many close the connection.
   void reject(std::string_view why);
   // Sends BYE (if given) after what is queued, then closes.
@@ -102,8 +115,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_data(std::span<const std::uint8_t> body);
   void on_name(std::span<const std::uint8_t> body);
   void on_ping(std::span<const std::uint8_t> body);
-  void send_frame(linkwell::wire::Kind kind, std::span<const std::uint8_t> body,
-                  Delivery delivery = Delivery::Required);
+  void take_bytes(std::span<const std::uint8_t> bytes);
+  void take_broadcasts();
+  void send_frame(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
   void enqueue(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
   bool writer_stalled() const;
   Clock::time_point deadline() const;
@@ -135,9 +149,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t rejected_ = 0;
   bool host_told_ = false;
   bool drain_input_ = false;  // closing for a server stop: the player's messages still count
+  bool reading_batch_ = false;  // answers wait for the end of what one read brought in
 
   std::optional<PlayerId> player_;
   std::string key_;
+
+  const BroadcastRing* broadcasts_ = nullptr;  // once welcomed
+  BroadcastRing::Seq next_line_ = 0;           // the first line not yet taken
+  std::size_t roster_slot_ = kNoSlot;
 };
 
 }  // namespace poromina::server

@@ -53,8 +53,7 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       handler_(world_, handler_settings(config)),
       acceptor_(io),
       save_timer_(io),
-      broadcasts_(io.get_executor(), kBroadcastSlice, kBroadcastsWaiting,
-                  [](Connection& c, std::span<const std::uint8_t> m) { c.send_data(m, Delivery::Droppable); }),
+      chat_(io.get_executor(), config.link.chat_hold),
       addresses_(address_rules(config)) {}
 
 GameServer::~GameServer() = default;
@@ -200,6 +199,7 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
   if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
   connection.set_player(player, key, guid_label(hello.guid));
   online_[key] = connection.weak_from_this();
+  chat_.join(connection);
   return decision;
 }
 
@@ -247,7 +247,7 @@ void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> m
     }
   }
   for (const auto& reply : result.replies) connection.send_data(reply);
-  if (result.broadcast) broadcast(*result.broadcast);
+  if (result.broadcast) chat_.say(*result.broadcast);  // the sender's own copy leaves with this batch
 }
 
 void GameServer::rename(Connection& connection, const std::string& nickname) {
@@ -259,6 +259,7 @@ void GameServer::rename(Connection& connection, const std::string& nickname) {
 }
 
 void GameServer::closed(Connection& connection) {
+  chat_.leave(connection);
   connections_.erase(connection.id());
   awaiting_hello_.erase(connection.id());
   if (!connection.is_player()) return;
@@ -271,14 +272,7 @@ void GameServer::closed(Connection& connection) {
 void GameServer::add_remote_chat(ChatLine line) {
   const ChatLine kept = world_.add_remote_chat(std::move(line));
   auto message = encode_chat(ChatLineView{kept.name, kept.rank, kept.text, kept.stamp});
-  if (message) broadcast(*message);
-}
-
-void GameServer::broadcast(std::span<const std::uint8_t> message) {
-  std::vector<std::weak_ptr<Connection>> targets;
-  targets.reserve(online_.size());
-  for (const auto& [key, weak] : online_) targets.push_back(weak);
-  broadcasts_.send(std::move(targets), message);
+  if (message) chat_.say(*message);
 }
 
 std::shared_ptr<Connection> GameServer::online_connection(const std::string& key) const {
@@ -289,6 +283,7 @@ std::shared_ptr<Connection> GameServer::online_connection(const std::string& key
 void GameServer::reconfigure(const ServerConfig& config) {
   config_.admission = config.admission;
   config_.link = config.link;
+  chat_.set_hold(config_.link.chat_hold);
   config_.requests = config.requests;
   config_.addresses = config.addresses;
   addresses_.set_rules(address_rules(config));
@@ -305,6 +300,7 @@ void GameServer::shutdown() {
   asio::error_code ignored;
   acceptor_.close(ignored);
   save_timer_.cancel();
+  chat_.stop();
   std::vector<std::shared_ptr<Connection>> open;
   for (const auto& [id, weak] : connections_) {
     if (auto connection = weak.lock()) open.push_back(std::move(connection));

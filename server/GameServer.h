@@ -12,10 +12,10 @@
 #include <unordered_set>
 
 #include "server/AddressLimits.h"
+#include "server/ChatBroadcast.h"
 #include "server/Clock.h"
 #include "server/Connection.h"
 #include "server/Logger.h"
-#include "server/PacedBroadcast.h"
 #include "server/RequestHandler.h"
 #include "server/ServerConfig.h"
 #include "server/World.h"
@@ -63,7 +63,6 @@ class GameServer final : public ConnectionHost {
   void take(asio::ip::tcp::socket socket);
   static constexpr int kAcceptsPerTurn = 64;
   asio::awaitable<void> save_loop();
-  void broadcast(std::span<const std::uint8_t> message);
   std::size_t unwelcomed_connections() const;
   bool admit_socket(const asio::ip::tcp::socket& socket);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
@@ -78,10 +77,7 @@ class GameServer final : public ConnectionHost {
   RequestHandler handler_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer save_timer_;
-  // Chat lines reach the players this many per turn of the loop.
-  static constexpr std::size_t kBroadcastSlice = 64;
-  static constexpr std::size_t kBroadcastsWaiting = 16;
-  PacedBroadcast<Connection> broadcasts_;
+  ChatBroadcast chat_;
   std::uint16_t port_ = 0;
   std::uint64_t next_connection_id_ = 1;
   AddressLimits addresses_;

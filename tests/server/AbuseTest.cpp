@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +37,13 @@ int count_kind(const std::vector<TestClient::Frame>& list, Kind kind) {
   return n;
 }
 
+// How far the kernel lets a TCP send buffer grow (the last of tcp_wmem).
+std::size_t largest_send_buffer() {
+  std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
+  std::size_t low = 0, start = 0, most = 0;
+  return in >> low >> start >> most ? most : std::size_t{4} << 20;
+}
+
 class AbuseTest : public test::LoopbackServerFixture {
  protected:
   ServerConfig base_config() {
@@ -43,6 +51,7 @@ class AbuseTest : public test::LoopbackServerFixture {
     c.data_dir = dir_.path() / "data";
     c.link.max_rejected_messages = 3;
     c.link.close_linger = 200ms;
+    c.link.chat_hold = 0ms;  // floods of lines written as said: the back-pressure is what is tested
     c.world.lap_population.assign(kLapCount, 1'000'000);
     return c;
   }
@@ -153,20 +162,25 @@ TEST_F(AbuseTest, ListenersThatAreBehindButReadingAreNotCut) {
   ServerConfig config = base_config();
   config.requests.chat_lines_per_minute = 0;  // no chat limit: only back-pressure is at work
   config.link.max_queued_bytes = 2048;
+  config.link.max_chat_bytes = 1400;
   start(config);
   auto sender = player(1);
   std::vector<std::unique_ptr<TestClient>> listeners;
-  for (int n = 2; n <= 4; ++n) listeners.push_back(player(n));
+  for (int n = 2; n <= 4; ++n) listeners.push_back(player(n, 4096));  // small windows: the socket fills
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;
   std::vector<int> received(listeners.size(), 0);
   for (std::size_t i = 0; i < listeners.size(); ++i) {
     readers.emplace_back([&, i] {
+      // Behind: they look away while the burst comes, then read again.
+      std::this_thread::sleep_for(200ms);
       while (!stop && listeners[i]->next_data(105, 300ms)) ++received[i];
     });
   }
-  // Thousands of lines at once: each listener gets far more than 2 KiB queued in a burst.
-  sender->send_raw(frames(Kind::Data, hex("6c00 0a00 30313233343536373839"), 3000));
+  // Thousands of long lines at once, megabytes more than the server's socket
+  // takes in, so each listener gets more than 2 KiB queued.
+  const int lines = static_cast<int>(2 * largest_send_buffer() / 1400 + 1000);
+  sender->send_raw(frames(Kind::Data, test::join({hex("6c00 7805"), std::vector<std::uint8_t>(1400, 0x61)}), lines));
   ASSERT_TRUE(served(*sender));
   std::this_thread::sleep_for(500ms);
   stop = true;

@@ -26,9 +26,11 @@ class LoopbackServerFixture : public ::testing::Test {
     ASSERT_TRUE(server_) << error;
   }
 
-  std::unique_ptr<TestClient> client() { return std::make_unique<TestClient>(server_->game_port()); }
-  std::unique_ptr<TestClient> player(int n) {
-    auto c = client();
+  std::unique_ptr<TestClient> client(int receive_buffer = 0) {
+    return std::make_unique<TestClient>(server_->game_port(), receive_buffer);
+  }
+  std::unique_ptr<TestClient> player(int n, int receive_buffer = 0) {
+    auto c = client(receive_buffer);
     EXPECT_TRUE(c->join(guid(n), "player" + std::to_string(n)));
     return c;
   }

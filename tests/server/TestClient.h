@@ -20,7 +20,9 @@ class TestClient {
   using Kind = linkwell::wire::Kind;
   static constexpr std::chrono::milliseconds kWait{3000};
 
-  explicit TestClient(std::uint16_t port);
+  // A small `receive_buffer` (bytes, before connecting) makes a peer that
+  // falls behind quickly.
+  explicit TestClient(std::uint16_t port, int receive_buffer = 0);
 
   bool connected() const { return socket_.is_open(); }
   void send_raw(const std::vector<std::uint8_t>& bytes);
