@@ -159,7 +159,7 @@ asio::awaitable<void> GameServer::save_loop() {
     co_await save_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (stopping_) co_return;
     std::string why;
-    if (!save(&why)) log_.error("game: saving the world failed, will retry: " + why);
+    if (!save(&why)) log_.error("game: saving the world failed: " + why);
   }
 }
 
@@ -168,14 +168,20 @@ bool GameServer::save(std::string* error) {
   // online count expire otherwise.
   const bool shared = !config_.redis.empty();
   if (!shared && !world_.has_pending_changes()) return true;
-  WorldChanges changes = world_.pending_changes();
+  // Taken, not copied: the world gathers each batch as the players change.
+  // Both stores queue every batch and refuse one only once they are closing.
+  WorldChanges changes = world_.take_pending_changes();
   if (shared) {
     changes.online_keys.reserve(online_.size());
     for (const auto& [key, weak] : online_) changes.online_keys.push_back(key);
   }
-  if (!store_.save(std::move(changes), error)) return false;
-  world_.mark_saved();
-  return true;
+  const std::size_t players = changes.players.size();
+  if (store_.save(std::move(changes), error)) {
+    if (auto written = store_.take_written()) world_.recycle(std::move(*written));
+    return true;
+  }
+  if (error) *error += " (" + std::to_string(players) + " players' changes not kept)";
+  return false;
 }
 
 HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::Hello& hello) {

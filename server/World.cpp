@@ -35,13 +35,14 @@ bool World::restore(const WorldSnapshot& snapshot, std::string* error) {
     if (error) *error = std::move(problem);
     return false;
   }
-  dirty_players_.clear();  // indexes into the players about to be replaced
+  mark_saved();  // the batch holds slots of the players about to be replaced
+  daily_pending_.clear();
   players_.clear();
   by_key_.clear();
   std::vector<RankOrder::Entry> entries;
   for (const auto& record : snapshot.players) {
     const PlayerId id = players_.size();
-    players_.push_back(PlayerState{record, std::nullopt, false});
+    players_.push_back(PlayerState{record, std::nullopt});
     by_key_.emplace(record.key, id);
     entries.push_back(RankOrder::Entry{record.total, record.id, id});
     next_player_id_ = std::max(next_player_id_, record.id + 1);
@@ -80,7 +81,7 @@ PlayerId World::login(const std::string& key, const std::string& nickname) {
     record.id = next_player_id_++;
     record.key = key;
     record.name = nickname;
-    players_.push_back(PlayerState{std::move(record), std::nullopt, false});
+    players_.push_back(PlayerState{std::move(record), std::nullopt});
     by_key_.emplace(key, id);
     order_.add(id, 0, players_[id].record.id);
     mark_player(id);
@@ -135,15 +136,19 @@ KillOutcome World::report_kills(PlayerId player, std::uint32_t kills, std::int16
   if (p.record.daily_day != today) {
     p.record.daily_day = today;
     p.record.daily = 0;
-    p.unsaved_daily = 0;
   }
-  p.unsaved_daily += outcome.accepted;
-  p.unsaved_kills += outcome.accepted;
   p.record.daily += outcome.accepted;
   p.record.total += outcome.accepted;
   order_.raise(player, p.record.total);
   add_daily(player, today);
   mark_player(player);
+  PlayerKills& unsaved = batch_.player_kills[p.batch_slot];
+  if (unsaved.day != today) {
+    unsaved.day = today;
+    unsaved.daily = 0;
+  }
+  unsaved.daily += outcome.accepted;
+  unsaved.total += outcome.accepted;
   if (p.record.prefecture != kNoArea) add_to_area(AreaKind::Prefecture, p.record.prefecture, outcome.accepted);
   if (p.record.country != kNoArea) add_to_area(AreaKind::Country, p.record.country, outcome.accepted);
   unsaved_population_kills_ += outcome.accepted;
@@ -177,7 +182,7 @@ void World::add_to_area(AreaKind kind, std::int16_t number, std::uint64_t kills)
 PlayerStanding World::standing(PlayerId player) const {
   const PlayerState& p = state(player);
   if (const SharedStanding* s = shared_standing(player)) {
-    return PlayerStanding{counters_.population, s->total + p.unsaved_kills, s->rank, counters_.lap};
+    return PlayerStanding{counters_.population, s->total + unsaved_kills(p), s->rank, counters_.lap};
   }
   return PlayerStanding{counters_.population, p.record.total, order_.rank_of(player), counters_.lap};
 }
@@ -217,6 +222,7 @@ PlayerRanking World::daily_ranking(PlayerId player) const {
     return PlayerRanking{PlayerRankingHead{0, s->daily_rank, shared_->daily_players}, shared_->top_daily};
   }
   sync_daily(day_key(clock_.local_now()));
+  apply_daily_pending();
   PlayerRanking out;
   const std::size_t my_rank = daily_order_.contains(player) ? daily_order_.rank_of(player) : 0;
   out.head = PlayerRankingHead{0, my_rank, daily_order_.size()};
@@ -232,12 +238,23 @@ PlayerRanking World::daily_ranking(PlayerId player) const {
 
 void World::add_daily(PlayerId player, std::int32_t today) {
   sync_daily(today);
-  const PlayerRecord& r = players_[player].record;
-  if (daily_order_.contains(player)) {
-    daily_order_.raise(player, r.daily);
-  } else {
-    daily_order_.add(player, r.daily, r.id);
+  PlayerState& p = players_[player];
+  if (p.daily_pending) return;
+  p.daily_pending = true;
+  daily_pending_.push_back(player);
+}
+
+void World::apply_daily_pending() const {
+  for (const PlayerId id : daily_pending_) {
+    const PlayerState& p = players_[id];
+    p.daily_pending = false;
+    if (daily_order_.contains(id)) {
+      daily_order_.raise(id, p.record.daily);
+    } else {
+      daily_order_.add(id, p.record.daily, p.record.id);
+    }
   }
+  daily_pending_.clear();
 }
 
 // Once per local day (and after a restore): the players with kills today.
@@ -250,6 +267,9 @@ void World::sync_daily(std::int32_t today) const {
   }
   daily_order_.rebuild(std::move(entries));
   daily_order_day_ = today;
+  // The records are what the order was built from: nothing is pending now.
+  for (const PlayerId id : daily_pending_) players_[id].daily_pending = false;
+  daily_pending_.clear();
 }
 
 AreaRanking World::area_ranking(PlayerId player, AreaKind kind) const {
@@ -309,10 +329,34 @@ ChatLine World::add_remote_chat(ChatLine line) {
 }
 
 void World::mark_player(PlayerId player) {
-  PlayerState& p = players_[player];
-  if (p.unsaved) return;
-  p.unsaved = true;
-  dirty_players_.push_back(player);
+  PlayerState& p = state(player);
+  if (p.batch_round != batch_round_) {
+    p.batch_round = batch_round_;
+    p.batch_slot = batch_players_++;
+    if (p.batch_slot < batch_.players.size()) {
+      batch_.players[p.batch_slot] = p.record;  // into the strings' own memory
+      PlayerKills& kills = batch_.player_kills[p.batch_slot];
+      kills.key = p.record.key;
+      kills.total = kills.daily = 0;
+      kills.day = p.record.daily_day;
+    } else {
+      batch_.players.push_back(p.record);
+      batch_.player_kills.push_back(PlayerKills{p.record.key, 0, 0, p.record.daily_day});
+    }
+    return;
+  }
+  // The key never changes; the name seldom does.
+  PlayerRecord& copy = batch_.players[p.batch_slot];
+  if (copy.name != p.record.name) copy.name = p.record.name;
+  copy.prefecture = p.record.prefecture;
+  copy.country = p.record.country;
+  copy.total = p.record.total;
+  copy.daily = p.record.daily;
+  copy.daily_day = p.record.daily_day;
+}
+
+std::uint64_t World::unsaved_kills(const PlayerState& p) const {
+  return p.batch_round == batch_round_ ? batch_.player_kills[p.batch_slot].total : 0;
 }
 
 const PlayerRecord& World::player(PlayerId id) const { return state(id).record; }
@@ -326,14 +370,39 @@ std::optional<PlayerId> World::find(const std::string& key) const {
 WorldChanges World::pending_changes() const {
   WorldChanges out;
   out.counters = counters_;
-  out.players.reserve(dirty_players_.size());
-  for (const PlayerId id : dirty_players_) out.players.push_back(players_[id].record);
-  for (const PlayerId id : dirty_players_) {
-    const PlayerState& p = players_[id];
-    if (p.unsaved_kills > 0 || p.unsaved_daily > 0) {
-      out.player_kills.push_back(PlayerKills{p.record.key, p.unsaved_kills, p.unsaved_daily, p.record.daily_day});
-    }
+  const auto count = static_cast<std::ptrdiff_t>(batch_players_);
+  out.players.assign(batch_.players.begin(), batch_.players.begin() + count);
+  for (auto k = batch_.player_kills.begin(); k != batch_.player_kills.begin() + count; ++k) {
+    if (k->total > 0 || k->daily > 0) out.player_kills.push_back(*k);
   }
+  add_area_and_chat_changes(out);
+  return out;
+}
+
+WorldChanges World::take_pending_changes() {
+  WorldChanges out;
+  out.counters = counters_;
+  out.players = std::move(batch_.players);
+  out.player_kills = std::move(batch_.player_kills);
+  out.players.resize(batch_players_);
+  out.player_kills.resize(batch_players_);
+  std::erase_if(out.player_kills, [](const PlayerKills& k) { return k.total == 0 && k.daily == 0; });
+  batch_.players.clear();
+  batch_.player_kills.clear();
+  add_area_and_chat_changes(out);
+  mark_saved();
+  return out;
+}
+
+void World::recycle(WorldChanges written) {
+  if (batch_players_ > 0 || written.players.size() <= batch_.players.size()) return;
+  batch_.players = std::move(written.players);
+  batch_.player_kills = std::move(written.player_kills);
+  // Kills lists leave shorter than the records (players without kills).
+  batch_.player_kills.resize(batch_.players.size());
+}
+
+void World::add_area_and_chat_changes(WorldChanges& out) const {
   for (const auto& [number, added] : dirty_prefectures_) {
     out.prefectures.push_back(AreaTotal{number, prefectures_.at(number)});
     out.prefecture_kills.push_back(AreaTotal{number, added});
@@ -347,22 +416,18 @@ WorldChanges World::pending_changes() const {
     if (line.seq >= first_unsaved_chat_seq_ && !line.remote) out.new_chat.push_back(line);
   }
   out.oldest_kept_chat_seq = chat_.empty() ? next_chat_seq_ : chat_.front().seq;
-  return out;
 }
 
 bool World::has_pending_changes() const {
-  return counters_dirty_ || !dirty_players_.empty() || !dirty_prefectures_.empty() || !dirty_countries_.empty() ||
+  return counters_dirty_ || batch_players_ > 0 || !dirty_prefectures_.empty() || !dirty_countries_.empty() ||
          first_unsaved_chat_seq_ < next_chat_seq_;
 }
 
+// A new round: every player's copies in the old batch are forgotten at once.
 void World::mark_saved() {
   counters_dirty_ = false;
-  for (const PlayerId id : dirty_players_) {
-    players_[id].unsaved = false;
-    players_[id].unsaved_kills = 0;
-    players_[id].unsaved_daily = 0;
-  }
-  dirty_players_.clear();
+  ++batch_round_;
+  batch_players_ = 0;  // the records stay, for their memory
   unsaved_population_kills_ = 0;
   dirty_prefectures_.clear();
   dirty_countries_.clear();

@@ -101,6 +101,11 @@ class World {
   WorldChanges pending_changes() const;
   bool has_pending_changes() const;
   void mark_saved();
+  // pending_changes() and mark_saved() in one, without copying the players.
+  WorldChanges take_pending_changes();
+  // A batch the store has written: its records are overwritten by the next
+  // players who change, so gathering a batch allocates nothing.
+  void recycle(WorldChanges written);
 
   // With a store shared by several servers: the shared state as last read.
   // From then on standings, rankings and the online count come from it,
@@ -118,9 +123,11 @@ class World {
     PlayerRecord record;
     std::optional<KillAllowance> allowance;  // made on first login in this run
     bool online = false;
-    bool unsaved = false;  // listed in dirty_players_
-    std::uint64_t unsaved_kills = 0;
-    std::uint64_t unsaved_daily = 0;  // on record.daily_day
+    mutable bool daily_pending = false;  // listed in daily_pending_
+    // In the batch being gathered when batch_round equals the world's; then
+    // its copies are at batch_slot of batch_.players and batch_.player_kills.
+    std::uint64_t batch_round = 0;
+    std::size_t batch_slot = 0;
   };
 
   static void check_rules(const WorldRules& rules);
@@ -133,8 +140,11 @@ class World {
   const std::map<std::int16_t, std::uint64_t>& areas(AreaKind kind) const;
   PlayerRanking ranking_from(PlayerId player, std::int16_t type, std::size_t first_rank, std::size_t rows) const;
   void mark_player(PlayerId player);
+  std::uint64_t unsaved_kills(const PlayerState& p) const;
+  void add_area_and_chat_changes(WorldChanges& out) const;
   void add_daily(PlayerId player, std::int32_t today);
   void sync_daily(std::int32_t today) const;
+  void apply_daily_pending() const;
 
   WorldRules rules_;
   const Clock& clock_;
@@ -146,6 +156,10 @@ class World {
   // when the local day is not the one it was built for.
   mutable RankOrder daily_order_;
   mutable std::int32_t daily_order_day_ = 0;
+  // Players whose kills today changed since the order last saw them: a kill
+  // report only lists the player, and the order catches up when a daily
+  // ranking is asked for, once per player however many reports came.
+  mutable std::vector<PlayerId> daily_pending_;
   std::map<std::int16_t, std::uint64_t> prefectures_;
   std::map<std::int16_t, std::uint64_t> countries_;
   std::deque<ChatLine> chat_;
@@ -154,7 +168,14 @@ class World {
   std::size_t online_ = 0;
 
   bool counters_dirty_ = true;  // a new world is saved once even without play
-  std::vector<PlayerId> dirty_players_;  // each once, see PlayerState::unsaved
+  // The changed players' records and kills, copied as they change (when the
+  // player is in the cache anyway), so taking a batch costs nothing per player.
+  // Only the first batch_players_ of batch_.players and batch_.player_kills
+  // belong to this round; the rest are records of a recycled batch, kept for
+  // their memory.
+  WorldChanges batch_;
+  std::size_t batch_players_ = 0;
+  std::uint64_t batch_round_ = 1;
   // Area number to points added since the last save.
   std::map<std::int16_t, std::uint64_t> dirty_prefectures_;
   std::map<std::int16_t, std::uint64_t> dirty_countries_;

@@ -19,6 +19,10 @@ class WorldStore {
   // Taken by value so a store that writes later (WorldStoreThread) can keep
   // the batch without copying it.
   virtual bool save(WorldChanges changes, std::string* error) = 0;
+  // A batch already written, handed back so that its records' memory holds
+  // the next one: a batch freed and made anew costs a malloc and a free per
+  // changed player, thousands a second. None from a store that keeps none.
+  virtual std::optional<WorldChanges> take_written() { return std::nullopt; }
 };
 
 }  // namespace poromina::server

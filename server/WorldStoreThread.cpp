@@ -47,6 +47,13 @@ bool WorldStoreThread::save(WorldChanges changes, std::string* error) {
   return true;
 }
 
+std::optional<WorldChanges> WorldStoreThread::take_written() {
+  const std::lock_guard lock(mutex_);
+  std::optional<WorldChanges> out = std::move(written_batch_);
+  written_batch_.reset();
+  return out;
+}
+
 bool WorldStoreThread::flush(std::string* error) {
   std::unique_lock lock(mutex_);
   const int failures_before = failures_in_a_row_;
@@ -86,25 +93,26 @@ void WorldStoreThread::write_loop() {
       batch = std::move(waiting_.front());
       waiting_.pop_front();
     }
-    while (!waiting_.empty()) {
-      merge_later_changes(batch, std::move(waiting_.front()));
-      waiting_.pop_front();
-    }
+    // Folded without the lock: the game thread hands over the next batch
+    // meanwhile instead of waiting for this one.
+    auto later = std::move(waiting_);
+    waiting_.clear();
     writing_ = true;
     lock.unlock();
-
+    for (auto& changes : later) merge_later_changes(batch, std::move(changes));
     std::string why;
     bool ok = false;
     {
       const std::lock_guard store_lock(inner_mutex_);
       ok = inner_.save(batch, &why);
     }
-
     lock.lock();
     writing_ = false;
     ++stats_.writes;
     if (ok) {
       failures_in_a_row_ = 0;
+      // Kept until taken; of two, the larger holds more for the next batch.
+      if (!written_batch_ || written_batch_->players.size() < batch.players.size()) written_batch_ = std::move(batch);
       if (behind_logged_ && waiting_.empty()) {
         behind_logged_ = false;
         log_.log("store: the writer has caught up");

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/Logger.h"
 #include "server/WorldStore.h"
@@ -46,6 +47,7 @@ class WorldStoreThread final : public WorldStore {
   std::optional<WorldSnapshot> load(std::string* error) override;
   // Queues the batch; true unless the writer has stopped.
   bool save(WorldChanges changes, std::string* error) override;
+  std::optional<WorldChanges> take_written() override;
   // Waits until everything given so far is written; false with the last
   // error once `flush_attempts` writes in a row have failed.
   bool flush(std::string* error);
@@ -64,6 +66,10 @@ class WorldStoreThread final : public WorldStore {
   std::condition_variable written_;
   std::deque<WorldChanges> waiting_;
   std::optional<WorldChanges> retry_;  // a failed batch, older than everything waiting
+  // The last batch written, for take_written(). Not freed here: its strings
+  // would go back to the game thread's malloc arena under that arena's lock,
+  // and the game thread stalls on it (15 ms a second at 20,000 players).
+  std::optional<WorldChanges> written_batch_;
   bool writing_ = false;
   bool stopping_ = false;
   bool behind_logged_ = false;

@@ -192,6 +192,11 @@ TEST_F(WorldStoreThreadTest, FailedWritesAreRetriedAheadOfNewerBatches) {
   EXPECT_EQ(saved.back().counters.population, 40u);
   EXPECT_EQ(totals(saved.back()).front(), 20u);  // never an older total after a newer one
   EXPECT_GE(writer.stats().failed_writes, 2u);
+  // The written batch is handed back once, for its memory.
+  const auto written = writer.take_written();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(totals(*written), totals(saved.back()));
+  EXPECT_FALSE(writer.take_written());
 }
 
 TEST_F(WorldStoreThreadTest, FlushGivesUpOnAStoreThatKeepsFailingAndStopWritesOnce) {

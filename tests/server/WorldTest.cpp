@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "server/KillAllowance.h"
 #include "tests/server/TestSupport.h"
 
@@ -179,6 +182,58 @@ TEST_F(WorldTest, DailyRankingAfterRestoreAndAcrossDays) {
   EXPECT_EQ(r.head.ranked_players, 0u);
 }
 
+// Reports between daily rankings, with many players close or tied: every
+// answer matches the records sorted by today's kills, then registration. A
+// restore with reports not yet in the order starts from the new records.
+TEST_F(WorldTest, DailyRankingFollowsEveryReportBetweenReads) {
+  std::vector<PlayerId> players;
+  std::vector<std::uint64_t> daily;
+  for (int i = 0; i < 30; ++i) {
+    players.push_back(join("P" + std::to_string(i)));
+    daily.push_back(0);
+  }
+  wait_a_minute();
+  std::mt19937 random(7);
+  for (int step = 0; step < 400; ++step) {
+    const std::size_t who = random() % players.size();
+    const std::uint32_t kills = 1 + random() % 3;
+    world_.report_kills(players[who], kills, 1, 1);
+    daily[who] += kills;
+    if (step % 7 != 0) continue;
+    std::vector<std::size_t> model;
+    for (std::size_t i = 0; i < daily.size(); ++i) {
+      if (daily[i] > 0) model.push_back(i);
+    }
+    std::stable_sort(model.begin(), model.end(), [&](std::size_t a, std::size_t b) { return daily[a] > daily[b]; });
+    const PlayerRanking r = world_.daily_ranking(players[who]);
+    ASSERT_EQ(r.rows.size(), model.size()) << "step " << step;
+    for (std::size_t k = 0; k < model.size(); ++k) {
+      EXPECT_EQ(r.rows[k].name, "P" + std::to_string(model[k])) << "step " << step << " row " << k;
+      EXPECT_EQ(r.rows[k].points, daily[model[k]]);
+    }
+    const auto mine = std::find(model.begin(), model.end(), who) - model.begin();
+    EXPECT_EQ(r.head.my_rank, static_cast<std::size_t>(mine) + 1) << "step " << step;
+  }
+  world_.report_kills(players.back(), 1, 1, 1);  // not yet in the order
+  WorldSnapshot snapshot;
+  snapshot.counters = WorldCounters{1, 100};
+  PlayerRecord only;
+  only.id = 1;
+  only.key = "key-only";
+  only.name = "only";
+  snapshot.players = {only};
+  ASSERT_TRUE(world_.restore(snapshot, nullptr));
+  const PlayerId me = *world_.find("key-only");
+  EXPECT_TRUE(world_.daily_ranking(me).rows.empty());
+  world_.login("key-only", "only");
+  wait_a_minute();
+  world_.report_kills(me, 4, 1, 1);
+  const PlayerRanking r = world_.daily_ranking(me);
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].points, 4u);
+  EXPECT_EQ(r.head.my_rank, 1u);
+}
+
 TEST_F(WorldTest, AreaRankingWithoutAnArea) {
   const PlayerId a = join("A");
   const PlayerId b = join("B");
@@ -265,6 +320,50 @@ TEST_F(WorldTest, PendingChangesUntilSaved) {
   ASSERT_EQ(changes.players.size(), 1u);
   EXPECT_EQ(changes.players[0].name, "A2");
   EXPECT_TRUE(changes.new_chat.empty());
+}
+
+// The batch a save takes is gathered as players change: it must hold each
+// changed player once with its latest record and the kills since the last
+// save (only for players who made some), as the copy does, and leave
+// nothing behind.
+TEST_F(WorldTest, TakenChangesAreTheLatestOfEachPlayerOnce) {
+  const PlayerId a = join("A");
+  const PlayerId b = join("B");
+  const PlayerId c = join("C");
+  wait_a_minute();
+  world_.mark_saved();
+  world_.report_kills(a, 4, 13, 1);
+  world_.rename(b, "B2");  // changed, but no kills
+  world_.report_kills(a, 3, 20, 2);
+  clock_.local.day += 1;
+  world_.report_kills(a, 2, 20, 2);  // a new day: today's kills start again
+  const WorldChanges copied = world_.pending_changes();
+  const WorldChanges taken = world_.take_pending_changes();
+  EXPECT_FALSE(world_.has_pending_changes());
+  for (const WorldChanges* changes : {&copied, &taken}) {
+    ASSERT_EQ(changes->players.size(), 2u);
+    EXPECT_EQ(changes->players[0].total, 9u);
+    EXPECT_EQ(changes->players[0].daily, 2u);
+    EXPECT_EQ(changes->players[0].prefecture, 20);
+    EXPECT_EQ(changes->players[1].name, "B2");
+    ASSERT_EQ(changes->player_kills.size(), 1u);
+    EXPECT_EQ(changes->player_kills[0].total, 9u);
+    EXPECT_EQ(changes->player_kills[0].daily, 2u);
+    EXPECT_EQ(changes->player_kills[0].day, day_key(clock_.local));
+  }
+  // The written batch comes back and its records are reused: nothing of
+  // A's or B's may show in the next one.
+  world_.recycle(taken);
+  world_.report_kills(c, 5, 1, 1);
+  const WorldChanges next = world_.take_pending_changes();
+  ASSERT_EQ(next.players.size(), 1u);
+  EXPECT_EQ(next.players[0].name, "C");
+  EXPECT_EQ(next.players[0].key, "key-C");
+  EXPECT_EQ(next.players[0].total, 5u);
+  ASSERT_EQ(next.player_kills.size(), 1u);
+  EXPECT_EQ(next.player_kills[0].key, "key-C");
+  EXPECT_EQ(next.player_kills[0].total, 5u);
+  EXPECT_EQ(next.player_kills[0].daily, 5u);
 }
 
 TEST_F(WorldTest, RestoreRefusesInconsistentState) {
