@@ -29,8 +29,6 @@ asio::ip::address remote_address(const asio::ip::tcp::socket& socket) {
 // A batch buffer that once held a burst is given back rather than kept for
 // the connection's whole life.
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;
-// Full reads of one peer's socket before the others get a turn.
-constexpr int kReadsPerTurn = 4;
 // Broadcast lines are written once this much waits, whatever the hold.
 constexpr std::size_t kMostHeldBytes = 4096;
 // Answers a peer asked for may pass the queue limit by this much while its
@@ -56,7 +54,7 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const
 void Connection::start() {
   asio::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-  // Reads and direct writes return would_block rather than wait.
+  // Direct writes return would_block rather than wait.
   socket_.non_blocking(true, ignored);
   log("opened from " + peer_);
   auto self = shared_from_this();
@@ -82,28 +80,20 @@ void Connection::set_player(PlayerId player, std::string key, std::string label)
   label_ = "conn " + std::to_string(id_) + " " + label;
 }
 
-// Waits for the socket to be readable, then reads what is there: a read that
-// fills less than the buffer has emptied the socket, so no read is spent
-// only to learn that it would block. A peer that keeps the socket full gets
-// a few reads per turn of the loop, so the others are served in between.
+// Each read is a turn of the loop of its own, so a peer that keeps its
+// socket full does not hold the others up.
 asio::awaitable<void> Connection::read_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
   std::array<std::uint8_t, 4096> buffer{};
   for (;;) {
     asio::error_code ec;
-    co_await socket_.async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
-    std::size_t n = buffer.size();
-    for (int reads = 1; !ec && n == buffer.size(); ++reads) {
-      if (reads % kReadsPerTurn == 0) co_await asio::post(socket_.get_executor(), asio::use_awaitable);
-      if (!socket_.is_open()) break;
-      n = socket_.read_some(asio::buffer(buffer), ec);
-      if (!ec) take_bytes(std::span<const std::uint8_t>(buffer.data(), n));
-    }
-    if (ec == asio::error::would_block) continue;
+    const std::size_t n =
+        co_await socket_.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       close(ec == asio::error::eof ? "peer hung up" : "read failed: " + ec.message(), std::nullopt);
       finish();
       co_return;
     }
+    take_bytes(std::span<const std::uint8_t>(buffer.data(), n));
   }
 }
 
