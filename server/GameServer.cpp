@@ -237,7 +237,7 @@ void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> m
   if (read_peripheral_later(connection, message)) return;
   const auto now = clock_.steady_now();
   const Sender sender{now, &addresses_.kills(connection.address_key(), now)};
-  HandleResult result = handler_.handle(connection.player(), message, sender);
+  const HandleResult result = handler_.handle(connection.player(), message, sender);
   switch (result.verdict) {
     case HandleResult::Verdict::Rejected: connection.reject(result.problem); return;
     case HandleResult::Verdict::Unknown:

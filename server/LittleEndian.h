@@ -39,6 +39,7 @@ class ByteWriter {
 
   std::size_t size() const { return size_; }
   bool overflowed() const { return overflowed_; }
+  std::span<const std::uint8_t> bytes() const { return {bytes_.data(), size_}; }
   std::vector<std::uint8_t> take() const {
     return std::vector<std::uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
   }

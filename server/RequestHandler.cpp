@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "server/LittleEndian.h"
 #include "server/TextRules.h"
 
 namespace poromina::server {
@@ -11,7 +12,13 @@ namespace {
 
 HandleResult reply(Message message) {
   HandleResult out;
-  out.replies.push_back(std::move(message));
+  out.replies.add(std::move(message));
+  return out;
+}
+
+HandleResult reply(const ByteWriter& message) {
+  HandleResult out;
+  out.replies.add(message.bytes());
   return out;
 }
 
@@ -82,7 +89,9 @@ HandleResult RequestHandler::answer(PlayerId player, const CountrySet& r) {
 
 HandleResult RequestHandler::answer(PlayerId player, const PopulationRequest&) {
   const PlayerStanding s = world_.standing(player);
-  return reply(encode_population(s.population, s.total, s.rank, s.lap));
+  ByteWriter out;
+  write_population(out, s.population, s.total, s.rank, s.lap);
+  return reply(out);
 }
 
 HandleResult RequestHandler::answer(PlayerId player, const ExterminationReport& r) {
@@ -159,12 +168,14 @@ HandleResult RequestHandler::answer(PlayerId player, const ChatSend& r) {
 }
 
 HandleResult RequestHandler::answer(PlayerId, const LoginNumRequest&) {
-  return reply(encode_login_num(world_.online_count()));
+  ByteWriter out;
+  write_login_num(out, world_.online_count());
+  return reply(out);
 }
 
 HandleResult RequestHandler::answer(PlayerId, const ChatHistoryRequest&) {
   HandleResult out;
-  for (const ChatLine& line : world_.recent_chat()) out.replies.push_back(chat_message(line));
+  for (const ChatLine& line : world_.recent_chat()) out.replies.add(chat_message(line));
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include "server/ClientRequest.h"
 #include "server/KillAllowance.h"
 #include "server/RateBucket.h"
+#include "server/Replies.h"
 #include "server/ServerMessage.h"
 #include "server/World.h"
 
@@ -48,7 +49,7 @@ struct HandleResult {
   std::string problem;  // why Rejected or Unknown
   std::string note;     // something worth a log line even though it was answered
   std::string note_kind;  // when not empty, such notes may repeat and are summarised under it
-  std::vector<Message> replies;
+  Replies replies;
   std::optional<Message> broadcast;
 };
 

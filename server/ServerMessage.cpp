@@ -40,13 +40,18 @@ std::optional<Message> encode_information(std::string_view text) {
 
 Message encode_population(std::uint64_t population, std::uint64_t total_points, std::uint64_t total_rank,
                           std::int16_t lap) {
-  ByteWriter out(20);
+  ByteWriter out;
+  write_population(out, population, total_points, total_rank, lap);
+  return out.take();
+}
+
+void write_population(ByteWriter& out, std::uint64_t population, std::uint64_t total_points, std::uint64_t total_rank,
+                      std::int16_t lap) {
   out.i16(reply_code::kPopulation);
   out.u64(population);
   out.u32(wire_u32(total_points));
   out.u32(wire_u32(total_rank));
   out.i16(lap);
-  return out.take();
 }
 
 Message encode_player_ranking(const PlayerRankingHead& head, const std::vector<NamedRow>& rows) {
@@ -107,10 +112,14 @@ std::optional<Message> encode_chat(const ChatLineView& line) {
 }
 
 Message encode_login_num(std::uint64_t online) {
-  ByteWriter out(6);
+  ByteWriter out;
+  write_login_num(out, online);
+  return out.take();
+}
+
+void write_login_num(ByteWriter& out, std::uint64_t online) {
   out.i16(reply_code::kLoginNum);
   out.u32(wire_u32(online));
-  return out.take();
 }
 
 }  // namespace poromina::server

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/LittleEndian.h"
+
 namespace poromina::server {
 
 namespace reply_code {
@@ -63,6 +65,12 @@ Message encode_area_ranking(const AreaRankingHead& head, const std::vector<AreaR
 // nullopt when the line does not fit one message.
 std::optional<Message> encode_chat(const ChatLineView& line);
 Message encode_login_num(std::uint64_t online);
+
+// The answers every playing client asks for every few seconds, written into
+// a caller's buffer so that answering them allocates nothing.
+void write_population(ByteWriter& out, std::uint64_t population, std::uint64_t total_points, std::uint64_t total_rank,
+                      std::int16_t lap);
+void write_login_num(ByteWriter& out, std::uint64_t online);
 
 // Bytes a chat line takes besides its three texts.
 inline constexpr std::size_t kChatOverhead = 12;

@@ -30,7 +30,7 @@ std::string describe(const std::vector<TestClient::Frame>& frames) {
   std::string out;
   for (const auto& f : frames) {
     if (!out.empty()) out += " ";
-    out += to_hex({f.kind}) + ":" + to_hex(f.body);
+    out += to_hex(std::vector<std::uint8_t>{f.kind}) + ":" + to_hex(f.body);
   }
   return out;
 }

@@ -32,7 +32,7 @@ std::vector<std::uint8_t> hex(std::string_view text) {
   return out;
 }
 
-std::string to_hex(const std::vector<std::uint8_t>& bytes) {
+std::string to_hex(std::span<const std::uint8_t> bytes) {
   std::string out;
   char two[4] = {};
   for (const auto b : bytes) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ namespace poromina::server::test {
 
 // "6500 0a00" -> {0x65, 0x00, 0x0a, 0x00}; spaces are for reading only.
 std::vector<std::uint8_t> hex(std::string_view text);
-std::string to_hex(const std::vector<std::uint8_t>& bytes);
+std::string to_hex(std::span<const std::uint8_t> bytes);
 
 // Text as bytes, for building messages around hex parts.
 std::vector<std::uint8_t> ascii(std::string_view text);

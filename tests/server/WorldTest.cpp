@@ -20,6 +20,12 @@ WorldRules laps_of(std::vector<std::uint64_t> populations) {
   return rules;
 }
 
+// Built by appending: GCC 12 warns falsely about "literal" + string.
+std::string numbered(std::string prefix, std::size_t n) {
+  prefix += std::to_string(n);
+  return prefix;
+}
+
 class WorldTest : public ::testing::Test {
  protected:
   PlayerId join(const std::string& name) { return world_.login("key-" + name, name); }
@@ -189,7 +195,7 @@ TEST_F(WorldTest, DailyRankingFollowsEveryReportBetweenReads) {
   std::vector<PlayerId> players;
   std::vector<std::uint64_t> daily;
   for (int i = 0; i < 30; ++i) {
-    players.push_back(join("P" + std::to_string(i)));
+    players.push_back(join(numbered("P", i)));
     daily.push_back(0);
   }
   wait_a_minute();
@@ -208,7 +214,7 @@ TEST_F(WorldTest, DailyRankingFollowsEveryReportBetweenReads) {
     const PlayerRanking r = world_.daily_ranking(players[who]);
     ASSERT_EQ(r.rows.size(), model.size()) << "step " << step;
     for (std::size_t k = 0; k < model.size(); ++k) {
-      EXPECT_EQ(r.rows[k].name, "P" + std::to_string(model[k])) << "step " << step << " row " << k;
+      EXPECT_EQ(r.rows[k].name, numbered("P", model[k])) << "step " << step << " row " << k;
       EXPECT_EQ(r.rows[k].points, daily[model[k]]);
     }
     const auto mine = std::find(model.begin(), model.end(), who) - model.begin();
