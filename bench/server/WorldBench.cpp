@@ -86,11 +86,20 @@ class Worlds {
 void kill_report(benchmark::State& state, Worlds& worlds) {
   StoredWorld& w = worlds.of(static_cast<std::size_t>(state.range(0)));
   std::mt19937 random(1);
+  std::size_t reports = 0;
   for (auto _ : state) {
     // 1 to 10 kills: the reporter moves up past players with close scores.
     const KillOutcome outcome = w.world.report_kills(w.any(random), 1 + random() % 10, 13, 1);
     benchmark::DoNotOptimize(outcome);
     w.clock.now += std::chrono::milliseconds(1);
+    // A save a second at 20,000 players, as the server does: the report
+    // copies its player into the batch, which the save takes and the store
+    // hands back.
+    if (++reports % 6'666 == 0) {
+      state.PauseTiming();
+      w.world.recycle(w.world.take_pending_changes());
+      state.ResumeTiming();
+    }
   }
   w.world.mark_saved();
 }
@@ -105,7 +114,8 @@ void answer(benchmark::State& state, Worlds& worlds, std::vector<std::uint8_t> r
   }
 }
 
-// What the game thread spends on a save now: the snapshot of the changes.
+// What the game thread spends on a save now: taking the batch the world
+// gathered as players changed (their records are copied in report_kills).
 void save_snapshot(benchmark::State& state, Worlds& worlds) {
   StoredWorld& w = worlds.of(static_cast<std::size_t>(state.range(0)));
   std::mt19937 random(3);
@@ -115,9 +125,11 @@ void save_snapshot(benchmark::State& state, Worlds& worlds) {
     for (std::size_t i = 0; i < w.players.size() / 3; ++i) w.world.report_kills(w.any(random), 3, 13, 1);
     w.clock.now += std::chrono::seconds(1);
     state.ResumeTiming();
-    WorldChanges changes = w.world.pending_changes();
-    w.world.mark_saved();
+    WorldChanges changes = w.world.take_pending_changes();
     benchmark::DoNotOptimize(changes);
+    state.PauseTiming();
+    w.world.recycle(std::move(changes));  // as the store hands it back once written
+    state.ResumeTiming();
   }
 }
 
