@@ -59,9 +59,12 @@ void ChatBroadcast::schedule_pass(std::chrono::milliseconds after) {
 void ChatBroadcast::run_pass_slice() {
   const auto now = BroadcastRing::Clock::now();
   const std::size_t end = std::min(roster_.size(), pass_next_ + kPassSlice);
-  for (; pass_next_ < end; ++pass_next_) {
+  std::size_t writes = 0;
+  for (; pass_next_ < end && writes < kPassWrites; ++pass_next_) {
     Connection& connection = *roster_[pass_next_];
-    if (connection.broadcasts_due(now, hold_)) connection.flush();
+    if (!connection.broadcasts_due(now, hold_)) continue;
+    connection.flush();
+    ++writes;
   }
   if (pass_next_ < roster_.size()) {
     asio::post(executor_, [this, alive = std::weak_ptr<int>(alive_)] {

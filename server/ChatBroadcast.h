@@ -37,7 +37,10 @@ class ChatBroadcast {
   void stop();
 
   static constexpr std::chrono::milliseconds kPassEvery{250};
-  static constexpr std::size_t kPassSlice = 1024;  // players per turn of the loop
+  // Per turn of the loop: players looked at, and writes (each a socket
+  // write, tens of microseconds), so answers to the others slip in between.
+  static constexpr std::size_t kPassSlice = 1024;
+  static constexpr std::size_t kPassWrites = 64;
 
  private:
   void schedule_pass(std::chrono::milliseconds after);

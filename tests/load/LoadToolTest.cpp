@@ -77,11 +77,13 @@ TEST(LoadStats, SurviveThePipeAndRefuseACutRecord) {
   a.of(RequestKind::Population).latency_us = {300, 100, 200};
   a.disconnects = 2;
   a.connect_seconds = 1.5;
+  a.chat_arrival_us = {1500, 2500};
   const std::string bytes = a.serialize();
   LoadStats b;
   ASSERT_TRUE(b.deserialize(bytes));
   EXPECT_EQ(b.of(RequestKind::Population).sent, 7u);
   EXPECT_EQ(b.of(RequestKind::Population).latency_us.size(), 3u);
+  EXPECT_EQ(b.chat_arrival_us, (std::vector<std::uint32_t>{1500, 2500}));
   EXPECT_EQ(b.errors(), 2u);
   EXPECT_FALSE(LoadStats().deserialize(bytes.substr(0, bytes.size() - 1)));
   EXPECT_FALSE(LoadStats().deserialize(bytes + "x"));

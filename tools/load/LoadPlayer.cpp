@@ -1,6 +1,9 @@
 #include "tools/load/LoadPlayer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string_view>
 #include <utility>
 
 namespace poromina::load {
@@ -22,6 +25,14 @@ constexpr std::int16_t kSendChat = 108;
 constexpr std::int16_t kLoginNum = 109;
 constexpr std::int16_t kRequestChat = 110;
 constexpr std::int16_t kPeripheral = 2;
+
+// Put in a chat line's text before the time it was said.
+constexpr std::string_view kSaidAt = " said at ";
+
+std::int64_t monotonic_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Server message codes.
 constexpr std::int16_t kScPopulation = 101;
@@ -120,7 +131,12 @@ void LoadPlayer::one_period() {
   send_request(RequestKind::LoginCount, Message().i16(kLoginNum).bytes());
   if (chance(plan_.ranking_every)) send_request(RequestKind::Ranking, Message().i16(kRanking).i16(kPeripheral).bytes());
   if (chance(plan_.chat_every)) {
-    const std::string text = "load line " + std::to_string(++chats_sent_);
+    // The said time in the text lets every receiver time the line's way to it
+    // (the monotonic clock is the same for every process on the machine).
+    std::string text = "load line ";
+    text += std::to_string(++chats_sent_);
+    text += kSaidAt;
+    text += std::to_string(monotonic_us());
     send_request(RequestKind::Chat,
                  Message().i16(kSendChat).i16(static_cast<std::int16_t>(text.size())).text(text).bytes());
   }
@@ -231,6 +247,7 @@ void LoadPlayer::on_data(std::span<const std::uint8_t> m) {
     case kScRanking: answered(RequestKind::Ranking); return;
     case kScSendChat: {
       ++stats_.chat_received;
+      time_arrival(m);
       // Our own line comes back like everyone else's; tell it by the name.
       if (m.size() >= 4) {
         const std::size_t name_length = u16_at(m, 2);
@@ -243,6 +260,26 @@ void LoadPlayer::on_data(std::span<const std::uint8_t> m) {
     }
     default: return;  // information and the like: not asked for here
   }
+}
+
+// SC_SEND_CHAT: code, name length (u16), name, rank (u32), text length
+// (u16), text, stamp length (u16), stamp.
+void LoadPlayer::time_arrival(std::span<const std::uint8_t> m) {
+  if (std::chrono::steady_clock::now() < plan_.measure_from || m.size() < 4) return;
+  const std::size_t name_length = u16_at(m, 2);
+  if (m.size() < 10 + name_length) return;
+  const std::size_t text_length = u16_at(m, 8 + name_length);
+  if (m.size() < 10 + name_length + text_length) return;
+  const std::string_view text(reinterpret_cast<const char*>(m.data()) + 10 + name_length, text_length);
+  const auto at = text.rfind(kSaidAt);
+  if (at == std::string_view::npos) return;
+  const auto digits = text.substr(at + kSaidAt.size());
+  std::int64_t said = 0;
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), said).ec != std::errc()) return;
+  const std::int64_t waited = monotonic_us() - said;
+  if (waited < 0) return;
+  stats_.chat_arrival_us.push_back(
+      static_cast<std::uint32_t>(std::min<std::int64_t>(waited, std::numeric_limits<std::uint32_t>::max())));
 }
 
 void LoadPlayer::answered(RequestKind kind) {

@@ -66,6 +66,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   void on_frame(const linkwell::wire::Frame& frame);
   void on_data(std::span<const std::uint8_t> message);
   void answered(RequestKind kind);
+  void time_arrival(std::span<const std::uint8_t> message);
   void lost();
   bool chance(std::chrono::microseconds every);
   std::string fresh_guid();

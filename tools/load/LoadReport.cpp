@@ -39,6 +39,9 @@ std::string format_report(const LoadOptions& o, RunResult& r) {
   }
   out += line("requests per second: %.1f; chat lines received: %llu\n", per_second,
               static_cast<unsigned long long>(s.chat_received));
+  const Percentiles arrival = percentiles(s.chat_arrival_us);
+  out += line("chat lines reaching every player: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu received in the window)\n",
+              arrival.p50_ms, arrival.p99_ms, arrival.max_ms, s.chat_arrival_us.size());
   out += line("errors: %llu (connect %llu, refused %llu, disconnects %llu, bad frames %llu, unanswered %llu)%s\n",
               static_cast<unsigned long long>(s.errors()), static_cast<unsigned long long>(s.connect_failures),
               static_cast<unsigned long long>(s.refused), static_cast<unsigned long long>(s.disconnects),

@@ -75,6 +75,7 @@ void LoadStats::merge(LoadStats&& other) {
   bad_frames += other.bad_frames;
   unanswered += other.unanswered;
   chat_received += other.chat_received;
+  chat_arrival_us.insert(chat_arrival_us.end(), other.chat_arrival_us.begin(), other.chat_arrival_us.end());
   pings_answered += other.pings_answered;
   connect_seconds = std::max(connect_seconds, other.connect_seconds);
 }
@@ -91,6 +92,7 @@ std::string LoadStats::serialize() const {
        {connected, connect_failures, refused, disconnects, bad_frames, unanswered, chat_received, pings_answered}) {
     out.u64(v);
   }
+  out.samples(chat_arrival_us);
   out.f64(connect_seconds);
   return out.take();
 }
@@ -107,7 +109,7 @@ bool LoadStats::deserialize(const std::string& bytes) {
                            &s.unanswered, &s.chat_received, &s.pings_answered}) {
     if (!in.u64(*v)) return false;
   }
-  if (!in.f64(s.connect_seconds) || !in.done()) return false;
+  if (!in.samples(s.chat_arrival_us) || !in.f64(s.connect_seconds) || !in.done()) return false;
   *this = std::move(s);
   return true;
 }

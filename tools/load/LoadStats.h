@@ -30,6 +30,9 @@ struct LoadStats {
   std::uint64_t bad_frames = 0;     // broken framing or an answer nobody asked for
   std::uint64_t unanswered = 0;     // still waiting when the run ended
   std::uint64_t chat_received = 0;  // every line seen, others' included
+  // From a line being said to each player receiving it, for lines received
+  // in the window (the said time travels in the line's text).
+  std::vector<std::uint32_t> chat_arrival_us;
   std::uint64_t pings_answered = 0;
   double connect_seconds = 0;       // until the last player was welcomed
 
