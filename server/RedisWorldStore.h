@@ -56,6 +56,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
 
   std::optional<WorldSnapshot> load(std::string* error) override;
   bool save(WorldChanges changes, std::string* error) override;
+  std::optional<WorldChanges> take_written() override;
   // Waits until everything given so far is in Redis; false after three
   // failed writes in a row.
   bool flush(std::string* error);
@@ -101,6 +102,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   std::condition_variable written_;
   std::optional<WorldChanges> backlog_;
   std::optional<Batch> in_flight_;
+  std::optional<WorldChanges> written_batch_;  // the last one written, for take_written()
   bool writing_ = false;
   bool stopping_ = false;
   bool down_ = false;  // the last write failed
