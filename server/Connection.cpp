@@ -30,7 +30,7 @@ asio::ip::address remote_address(const asio::ip::tcp::socket& socket) {
 // the connection's whole life.
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;
 // Broadcast lines are written once this much waits, whatever the hold.
-constexpr std::size_t kMostHeldBytes = 4096;
+constexpr std::size_t kMostWaitingBroadcastBytes = 4096;
 // Answers a peer asked for may pass the queue limit by this much while its
 // writes still go through.
 constexpr std::size_t kHardLimitFactor = 4;
@@ -328,7 +328,7 @@ void Connection::join_broadcasts(const BroadcastRing& ring) {
 bool Connection::broadcasts_due(BroadcastRing::Time now, std::chrono::milliseconds hold) const {
   if (!broadcasts_ || next_line_ >= broadcasts_->end()) return false;
   const auto oldest = broadcasts_->oldest_since(next_line_);
-  return !oldest || *oldest + hold <= now || broadcasts_->bytes_since(next_line_) >= kMostHeldBytes;
+  return !oldest || *oldest + hold <= now || broadcasts_->bytes_since(next_line_) >= kMostWaitingBroadcastBytes;
 }
 
 // Behind but still taking bytes: a broadcast can wait for the next one, so

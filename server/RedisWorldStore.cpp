@@ -99,9 +99,7 @@ std::optional<WorldSnapshot> RedisWorldStore::load(std::string* error) {
 
 std::optional<WorldChanges> RedisWorldStore::take_written() {
   const std::lock_guard lock(mutex_);
-  std::optional<WorldChanges> out = std::move(written_batch_);
-  written_batch_.reset();
-  return out;
+  return written_batch_.take();
 }
 
 bool RedisWorldStore::save(WorldChanges changes, std::string* error) {
@@ -200,10 +198,7 @@ void RedisWorldStore::write_loop() {
     lock.lock();
     writing_ = false;
     if (ok) {
-      // Kept for take_written(): freed here it would stall the game thread's malloc arena.
-      if (!written_batch_ || written_batch_->players.size() < in_flight_->changes.players.size()) {
-        written_batch_ = std::move(in_flight_->changes);
-      }
+      written_batch_.keep(std::move(in_flight_->changes));
       in_flight_.reset();
       failures_in_a_row_ = 0;
       backoff_ = settings_.first_backoff;

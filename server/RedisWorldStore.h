@@ -102,7 +102,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   std::condition_variable written_;
   std::optional<WorldChanges> backlog_;
   std::optional<Batch> in_flight_;
-  std::optional<WorldChanges> written_batch_;  // the last one written, for take_written()
+  WrittenBatch written_batch_;
   bool writing_ = false;
   bool stopping_ = false;
   bool down_ = false;  // the last write failed

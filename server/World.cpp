@@ -7,6 +7,9 @@
 namespace poromina::server {
 namespace {
 
+// Players marked as changed without kills (a rename, an area) send none.
+bool made_kills(const PlayerKills& k) { return k.total > 0 || k.daily > 0; }
+
 // 0 is the client's "not chosen"; a negative number names no area either.
 std::int16_t area_or_none(std::int16_t number) { return number <= 0 ? kNoArea : number; }
 
@@ -373,7 +376,7 @@ WorldChanges World::pending_changes() const {
   const auto count = static_cast<std::ptrdiff_t>(batch_players_);
   out.players.assign(batch_.players.begin(), batch_.players.begin() + count);
   for (auto k = batch_.player_kills.begin(); k != batch_.player_kills.begin() + count; ++k) {
-    if (k->total > 0 || k->daily > 0) out.player_kills.push_back(*k);
+    if (made_kills(*k)) out.player_kills.push_back(*k);
   }
   add_area_and_chat_changes(out);
   return out;
@@ -386,7 +389,7 @@ WorldChanges World::take_pending_changes() {
   out.player_kills = std::move(batch_.player_kills);
   out.players.resize(batch_players_);
   out.player_kills.resize(batch_players_);
-  std::erase_if(out.player_kills, [](const PlayerKills& k) { return k.total == 0 && k.daily == 0; });
+  std::erase_if(out.player_kills, [](const PlayerKills& k) { return !made_kills(k); });
   batch_.players.clear();
   batch_.player_kills.clear();
   add_area_and_chat_changes(out);

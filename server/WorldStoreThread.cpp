@@ -49,9 +49,7 @@ bool WorldStoreThread::save(WorldChanges changes, std::string* error) {
 
 std::optional<WorldChanges> WorldStoreThread::take_written() {
   const std::lock_guard lock(mutex_);
-  std::optional<WorldChanges> out = std::move(written_batch_);
-  written_batch_.reset();
-  return out;
+  return written_batch_.take();
 }
 
 bool WorldStoreThread::flush(std::string* error) {
@@ -111,8 +109,7 @@ void WorldStoreThread::write_loop() {
     ++stats_.writes;
     if (ok) {
       failures_in_a_row_ = 0;
-      // Kept until taken; of two, the larger holds more for the next batch.
-      if (!written_batch_ || written_batch_->players.size() < batch.players.size()) written_batch_ = std::move(batch);
+      written_batch_.keep(std::move(batch));
       if (behind_logged_ && waiting_.empty()) {
         behind_logged_ = false;
         log_.log("store: the writer has caught up");

@@ -66,10 +66,7 @@ class WorldStoreThread final : public WorldStore {
   std::condition_variable written_;
   std::deque<WorldChanges> waiting_;
   std::optional<WorldChanges> retry_;  // a failed batch, older than everything waiting
-  // The last batch written, for take_written(). Not freed here: its strings
-  // would go back to the game thread's malloc arena under that arena's lock,
-  // and the game thread stalls on it (15 ms a second at 20,000 players).
-  std::optional<WorldChanges> written_batch_;
+  WrittenBatch written_batch_;  // 15 ms a second of the game thread at 20,000 players when freed here
   bool writing_ = false;
   bool stopping_ = false;
   bool behind_logged_ = false;
