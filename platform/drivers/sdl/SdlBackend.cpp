@@ -107,7 +107,15 @@ engine::ScreenSize SdlBackend::screen_size() const {
   return {w, h};
 }
 
+std::string SdlBackend::renderer_name() const {
+  SDL_RendererInfo info{};
+  if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return "";
+  return info.name;
+}
+
 void SdlBackend::present(const engine::DrawList& frame) {
+  ++stats_.presented;
+  ++stats_.painted;
   painter_->paint(frame, screen_size());
   write_captures();
   SDL_RenderPresent(renderer_);

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +26,12 @@ class Input;
 }  // namespace poromina::engine
 
 namespace poromina::drivers {
+
+// How many presented frames were drawn; the rest showed nothing new.
+struct PaintStats {
+  std::uint64_t presented = 0;
+  std::uint64_t painted = 0;
+};
 
 struct SdlOptions {
   engine::ScreenSize window{540, 960};
@@ -62,6 +69,11 @@ class SdlBackend final : public engine::Backend {
 
   // The last drawn frame's pixels, RGBA rows from the top (for tests).
   bool read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
+  // For benchmarks: the renderer, to measure a bare copy on it, and its name
+  // ("software", "opengl", ...).
+  SDL_Renderer* renderer() const { return renderer_; }
+  std::string renderer_name() const;
+  const PaintStats& paint_stats() const { return stats_; }
 
  private:
   SdlBackend(platform::LogSink log);
@@ -87,6 +99,7 @@ class SdlBackend final : public engine::Backend {
   std::unique_ptr<SdlAudio> audio_;
   engine::Engine* engine_ = nullptr;
   std::vector<std::string> pending_captures_;
+  PaintStats stats_{};
   // SDL finger ids are large; the game sees small ones, 0 left to the mouse.
   std::vector<SDL_FingerID> fingers_;
   bool mouse_down_ = false;
