@@ -75,7 +75,7 @@ bool SdlBackend::open(const SdlOptions& options, std::string* error) {
   SDL_StopTextInput();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   const std::filesystem::path assets = options.assets.empty() ? asset_folder() : options.assets;
-  sprites_ = std::make_unique<SpriteBook>(renderer_, assets / "sprites", log_);
+  sprites_ = std::make_unique<SpriteBook>(assets / "sprites", log_);
   texts_ = std::make_unique<TextPainter>(renderer_, *font);
   painter_ = std::make_unique<FramePainter>(renderer_, *sprites_, *texts_);
   audio_ = std::make_unique<SdlAudio>(assets, log_);
@@ -115,8 +115,10 @@ std::string SdlBackend::renderer_name() const {
 
 void SdlBackend::present(const engine::DrawList& frame) {
   ++stats_.presented;
+  // A capture needs the frame drawn; so does a window that lost its picture.
+  if (!painter_->paint(frame, screen_size(), repaint_ || !pending_captures_.empty())) return;
+  repaint_ = false;
   ++stats_.painted;
-  painter_->paint(frame, screen_size());
   write_captures();
   SDL_RenderPresent(renderer_);
 }

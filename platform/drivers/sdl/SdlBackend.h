@@ -100,6 +100,8 @@ class SdlBackend final : public engine::Backend {
   engine::Engine* engine_ = nullptr;
   std::vector<std::string> pending_captures_;
   PaintStats stats_{};
+  // The window's picture was lost or resized: the next frame is drawn whole.
+  bool repaint_ = true;
   // SDL finger ids are large; the game sees small ones, 0 left to the mouse.
   std::vector<SDL_FingerID> fingers_;
   bool mouse_down_ = false;

@@ -71,6 +71,11 @@ void SdlBackend::handle_window(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_CLOSE:
       quit_ = true;
       break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+      repaint_ = true;
+      break;
     default:
       break;
   }

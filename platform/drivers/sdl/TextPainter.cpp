@@ -29,23 +29,27 @@ TTF_Font* TextPainter::face(int pixel_size) {
   return f;
 }
 
-const TextPicture* TextPainter::render(const std::string& text, int pixel_size, int wrap_width) {
+const TextPicture* TextPainter::render(const std::string& text, int pixel_size, int wrap_width, SDL_Color colour) {
   if (text.empty()) return nullptr;
   pixel_size = std::clamp(pixel_size, kSmallestFont, kLargestFont);
-  Key key{text, pixel_size, std::max(0, wrap_width)};
+  colour.a = 255;
+  const std::uint32_t rgb = (static_cast<std::uint32_t>(colour.r) << 16) | (static_cast<std::uint32_t>(colour.g) << 8) | colour.b;
+  Key key{text, pixel_size, std::max(0, wrap_width), rgb};
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.last_used = frame_;
     return &it->second.picture;
   }
   TTF_Font* f = face(pixel_size);
   if (f == nullptr) return nullptr;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), colour,
                                                         static_cast<Uint32>(std::max(0, wrap_width)));
   if (surface == nullptr) return nullptr;
   TextPicture picture;
   picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
   picture.width = surface->w;
   picture.height = surface->h;
+  picture.font_size = pixel_size;
+  picture.wrap_width = std::max(0, wrap_width);
   SDL_FreeSurface(surface);
   if (picture.texture == nullptr) return nullptr;
   SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);

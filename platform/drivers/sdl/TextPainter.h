@@ -1,6 +1,7 @@
 #pragma once
 // Draws UI texts with one font that has Japanese glyphs: a face per pixel
-// size, and each rendered text kept as a texture while frames still show it.
+// size, and each rendered text kept as a texture, in its colour, while
+// frames still show it.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -19,6 +20,8 @@ struct TextPicture {
   SDL_Texture* texture = nullptr;
   int width = 0;
   int height = 0;
+  int font_size = 0;   // as made, after the size was held to the font's range
+  int wrap_width = 0;
 };
 
 class TextPainter {
@@ -28,9 +31,10 @@ class TextPainter {
   TextPainter& operator=(const TextPainter&) = delete;
   ~TextPainter();
 
-  // White text (tinted when drawn), wrapped at `wrap_width` pixels (0: only
-  // at line breaks). Null for an empty text or a font that cannot be opened.
-  const TextPicture* render(const std::string& text, int pixel_size, int wrap_width);
+  // The text in `colour` (its alpha is left to the drawing), wrapped at
+  // `wrap_width` pixels (0: only at line breaks). Null for an empty text or
+  // a font that cannot be opened.
+  const TextPicture* render(const std::string& text, int pixel_size, int wrap_width, SDL_Color colour);
   // Frees the texts no frame has drawn for a while.
   void end_frame();
 
@@ -39,7 +43,7 @@ class TextPainter {
     TextPicture picture;
     std::uint64_t last_used = 0;
   };
-  using Key = std::tuple<std::string, int, int>;
+  using Key = std::tuple<std::string, int, int, std::uint32_t>;
 
   TTF_Font* face(int pixel_size);
 

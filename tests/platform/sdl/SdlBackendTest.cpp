@@ -313,7 +313,7 @@ TEST(GameAssets, EveryPictureAndSoundTheScenesNameIsThere) {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
   ASSERT_NE(renderer, nullptr);
-  auto book_owner = std::make_unique<drivers::SpriteBook>(renderer, drivers::asset_folder() / "sprites", sink);
+  auto book_owner = std::make_unique<drivers::SpriteBook>(drivers::asset_folder() / "sprites", sink);
   drivers::SpriteBook& book = *book_owner;
   for (const char* name :
        {"button", "panel", "inputfield", "dropdown", "dropdown_list", "dropdown_chosen", "loading", "title_back",

@@ -115,6 +115,8 @@ TEST_P(WindowPictureTest, TheFrameLooksAsTheFullRedrawDrewIt) {
   ASSERT_EQ(ew, w);
   ASSERT_EQ(eh, h);
   const Difference d = compare(drawn, expected);
+  RecordProperty("mean_difference", std::to_string(d.mean));
+  RecordProperty("far_share", std::to_string(d.far_share));
   // Pre-scaled pictures are filtered once instead of per frame: an edge may
   // round the other way, nothing more.
   EXPECT_LT(d.mean, 1.0) << shot.name;

@@ -1,0 +1,90 @@
+#include "platform/drivers/sdl/ScaledTextures.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace poromina::drivers {
+namespace {
+
+// A size not drawn for this many frames gives its texture back.
+constexpr std::uint64_t kKeepFrames = 120;
+
+// The same linear filter the renderer applies when it scales a copy itself.
+void stretch(SDL_Surface* from, const SDL_Rect& part, SDL_Surface* to, const SDL_Rect& place) {
+  if (part.w <= 0 || part.h <= 0 || place.w <= 0 || place.h <= 0) return;
+  SDL_Rect source = part;
+  SDL_Rect target = place;
+  if (part.w == place.w && part.h == place.h) {
+    SDL_BlitSurface(from, &source, to, &target);
+  } else {
+    SDL_SoftStretchLinear(from, &source, to, &target);
+  }
+}
+
+void mirror(SDL_Surface* s) {
+  for (int y = 0; y < s->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+    std::reverse(row, row + s->w);
+  }
+}
+
+}  // namespace
+
+ScaledTextures::~ScaledTextures() {
+  for (auto& [key, entry] : textures_) SDL_DestroyTexture(entry.texture);
+}
+
+SDL_Texture* ScaledTextures::get(const SpritePicture& picture, const PictureFit& fit) {
+  if (picture.pixels == nullptr || fit.width <= 0 || fit.height <= 0) return nullptr;
+  const Key key{picture.id, fit};
+  if (auto it = textures_.find(key); it != textures_.end()) {
+    it->second.last_used = frame_;
+    return it->second.texture;
+  }
+  SDL_Texture* texture = make(picture, fit);
+  if (texture == nullptr) return nullptr;
+  textures_.emplace(key, Entry{texture, frame_});
+  return texture;
+}
+
+SDL_Texture* ScaledTextures::make(const SpritePicture& picture, const PictureFit& fit) const {
+  SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormat(0, fit.width, fit.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (drawn == nullptr) return nullptr;
+  SDL_Surface* from = picture.pixels;
+  SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+  if (fit.inner_right > 0) {
+    const int b = picture.slice;
+    const int sx[4] = {0, b, picture.width - b, picture.width};
+    const int sy[4] = {0, b, picture.height - b, picture.height};
+    const int dx[4] = {0, fit.inner_left, fit.inner_right, fit.width};
+    const int dy[4] = {0, fit.inner_top, fit.inner_bottom, fit.height};
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 3; ++col) {
+        stretch(from, {sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]}, drawn,
+                {dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]});
+      }
+    }
+  } else {
+    const int columns = fit.source_width > 0 ? std::min(fit.source_width, picture.width) : picture.width;
+    stretch(from, {0, 0, columns, picture.height}, drawn, {0, 0, fit.width, fit.height});
+  }
+  if (fit.flip) mirror(drawn);
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, drawn);
+  SDL_FreeSurface(drawn);
+  if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  return texture;
+}
+
+void ScaledTextures::end_frame() {
+  ++frame_;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (frame_ - it->second.last_used > kKeepFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace poromina::drivers
