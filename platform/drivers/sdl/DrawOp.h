@@ -1,7 +1,9 @@
 #pragma once
 // One thing the window draws, resolved from the engine's draw list to
-// whole pixels: a texture already at its drawn size copied 1:1, or an
-// opaque fill. Two frames with equal operations look the same.
+// whole pixels: a picture already at its drawn size copied 1:1 (a texture
+// through the renderer, or on the software renderer a surface blitted
+// straight into the window's), or an opaque fill. Two frames with equal
+// operations look the same.
 
 #include <SDL.h>
 
@@ -10,7 +12,9 @@
 namespace poromina::drivers {
 
 struct DrawOp {
-  SDL_Texture* texture = nullptr;  // null: `to` is filled with the colour, opaque
+  // Both null: `to` is filled with the colour, opaque.
+  SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;
   SDL_Rect to{0, 0, 0, 0};         // window pixels from the top-left; the texture's own size
   SDL_Rect clip{0, 0, 0, 0};
   bool clipped = false;
@@ -21,18 +25,24 @@ struct DrawOp {
 
 bool operator==(const DrawOp& a, const DrawOp& b);
 
-// Draws operations in order, setting the clip only when it changes.
+// Draws operations in order through the renderer, or straight into a
+// surface; the clip is set only when it changes.
 class OpDrawer {
  public:
   explicit OpDrawer(SDL_Renderer* renderer) : renderer_(renderer) {}
+  explicit OpDrawer(SDL_Surface* target) : target_(target) {}
+  OpDrawer(const OpDrawer&) = delete;
+  OpDrawer& operator=(const OpDrawer&) = delete;
+  // Leaves the target unclipped.
+  ~OpDrawer();
   void draw(const DrawOp& op);
-  // The renderer's clip was reset (another target, a clear).
-  void forget_clip() { clip_known_ = false; }
 
  private:
   void set_clip(const DrawOp& op);
+  void blit(const DrawOp& op);
 
   SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* target_ = nullptr;
   bool clip_known_ = false;
   bool clipped_ = false;
   SDL_Rect clip_{0, 0, 0, 0};

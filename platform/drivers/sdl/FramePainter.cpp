@@ -1,6 +1,7 @@
 #include "platform/drivers/sdl/FramePainter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace poromina::drivers {
@@ -30,15 +31,21 @@ constexpr float kPressedDrop = 3.0f;
 
 }  // namespace
 
-FramePainter::FramePainter(SDL_Renderer* renderer, SpriteBook& sprites, TextPainter& texts)
-    : renderer_(renderer), sprites_(sprites), texts_(texts), scaled_(renderer), base_(renderer) {}
+FramePainter::FramePainter(SDL_Renderer* renderer, SpriteBook& sprites, TextPainter& texts, bool surfaces)
+    : renderer_(renderer),
+      sprites_(sprites),
+      texts_(texts),
+      surfaces_(surfaces),
+      scaled_(renderer, surfaces),
+      base_(renderer) {}
 
 SDL_FRect FramePainter::to_window(engine::Vec2 centre, engine::Vec2 size) const {
   return SDL_FRect{centre.x - size.x / 2.0f, static_cast<float>(screen_.height) - centre.y - size.y / 2.0f, size.x,
                    size.y};
 }
 
-bool FramePainter::paint(const engine::DrawList& frame, engine::ScreenSize screen, bool again) {
+bool FramePainter::paint(const engine::DrawList& frame, engine::ScreenSize screen, bool again, SDL_Surface* window) {
+  assert(surfaces_ == (window != nullptr));
   screen_ = screen;
   resolve(frame);
   const bool same_screen = screen.width == last_screen_.width && screen.height == last_screen_.height;
@@ -51,20 +58,30 @@ bool FramePainter::paint(const engine::DrawList& frame, engine::ScreenSize scree
   sprites_.end_frame();
   scaled_.end_frame();
   if (unchanged && !again) return false;
+  draw(window);
+  return true;
+}
 
+void FramePainter::draw(SDL_Surface* window) {
   const std::vector<DrawOp>& ops = last_ops_;
-  const std::size_t from_layer = base_.cover(ops, steady_, screen);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  const std::size_t from_layer = base_.cover(ops, steady_, screen_, window);
   if (from_layer > 0) {
-    base_.draw();
+    base_.draw(window);
+  } else if (window != nullptr) {
+    SDL_SetClipRect(window, nullptr);
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
   } else {
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
-  OpDrawer drawer(renderer_);
-  for (std::size_t i = from_layer; i < ops.size(); ++i) drawer.draw(ops[i]);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  return true;
+  if (window != nullptr) {
+    OpDrawer drawer(window);
+    for (std::size_t i = from_layer; i < ops.size(); ++i) drawer.draw(ops[i]);
+  } else {
+    OpDrawer drawer(renderer_);
+    for (std::size_t i = from_layer; i < ops.size(); ++i) drawer.draw(ops[i]);
+  }
 }
 
 void FramePainter::count_steady() {
@@ -90,6 +107,19 @@ void FramePainter::add(DrawOp op) {
   op.clip = clip_;
   if (op.to.w <= 0 || op.to.h <= 0 || !visible(op.to, clipped_ ? &clip_ : nullptr, screen_)) return;
   ops_.push_back(op);
+}
+
+// A tinted or faded copy cannot use the run-length coded surface.
+void FramePainter::add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Color colour) {
+  if (picture == nullptr) return;
+  DrawOp op;
+  op.to = at;
+  op.color = colour;
+  const bool plain = colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255;
+  op.texture = picture->texture;
+  if (surfaces_) op.surface = plain ? picture->surface : picture->plain;
+  if (op.texture == nullptr && op.surface == nullptr) return;
+  add(op);
 }
 
 void FramePainter::resolve_cameras(const engine::DrawList& frame) {
@@ -155,7 +185,7 @@ void FramePainter::resolve_image(const engine::DrawItem& item) {
     fit.width = at.w;
     fit.height = at.h;
     if (fit.source_width <= 0) return;
-    add(DrawOp{scaled_.get(*picture, fit), at, {}, false, colour});
+    add_scaled(scaled_.get(*picture, fit), at, colour);
     return;
   }
   add_picture(*picture, to, false, colour);
@@ -184,8 +214,7 @@ void FramePainter::add_picture(const SpritePicture& picture, const SDL_FRect& to
   fit.width = at.w;
   fit.height = at.h;
   if (at.w <= 0 || at.h <= 0) return;
-  SDL_Texture* texture = scaled_.get(picture, fit);
-  if (texture != nullptr) add(DrawOp{texture, at, {}, false, colour});
+  add_scaled(scaled_.get(picture, fit), at, colour);
 }
 
 void FramePainter::resolve_text(const engine::DrawItem& item) {
@@ -215,9 +244,11 @@ void FramePainter::resolve_text(const engine::DrawItem& item) {
     const SDL_FRect shadow{to.x + offset, to.y + offset, to.w, to.h};
     // The same line, found again by its size, in the shadow's colour.
     const TextPicture* dark = texts_.render(item.content, text->font_size, text->wrap_width, SDL_Color{30, 30, 40, 255});
-    if (dark != nullptr) add(DrawOp{dark->texture, whole(shadow), {}, false, {255, 255, 255, channel(item.color.a * 0.7f)}});
+    if (dark != nullptr) {
+      add(DrawOp{dark->texture, dark->surface, whole(shadow), {}, false, {255, 255, 255, channel(item.color.a * 0.7f)}});
+    }
   }
-  add(DrawOp{text->texture, whole(to), {}, false, {255, 255, 255, channel(item.color.a)}});
+  add(DrawOp{text->texture, text->surface, whole(to), {}, false, {255, 255, 255, channel(item.color.a)}});
 }
 
 }  // namespace poromina::drivers

@@ -28,10 +28,13 @@ inline constexpr float kArtPixelsPerUnit = 128.0f;
 
 class FramePainter {
  public:
-  FramePainter(SDL_Renderer* renderer, SpriteBook& sprites, TextPainter& texts);
+  // `surfaces`: the software renderer's window, drawn by blitting surfaces
+  // into the window's own (the text painter keeps surfaces too).
+  FramePainter(SDL_Renderer* renderer, SpriteBook& sprites, TextPainter& texts, bool surfaces);
   // Draws the frame; false (and nothing drawn) when it would look as the
   // last one did, unless `again` (the window lost its picture, a capture).
-  bool paint(const engine::DrawList& frame, engine::ScreenSize screen, bool again);
+  // `window`: the window's surface, when drawing surfaces.
+  bool paint(const engine::DrawList& frame, engine::ScreenSize screen, bool again, SDL_Surface* window);
   std::size_t base_layer_builds() const { return base_.builds(); }
 
  private:
@@ -43,12 +46,15 @@ class FramePainter {
   void resolve_text(const engine::DrawItem& item);
   void add_picture(const SpritePicture& picture, const SDL_FRect& to, bool flip, SDL_Color colour);
   void add(DrawOp op);
+  void add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Color colour);
+  void draw(SDL_Surface* window);
   void count_steady();
   SDL_FRect to_window(engine::Vec2 centre, engine::Vec2 size) const;
 
   SDL_Renderer* renderer_ = nullptr;
   SpriteBook& sprites_;
   TextPainter& texts_;
+  bool surfaces_ = false;
   ScaledTextures scaled_;
   BaseLayer base_;
   engine::ScreenSize screen_{};

@@ -31,23 +31,48 @@ void mirror(SDL_Surface* s) {
 }  // namespace
 
 ScaledTextures::~ScaledTextures() {
-  for (auto& [key, entry] : textures_) SDL_DestroyTexture(entry.texture);
+  for (auto& [key, entry] : textures_) free(entry.picture);
 }
 
-SDL_Texture* ScaledTextures::get(const SpritePicture& picture, const PictureFit& fit) {
+void ScaledTextures::free(ScaledPicture& picture) {
+  if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
+  if (picture.surface != nullptr) SDL_FreeSurface(picture.surface);
+  if (picture.plain != nullptr) SDL_FreeSurface(picture.plain);
+  picture = {};
+}
+
+const ScaledPicture* ScaledTextures::get(const SpritePicture& picture, const PictureFit& fit) {
   if (picture.pixels == nullptr || fit.width <= 0 || fit.height <= 0) return nullptr;
   const Key key{picture.id, fit};
   if (auto it = textures_.find(key); it != textures_.end()) {
     it->second.last_used = frame_;
-    return it->second.texture;
+    return &it->second.picture;
   }
-  SDL_Texture* texture = make(picture, fit);
-  if (texture == nullptr) return nullptr;
-  textures_.emplace(key, Entry{texture, frame_});
-  return texture;
+  SDL_Surface* drawn = scale(picture, fit);
+  if (drawn == nullptr) return nullptr;
+  ScaledPicture made = make(drawn);
+  if (made.texture == nullptr && made.surface == nullptr) return nullptr;
+  return &textures_.emplace(key, Entry{made, frame_}).first->second.picture;
 }
 
-SDL_Texture* ScaledTextures::make(const SpritePicture& picture, const PictureFit& fit) const {
+// Takes the surface.
+ScaledPicture ScaledTextures::make(SDL_Surface* drawn) const {
+  ScaledPicture made;
+  if (!surfaces_) {
+    made.texture = SDL_CreateTextureFromSurface(renderer_, drawn);
+    SDL_FreeSurface(drawn);
+    if (made.texture != nullptr) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+    return made;
+  }
+  made.plain = SDL_DuplicateSurface(drawn);
+  made.surface = drawn;
+  SDL_SetSurfaceBlendMode(made.surface, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceRLE(made.surface, 1);
+  if (made.plain != nullptr) SDL_SetSurfaceBlendMode(made.plain, SDL_BLENDMODE_BLEND);
+  return made;
+}
+
+SDL_Surface* ScaledTextures::scale(const SpritePicture& picture, const PictureFit& fit) const {
   SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormat(0, fit.width, fit.height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (drawn == nullptr) return nullptr;
   SDL_Surface* from = picture.pixels;
@@ -69,17 +94,14 @@ SDL_Texture* ScaledTextures::make(const SpritePicture& picture, const PictureFit
     stretch(from, {0, 0, columns, picture.height}, drawn, {0, 0, fit.width, fit.height});
   }
   if (fit.flip) mirror(drawn);
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, drawn);
-  SDL_FreeSurface(drawn);
-  if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  return texture;
+  return drawn;
 }
 
 void ScaledTextures::end_frame() {
   ++frame_;
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame_ - it->second.last_used > kKeepFrames) {
-      SDL_DestroyTexture(it->second.texture);
+      free(it->second.picture);
       it = textures_.erase(it);
     } else {
       ++it;

@@ -1,7 +1,8 @@
 #pragma once
-// Textures of the game's pictures at exactly the size they are drawn, made
-// once per size (a new window size makes new ones) instead of scaling the
-// picture on every frame. One not drawn for a while is let go.
+// The game's pictures at exactly the size they are drawn, made once per
+// size (a new window size makes new ones) instead of scaling the picture on
+// every frame: as textures for the renderer, or as surfaces for the software
+// renderer's window. One not drawn for a while is let go.
 
 #include <SDL.h>
 
@@ -28,15 +29,25 @@ struct PictureFit {
   friend auto operator<=>(const PictureFit&, const PictureFit&) = default;
 };
 
+// A picture at its drawn size: a texture, or a run-length coded surface
+// (transparent runs cost nothing to draw) with a plain copy for tinted or
+// faded drawing, which the run-length code cannot do without unpacking.
+struct ScaledPicture {
+  SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;
+  SDL_Surface* plain = nullptr;
+};
+
 class ScaledTextures {
  public:
-  explicit ScaledTextures(SDL_Renderer* renderer) : renderer_(renderer) {}
+  // `surfaces`: make surfaces instead of textures.
+  ScaledTextures(SDL_Renderer* renderer, bool surfaces) : renderer_(renderer), surfaces_(surfaces) {}
   ScaledTextures(const ScaledTextures&) = delete;
   ScaledTextures& operator=(const ScaledTextures&) = delete;
   ~ScaledTextures();
 
-  // Null for an empty size or when the texture cannot be made.
-  SDL_Texture* get(const SpritePicture& picture, const PictureFit& fit);
+  // Null for an empty size or when the picture cannot be made.
+  const ScaledPicture* get(const SpritePicture& picture, const PictureFit& fit);
   void end_frame();
 
  private:
@@ -46,13 +57,16 @@ class ScaledTextures {
     friend auto operator<=>(const Key&, const Key&) = default;
   };
   struct Entry {
-    SDL_Texture* texture = nullptr;
+    ScaledPicture picture;
     std::uint64_t last_used = 0;
   };
 
-  SDL_Texture* make(const SpritePicture& picture, const PictureFit& fit) const;
+  SDL_Surface* scale(const SpritePicture& picture, const PictureFit& fit) const;
+  ScaledPicture make(SDL_Surface* drawn) const;
+  static void free(ScaledPicture& picture);
 
   SDL_Renderer* renderer_ = nullptr;
+  bool surfaces_ = false;
   std::map<Key, Entry> textures_;
   std::uint64_t frame_ = 0;
 };

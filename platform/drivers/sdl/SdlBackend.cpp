@@ -76,8 +76,12 @@ bool SdlBackend::open(const SdlOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   const std::filesystem::path assets = options.assets.empty() ? asset_folder() : options.assets;
   sprites_ = std::make_unique<SpriteBook>(assets / "sprites", log_);
-  texts_ = std::make_unique<TextPainter>(renderer_, *font);
-  painter_ = std::make_unique<FramePainter>(renderer_, *sprites_, *texts_);
+  // The software renderer draws into the window's surface; blitting our own
+  // surfaces there directly lets transparent runs be skipped (run-length
+  // coding), which the renderer's textures do not.
+  draws_surfaces_ = renderer_name() == "software";
+  texts_ = std::make_unique<TextPainter>(renderer_, *font, draws_surfaces_);
+  painter_ = std::make_unique<FramePainter>(renderer_, *sprites_, *texts_, draws_surfaces_);
   audio_ = std::make_unique<SdlAudio>(assets, log_);
   return true;
 }
@@ -116,7 +120,12 @@ std::string SdlBackend::renderer_name() const {
 void SdlBackend::present(const engine::DrawList& frame) {
   ++stats_.presented;
   // A capture needs the frame drawn; so does a window that lost its picture.
-  if (!painter_->paint(frame, screen_size(), repaint_ || !pending_captures_.empty())) return;
+  SDL_Surface* surface = draws_surfaces_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (draws_surfaces_ && surface == nullptr) {
+    if (log_) log_(std::string("the window has no surface to draw into: ") + SDL_GetError());
+    return;
+  }
+  if (!painter_->paint(frame, screen_size(), repaint_ || !pending_captures_.empty(), surface)) return;
   repaint_ = false;
   ++stats_.painted;
   write_captures();

@@ -109,6 +109,7 @@ class SdlBackend final : public engine::Backend {
   bool paused_ = false;
   bool quit_ = false;
   bool sdl_started_ = false;
+  bool draws_surfaces_ = false;
 };
 
 }  // namespace poromina::drivers

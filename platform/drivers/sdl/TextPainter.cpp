@@ -12,10 +12,11 @@ constexpr int kLargestFont = 256;
 
 }  // namespace
 
-TextPainter::TextPainter(SDL_Renderer* renderer, FontFile font) : renderer_(renderer), font_(std::move(font)) {}
+TextPainter::TextPainter(SDL_Renderer* renderer, FontFile font, bool surfaces)
+    : renderer_(renderer), surfaces_(surfaces), font_(std::move(font)) {}
 
 TextPainter::~TextPainter() {
-  for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.picture.texture);
+  for (auto& [key, entry] : texts_) free(entry.picture);
   for (auto& [size, f] : faces_) {
     if (f != nullptr) TTF_CloseFont(f);
   }
@@ -45,22 +46,33 @@ const TextPicture* TextPainter::render(const std::string& text, int pixel_size, 
                                                         static_cast<Uint32>(std::max(0, wrap_width)));
   if (surface == nullptr) return nullptr;
   TextPicture picture;
-  picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
   picture.width = surface->w;
   picture.height = surface->h;
   picture.font_size = pixel_size;
   picture.wrap_width = std::max(0, wrap_width);
-  SDL_FreeSurface(surface);
-  if (picture.texture == nullptr) return nullptr;
-  SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+  if (surfaces_) {
+    picture.surface = surface;
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+  } else {
+    picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (picture.texture == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+  }
   return &texts_.emplace(std::move(key), Entry{picture, frame_}).first->second.picture;
+}
+
+void TextPainter::free(TextPicture& picture) {
+  if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
+  if (picture.surface != nullptr) SDL_FreeSurface(picture.surface);
+  picture = {};
 }
 
 void TextPainter::end_frame() {
   ++frame_;
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.last_used > kKeepFrames) {
-      SDL_DestroyTexture(it->second.picture.texture);
+      free(it->second.picture);
       it = texts_.erase(it);
     } else {
       ++it;

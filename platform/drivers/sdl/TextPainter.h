@@ -17,7 +17,8 @@
 namespace poromina::drivers {
 
 struct TextPicture {
-  SDL_Texture* texture = nullptr;
+  SDL_Texture* texture = nullptr;  // or, for the software renderer's window, the surface
+  SDL_Surface* surface = nullptr;
   int width = 0;
   int height = 0;
   int font_size = 0;   // as made, after the size was held to the font's range
@@ -26,7 +27,8 @@ struct TextPicture {
 
 class TextPainter {
  public:
-  TextPainter(SDL_Renderer* renderer, FontFile font);
+  // `surfaces`: keep surfaces instead of textures.
+  TextPainter(SDL_Renderer* renderer, FontFile font, bool surfaces);
   TextPainter(const TextPainter&) = delete;
   TextPainter& operator=(const TextPainter&) = delete;
   ~TextPainter();
@@ -47,7 +49,10 @@ class TextPainter {
 
   TTF_Font* face(int pixel_size);
 
+  static void free(TextPicture& picture);
+
   SDL_Renderer* renderer_ = nullptr;
+  bool surfaces_ = false;
   FontFile font_;
   std::map<int, TTF_Font*> faces_;
   std::map<Key, Entry> texts_;
