@@ -43,6 +43,7 @@ std::unique_ptr<drivers::SdlBackend> open_window(Renderer renderer, std::string*
   drivers::SdlOptions options;
   options.window = kWindow;
   options.software_renderer = renderer == Renderer::Software;
+  options.accept_software_gl = true;
   auto window = drivers::SdlBackend::create(options, nullptr, error);
   if (window && renderer == Renderer::Accelerated && window->renderer_name() == "software") {
     *error = "the display has no accelerated renderer";

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/drivers/desktop/DesktopOpener.h"
+#include "platform/drivers/sdl/RendererChoice.h"
 #include "platform/engine/Engine.h"
 
 namespace poromina::drivers {
@@ -63,7 +64,16 @@ bool SdlBackend::open(const SdlOptions& options, std::string* error) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  const Uint32 flags = options.software_renderer ? SDL_RENDERER_SOFTWARE : 0;
+  // The software renderer's window surface is the display's own shared
+  // memory, not a texture SDL would draw through a GL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  bool software = options.software_renderer;
+  if (!software && !options.accept_software_gl) {
+    const std::string gl = gl_renderer_name();
+    software = is_software_gl(gl);
+    if (software && log_) log_("the GL is drawn by the processor (" + gl + "): drawing with the software renderer");
+  }
+  const Uint32 flags = software ? SDL_RENDERER_SOFTWARE : 0;
   renderer_ = SDL_CreateRenderer(window_, -1, flags);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {

@@ -37,6 +37,9 @@ struct SdlOptions {
   engine::ScreenSize window{540, 960};
   std::string title = "Poromina";
   bool software_renderer = false;
+  // Take a GL drawn by the processor (llvmpipe) over the software renderer;
+  // only for measuring it.
+  bool accept_software_gl = false;
   std::filesystem::path assets;  // empty: asset_folder()
 };
 
@@ -60,6 +63,7 @@ class SdlBackend final : public engine::Backend {
   void open_url(std::string_view url) override;
   engine::ScreenSize screen_size() const override;
   bool quit_requested() const override { return quit_; }
+  void wait_for_frame(double seconds) override;
 
   // Written after the next frame is drawn; a failure is logged.
   void capture_screen(const std::string& path) override;
