@@ -89,7 +89,7 @@ bool SdlBackend::open(const SdlOptions& options, std::string* error) {
   // The software renderer draws into the window's surface; blitting our own
   // surfaces there directly lets transparent runs be skipped (run-length
   // coding), which the renderer's textures do not.
-  draws_surfaces_ = renderer_name() == "software";
+  draws_surfaces_ = options.blit_surfaces && renderer_name() == "software";
   texts_ = std::make_unique<TextPainter>(renderer_, *font, draws_surfaces_);
   painter_ = std::make_unique<FramePainter>(renderer_, *sprites_, *texts_, draws_surfaces_);
   audio_ = std::make_unique<SdlAudio>(assets, log_);

@@ -40,6 +40,9 @@ struct SdlOptions {
   // Take a GL drawn by the processor (llvmpipe) over the software renderer;
   // only for measuring it.
   bool accept_software_gl = false;
+  // On the software renderer, blit surfaces straight into the window's;
+  // false draws textures through the renderer as on a GL (for tests).
+  bool blit_surfaces = true;
   std::filesystem::path assets;  // empty: asset_folder()
 };
 

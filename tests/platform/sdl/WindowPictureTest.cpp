@@ -26,13 +26,16 @@ struct Shot {
   engine::ScreenSize window;
   bool panel;     // the information panel open over the scene
   int frames;     // drawn after the scene is set up
+  bool textures;  // through the renderer's textures, as on a GL; else surfaces into the window's
 };
 
 constexpr Shot kShots[] = {
-    {"tall_play", {270, 480}, false, 200},
-    {"tall_play_later", {270, 480}, false, 260},
-    {"square_play", {360, 360}, false, 200},
-    {"wide_panel", {480, 270}, true, 200},
+    {"tall_play", {270, 480}, false, 200, false},
+    {"tall_play_later", {270, 480}, false, 260, false},
+    {"square_play", {360, 360}, false, 200, false},
+    {"wide_panel", {480, 270}, true, 200, false},
+    {"tall_play", {270, 480}, false, 200, true},
+    {"wide_panel", {480, 270}, true, 200, true},
 };
 
 struct Difference {
@@ -93,6 +96,7 @@ TEST_P(WindowPictureTest, TheFrameLooksAsTheFullRedrawDrewIt) {
   drivers::SdlOptions options;
   options.window = shot.window;
   options.software_renderer = true;
+  options.blit_surfaces = !shot.textures;
   std::string error;
   std::unique_ptr<drivers::SdlBackend> backend = drivers::SdlBackend::create(options, nullptr, &error);
   ASSERT_TRUE(backend) << error;
@@ -104,7 +108,8 @@ TEST_P(WindowPictureTest, TheFrameLooksAsTheFullRedrawDrewIt) {
   int h = 0;
   ASSERT_TRUE(backend->read_pixels(drawn, w, h));
   const fs::path reference = fs::path(POROMINA_TEST_PICTURES) / (std::string(shot.name) + ".png");
-  if (const char* write = std::getenv("POROMINA_WRITE_PICTURES"); write != nullptr && std::string(write) == "1") {
+  const char* write = std::getenv("POROMINA_WRITE_PICTURES");
+  if (write != nullptr && std::string(write) == "1" && !shot.textures) {
     write_png(reference, drawn, w, h);
     GTEST_SKIP() << "wrote " << reference;
   }
@@ -129,7 +134,9 @@ TEST_P(WindowPictureTest, TheFrameLooksAsTheFullRedrawDrewIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowPictureTest, ::testing::ValuesIn(kShots),
-                         [](const ::testing::TestParamInfo<Shot>& shot) { return std::string(shot.param.name); });
+                         [](const ::testing::TestParamInfo<Shot>& shot) {
+                           return std::string(shot.param.name) + (shot.param.textures ? "_textures" : "");
+                         });
 
 }  // namespace
 }  // namespace poromina
