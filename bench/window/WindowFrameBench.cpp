@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -89,7 +90,14 @@ class FullWindowCopy {
   SDL_Texture* texture_ = nullptr;
 };
 
-double full_window_copy_seconds(drivers::SdlBackend& window, int copies) { return FullWindowCopy(window).seconds(copies); }
+// The least of a few tries: on a busy machine the floor is what the renderer
+// can do, and frames are measured against it, never against a slowed copy.
+double full_window_copy_seconds(drivers::SdlBackend& window) {
+  FullWindowCopy copy(window);
+  double least = copy.seconds(50);
+  for (int i = 0; i < 4; ++i) least = std::min(least, copy.seconds(50));
+  return least;
+}
 
 double peak_resident_mb() {
   rusage usage{};
@@ -119,45 +127,36 @@ void BM_FullWindowCopy(benchmark::State& state, Renderer renderer) {
   state.SetLabel(window->renderer_name());
 }
 
-// A frame as the player's machine pays for it: the game's step and the drawing.
-void BM_GameSceneFrame(benchmark::State& state, Renderer renderer) {
+// Frames as the player's machine pays for them: the game's step and the
+// drawing. `still`: nothing moves (the information panel open over a scene
+// without goblins); otherwise `state.range(0)` goblins walk.
+void measure_frames(benchmark::State& state, Renderer renderer, bool still) {
   std::string error;
   auto window = open_window(renderer, &error);
   if (!window) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const double copy = full_window_copy_seconds(*window, 200);
-  testing::WindowGameScene scene(*window, static_cast<int>(state.range(0)));
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) scene.step();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  report(state, took.count() / static_cast<double>(state.iterations()), copy, scene.goblins());
-  state.SetLabel(window->renderer_name());
-}
-
-// Nothing moves: the information panel open over a scene without goblins.
-void BM_UnchangedFrame(benchmark::State& state, Renderer renderer) {
-  std::string error;
-  auto window = open_window(renderer, &error);
-  if (!window) {
-    state.SkipWithError(error.c_str());
-    return;
+  const double copy_before = full_window_copy_seconds(*window);
+  testing::WindowGameScene scene(*window, still ? 0 : static_cast<int>(state.range(0)));
+  if (still) {
+    scene.open_information("お知らせ");
+    scene.step(180);
   }
-  const double copy = full_window_copy_seconds(*window, 200);
-  testing::WindowGameScene scene(*window, 0);
-  scene.open_information("お知らせ");
-  scene.step(180);
   const drivers::PaintStats before = window->paint_stats();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) scene.step();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double copy = std::min(copy_before, full_window_copy_seconds(*window));
   report(state, took.count() / static_cast<double>(state.iterations()), copy, scene.goblins());
   const drivers::PaintStats after = window->paint_stats();
   state.counters["painted_share"] = static_cast<double>(after.painted - before.painted) /
                                     static_cast<double>(std::max<std::uint64_t>(1, after.presented - before.presented));
   state.SetLabel(window->renderer_name());
 }
+
+void BM_GameSceneFrame(benchmark::State& state, Renderer renderer) { measure_frames(state, renderer, false); }
+void BM_UnchangedFrame(benchmark::State& state, Renderer renderer) { measure_frames(state, renderer, true); }
 
 void BM_Headless(benchmark::State& state) {
   drivers::HeadlessBackend backend(kWindow);
