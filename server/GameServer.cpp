@@ -1,5 +1,7 @@
 #include "server/GameServer.h"
 
+#include <sys/resource.h>
+
 #include <cassert>
 #include <chrono>
 #include <utility>
@@ -29,6 +31,19 @@ std::string address_key_of(const asio::ip::tcp::socket& socket) {
   asio::error_code ec;
   const auto remote = socket.remote_endpoint(ec);
   return AddressLimits::key(ec ? asio::ip::address() : remote.address());
+}
+
+// Descriptors kept for players, the world file and the status file: the
+// connections that have not said HELLO may not take these.
+constexpr int kDescriptorHeadroom = 32;
+
+// The lowest free descriptor is the one a socket gets, so a socket numbered
+// near the limit means that nearly every descriptor is in use.
+bool near_descriptor_limit(asio::ip::tcp::socket& socket) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  const auto fd = static_cast<rlim_t>(socket.native_handle());
+  return fd + kDescriptorHeadroom >= limit.rlim_cur;
 }
 
 // The process (or system) has no descriptor left for the socket waiting.
@@ -151,7 +166,7 @@ void GameServer::take_waiting_sockets() {
 
 void GameServer::take(asio::ip::tcp::socket socket) {
   const std::string address = address_key_of(socket);
-  if (!admit_socket(address)) return;  // the socket closes as it goes
+  if (!admit_socket(address, near_descriptor_limit(socket))) return;  // the socket closes as it goes
   const std::uint64_t id = next_connection_id_++;
   auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
   connections_.emplace(id, connection);
@@ -163,12 +178,15 @@ void GameServer::take(asio::ip::tcp::socket socket) {
 // Connections cost memory and a descriptor before they say who they are: a
 // flood of them is turned away at the door, or, when every place is taken,
 // one of the address holding the most gives way to an address holding fewer.
-bool GameServer::admit_socket(const std::string& address) {
-  const auto decision = waiting_.admit(address);
+bool GameServer::admit_socket(const std::string& address, bool short_of_descriptors) {
+  const auto decision = waiting_.admit(address, short_of_descriptors);
   using V = WaitingRoom::Decision::Verdict;
   switch (decision.verdict) {
     case V::Admit:
-      if (decision.evict) drop_waiting(*decision.evict, "closed before HELLO to make room for another address");
+      if (decision.evict) {
+        drop_waiting(*decision.evict, short_of_descriptors ? "closed before HELLO: descriptors running out"
+                                                           : "closed before HELLO to make room for another address");
+      }
       return true;
     case V::AddressFull:
       churn_.refused(address,
@@ -176,7 +194,10 @@ bool GameServer::admit_socket(const std::string& address) {
                      clock_.steady_now());
       return false;
     case V::Full:
-      churn_.refused(address, std::to_string(waiting_.size()) + " are already waiting for HELLO", clock_.steady_now());
+      churn_.refused(address,
+                     short_of_descriptors ? "descriptors are running out"
+                                          : std::to_string(waiting_.size()) + " are already waiting for HELLO",
+                     clock_.steady_now());
       return false;
   }
   return false;

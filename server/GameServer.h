@@ -66,7 +66,7 @@ class GameServer final : public ConnectionHost {
   static constexpr int kAcceptsPerTurn = 64;
   asio::awaitable<void> save_loop();
   asio::awaitable<void> churn_log_loop();
-  bool admit_socket(const std::string& address);
+  bool admit_socket(const std::string& address, bool short_of_descriptors);
   bool free_a_descriptor();
   void drop_waiting(WaitingRoom::Id id, const std::string& why);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;

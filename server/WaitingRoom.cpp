@@ -16,11 +16,11 @@ std::size_t WaitingRoom::held_by(const std::string& address) const {
   return found == by_address_.end() ? 0 : found->second.size();
 }
 
-WaitingRoom::Decision WaitingRoom::admit(const std::string& address) const {
+WaitingRoom::Decision WaitingRoom::admit(const std::string& address, bool short_of_descriptors) const {
   using V = Decision::Verdict;
   const std::size_t held = held_by(address);
   if (held >= per_address_) return {V::AddressFull, std::nullopt};
-  if (size_ < total_) return {V::Admit, std::nullopt};
+  if (size_ < total_ && !short_of_descriptors) return {V::Admit, std::nullopt};
   // Full: only an address holding more than this one gives way.
   const std::set<Id>* crowded = most_crowded();
   if (!crowded || crowded->size() <= held) return {V::Full, std::nullopt};

@@ -29,7 +29,8 @@ class WaitingRoom {
   void set_bounds(std::size_t total, std::size_t per_address);
 
   // Whether a new connection from `address` may wait, and whom it replaces.
-  Decision admit(const std::string& address) const;
+  // Short of descriptors, the room counts as full whatever its size.
+  Decision admit(const std::string& address, bool short_of_descriptors = false) const;
   // The oldest waiting connection of the address that holds the most: the
   // one to close when descriptors run out.
   std::optional<Id> most_crowded_oldest() const;
