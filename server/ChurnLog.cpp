@@ -19,7 +19,13 @@ void ChurnLog::add_reason(Counts& c, std::string_view why) {
   ++found->second;
 }
 
-void ChurnLog::opened(const std::string& address) { ++counts(address).opened; }
+bool ChurnLog::opened(const std::string& address) {
+  Counts& c = counts(address);
+  ++c.opened;
+  if (&c == &others_ || c.in_full >= kInFullPerAddress) return false;
+  ++c.in_full;
+  return true;
+}
 
 void ChurnLog::closed_before_hello(const std::string& address, std::string_view why) {
   Counts& c = counts(address);

@@ -3,8 +3,10 @@
 // up, sockets held open) would write three lines each; instead they are
 // counted per address and written as one line per address every interval:
 // how many were opened, closed before HELLO (by reason) and refused.
-// Connections that say HELLO keep their own lines. The first refusal of an
-// interval is also written at once, so an operator sees a flood begin.
+// Connections that say HELLO keep their own lines, and so do the first few
+// of each address in an interval, so a lone client that fails before HELLO
+// is still seen whole. The first refusal of an interval is also written at
+// once, so an operator sees a flood begin.
 
 #include <chrono>
 #include <cstddef>
@@ -25,10 +27,13 @@ class ChurnLog {
   static constexpr std::size_t kMostAddresses = 256;
   static constexpr std::size_t kMostReasons = 4;
   static constexpr std::size_t kMostLines = 16;
+  static constexpr std::size_t kInFullPerAddress = 3;
 
   explicit ChurnLog(Write write) : write_(std::move(write)) {}
 
-  void opened(const std::string& address);
+  // Counts the connection; true when it is one of its address's first few
+  // of the interval, whose lines are written in full.
+  bool opened(const std::string& address);
   void closed_before_hello(const std::string& address, std::string_view why);
   void refused(const std::string& address, std::string_view why, Clock::time_point now = Clock::now());
 
@@ -42,6 +47,7 @@ class ChurnLog {
     std::size_t opened = 0;
     std::size_t closed = 0;
     std::size_t refused = 0;
+    std::size_t in_full = 0;  // connections whose own lines are written
     std::map<std::string, std::size_t, std::less<>> reasons;  // of closed and refused
     bool worth_a_line() const { return closed > 0 || refused > 0; }
   };

@@ -56,6 +56,7 @@ void Connection::start() {
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
   // Direct writes return would_block rather than wait.
   socket_.non_blocking(true, ignored);
+  log("opened from " + peer_);
   auto self = shared_from_this();
   asio::co_spawn(socket_.get_executor(), read_loop(self), asio::detached);
   asio::co_spawn(socket_.get_executor(), write_loop(self), asio::detached);
@@ -63,7 +64,7 @@ void Connection::start() {
 }
 
 void Connection::log(std::string_view line) {
-  if (said_hello_) log_.log(label_ + ": " + std::string(line));
+  if (said_hello_ || in_full_) log_.log(label_ + ": " + std::string(line));
 }
 
 void Connection::log_repeated(std::string_view kind, std::string_view line) {
@@ -252,7 +253,7 @@ void Connection::on_ping(std::span<const std::uint8_t> body) {
 
 void Connection::on_hello(std::span<const std::uint8_t> body) {
   said_hello_ = true;
-  log("opened from " + peer_);
+  if (!in_full_) log("opened from " + peer_);  // not written at the start
   const auto hello = wire::decode_hello(body);
   if (!hello) {
     close("malformed HELLO", ByeReason::BadHello);

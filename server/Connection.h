@@ -94,8 +94,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The peer's address as AddressLimits counts it.
   const std::string& address_key() const { return address_key_; }
   bool awaiting_hello() const { return state_ == State::AwaitingHello; }
-  // Until HELLO a connection writes no lines of its own: the host counts
-  // those that never say it, per address.
+  // Until HELLO a connection writes no lines of its own (the host counts
+  // those that never say it, per address), unless told to from the start.
+  void log_in_full() { in_full_ = true; }
   bool said_hello() const { return said_hello_; }
   const std::string& close_reason() const { return close_reason_; }
   bool is_open() const { return socket_.is_open(); }
@@ -154,6 +155,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Clock::time_point closing_since_{};
   std::size_t rejected_ = 0;
   bool said_hello_ = false;
+  bool in_full_ = false;
   std::string close_reason_;
   bool host_told_ = false;
   bool drain_input_ = false;  // closing for a server stop: the player's messages still count

@@ -170,8 +170,8 @@ void GameServer::take(asio::ip::tcp::socket socket) {
   const std::uint64_t id = next_connection_id_++;
   auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
   connections_.emplace(id, connection);
-  waiting_.add(connection->address_key(), id);
-  churn_.opened(address);
+  waiting_.add(address, id);
+  if (churn_.opened(address)) connection->log_in_full();
   connection->start();
 }
 

@@ -13,8 +13,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
-
 #include <atomic>
 #include <thread>
 
@@ -32,23 +30,6 @@ constexpr const char* kCrowd = "127.0.0.1";
 constexpr const char* kGood = "127.0.0.2";
 constexpr int kLogins = 10;
 constexpr auto kLoginCeiling = 8s;  // the client's own connect gives up after about 10 s
-
-int connect_from(const char* source, std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source, &local.sin_addr);
-  sockaddr_in remote{};
-  remote.sin_family = AF_INET;
-  remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  remote.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // HELLO from `source`; true once WELCOME 0 comes back within the ceiling.
 bool login(std::uint16_t port, const char* source, int n) {
@@ -146,7 +127,11 @@ TEST(AddressShareDrill, AnAddressHoldingSilentSocketsKeepsNoOneElseOut) {
   EXPECT_EQ(server.stop(SIGTERM), 0);
   record_log_size(server, opened);
   EXPECT_NE(server.log().find("game: from 127.0.0.1 in 5 s: "), std::string::npos) << server.log();
-  EXPECT_EQ(server.log().find("opened from 127.0.0.1"), std::string::npos);
+  // A few connections of each 5 s are written whole; not the crowd's thousands.
+  std::size_t whole = 0;
+  const std::string log = server.log();
+  for (auto at = log.find("opened from 127.0.0.1"); at != std::string::npos; at = log.find("opened from 127.0.0.1", at + 1)) ++whole;
+  EXPECT_LE(whole, 12u) << log;
 }
 
 TEST(AddressShareDrill, SilentSocketsHoldingTheLastDescriptorsGiveWayToAPlayer) {

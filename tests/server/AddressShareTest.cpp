@@ -1,13 +1,15 @@
 // What one address may hold before its connections say HELLO: its own share
 // first, and when every place is taken, a newcomer from an address holding
 // fewer takes the place of the crowded address's oldest. Connections that
-// never say HELLO are counted per address in the log, not written one by one.
+// never say HELLO are counted per address in the log; only the first few of
+// an interval are written one by one.
 // The well-behaved player comes from 127.0.0.2, the crowd from 127.0.0.1.
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "server/ChurnLog.h"
 #include "tests/server/LoopbackServerFixture.h"
 
 namespace poromina::server::test {
@@ -17,6 +19,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* kCrowd = "127.0.0.1";
 constexpr const char* kGood = "127.0.0.2";
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class AddressShareTest : public LoopbackServerFixture {
  protected:
@@ -118,7 +126,8 @@ TEST_F(AddressShareTest, ConnectionsWithoutHelloAreCountedPerAddressNotWrittenEa
   EXPECT_EQ(opened, 50u) << log;
   EXPECT_EQ(hung_up, 50u) << log;
   EXPECT_LE(lines, 2u) << log;
-  EXPECT_EQ(log.find("opened from 127.0.0.1"), std::string::npos) << log;
+  // Only the first few of each interval are written in full.
+  EXPECT_LE(count_of(log, "opened from 127.0.0.1"), 2 * ChurnLog::kInFullPerAddress) << log;
   // The player keeps its own lines.
   EXPECT_NE(log.find("opened from 127.0.0.2"), std::string::npos) << log;
   EXPECT_NE(log.find("welcome, version 11"), std::string::npos) << log;
