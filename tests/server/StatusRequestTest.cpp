@@ -25,13 +25,8 @@ constexpr int kCeilingSeconds = 8;  // the client gives up after 10 s
 // A raw connection from `source`: what it sends, what comes back.
 class RawClient {
  public:
-  RawClient(asio::io_context& io, const std::string& source, std::uint16_t port) : socket_(io) {
-    asio::error_code ec;
-    socket_.open(asio::ip::tcp::v4(), ec);
-    if (!ec) socket_.bind(asio::ip::tcp::endpoint(asio::ip::make_address(source), 0), ec);
-    if (!ec) socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
-    ok_ = !ec;
-  }
+  RawClient(asio::io_context& io, const std::string& source, std::uint16_t port)
+      : socket_(io), ok_(test::connect_from(socket_, source, port)) {}
   bool ok() const { return ok_; }
   bool send(std::string_view bytes) {
     asio::error_code ec;
