@@ -211,6 +211,7 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
   engine.load_first_scene("startscene");
   HeadlessDriver driver(engine, cl.fast ? &virtual_clock : nullptr, clock, std::move(options));
   const int status = driver.run();
+  engine.flush_log();
   if (status != 0) err << "poromina: " << driver.error() << "\n";
   if (!driver.stopped_by().empty()) err << "poromina: " << driver.stopped_by() << ": run ended\n";
   return status;

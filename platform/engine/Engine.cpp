@@ -68,7 +68,10 @@ Engine::Engine(EngineConfig config, Backend& backend, const Clock& clock)
       language_(config.language),
       persistent_data_path_(config.persistent_data_path),
       target_frame_rate_(config.target_frame_rate),
-      random_(config.seed) {
+      random_(config.seed),
+      log_summary_([this](std::string_view line) {
+        for (const auto& sink : log_sinks_) sink(line);
+      }) {
   trace_.set_clock([this] { return clock_->now(); }, [this] { return frame_; });
   last_clock_ = clock_->now();
 }
@@ -328,6 +331,8 @@ void Engine::step() {
   physics_.step_contacts();
   end_of_frame();
   present();
+  if (!log_sinks_.empty()) log_summary_.flush_due();
+  trace_.flush_repeats_due();
 }
 
 void Engine::run_starts() {
@@ -445,7 +450,12 @@ void Engine::quit() {
 
 void Engine::log(std::string_view text) {
   trace_.emit("log", {{"text", std::string(text)}});
-  for (const auto& sink : log_sinks_) sink(text);
+  if (!log_sinks_.empty()) log_summary_.note("\"" + std::string(text) + "\"", text);
+}
+
+void Engine::flush_log() {
+  log_summary_.flush();
+  trace_.flush_repeats();
 }
 
 namespace {
