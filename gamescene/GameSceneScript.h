@@ -176,6 +176,9 @@ class GameSceneScript : public engine::Component {
   void population_smoothing();
   void rank_smoothing();
   void population_text();
+  void place_unit_labels(const JapaneseLabels& labels);
+  void show_chat_frame(bool on);
+  void show_gauge_state();
   void rank_and_score_texts();
   void god_frame_steps();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,7 +16,7 @@
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/http/HttpClient.h"
-#include "platform/image/ImageCodec.h"
+#include "platform/image/PictureDecode.h"
 #include "platform/settings/Settings.h"
 
 namespace poromina {
@@ -84,11 +85,14 @@ engine::Task GameSceneScript::get_housead_image(std::string url) {
   if (!request) co_return;
   co_await engine::wait_for(request);
   if (!request->ok()) co_return;
-  std::string why;
-  auto picture = platform::decode_picture(request->body(), &why);
+  // Decoded on a worker: the frame loop goes on meanwhile.
+  const auto decode = platform::PictureDecode::start(request->body());
+  co_await engine::wait_for(decode);
+  decode->finish();
+  std::optional<engine::Picture>& picture = decode->picture();
   engine::Image* image = housead_button != nullptr ? housead_button->game_object().get_component<engine::Image>() : nullptr;
   if (!picture || image == nullptr) {
-    if (!picture) engine().log("house advert picture: " + why);
+    if (!picture) engine().log("house advert picture: " + decode->why());
     co_return;
   }
   engine::PictureSprite sprite;
@@ -100,6 +104,8 @@ engine::Task GameSceneScript::get_housead_image(std::string url) {
   image->set_picture(std::move(sprite));
   image->set_color({1.0f, 1.0f, 1.0f, 1.0f});
   is_housead_image = true;
+  // Shown from now on: without its picture the button stays hidden.
+  housead_button->game_object().set_active(true);
 }
 
 engine::Task GameSceneScript::get_housead_url(std::string url) {

@@ -213,6 +213,8 @@ class HouseAdvert : public SceneSocial {
     engine.services().http = &http_;
     game_scene->housead_button = &app::make_button(*canvas, "ButtonHousead", {}, {100.0f, 100.0f}, "");
     game_scene->housead_button->game_object().get_component<engine::Image>()->set_color({0.5f, 0.5f, 0.5f, 1.0f});
+    // As the scene has it: hidden until its picture has loaded.
+    game_scene->housead_button->game_object().set_active(false);
   }
 
   void serve_picture(int width, int height) {
@@ -260,6 +262,7 @@ TEST_F(HouseAdvert, PictureAndLinkArriveAndTheButtonOpensTheLink) {
   EXPECT_EQ(button_image().color(), (engine::Color{1.0f, 1.0f, 1.0f, 1.0f}));
   EXPECT_EQ(button_image().picture().width, 512.0f);
   EXPECT_FLOAT_EQ(button_image().picture().pixels_per_unit, 0.1953125f);
+  EXPECT_TRUE(game_scene->housead_button->game_object().active_self()) << "shown once its picture is there";
   game_scene->on_housead();
   EXPECT_EQ(backend.opened_urls(), (std::vector<std::string>{"https://example.org/ad"}));
 }
@@ -288,11 +291,35 @@ TEST_F(HouseAdvert, AnEmptyFirstLineSetsAnEmptyLinkAndASmallPictureShowsWhole) {
   EXPECT_EQ(button_image().picture().height, 32.0f);
 }
 
-TEST_F(HouseAdvert, NotAPictureIsLoggedAndLeftOut) {
-  picture_ = "<html>not a picture</html>";
-  fetch_both();
-  EXPECT_FALSE(done_image());
-  EXPECT_EQ(button_image().picture().picture, nullptr);
+TEST_F(HouseAdvert, NotAPictureOrAnOversizedOneIsLoggedAndLeftOut) {
+  // A small body whose header declares 8000 x 8000 pixels: refused from the
+  // header alone, before any decoding.
+  serve_picture(16, 16);
+  std::string huge = picture_;
+  for (int at : {16, 20}) {
+    huge[static_cast<std::size_t>(at)] = 0;
+    huge[static_cast<std::size_t>(at) + 1] = 0;
+    huge[static_cast<std::size_t>(at) + 2] = static_cast<char>(8000 >> 8);
+    huge[static_cast<std::size_t>(at) + 3] = static_cast<char>(8000 & 0xFF);
+  }
+  std::string why;
+  const auto size = platform::read_picture_size(huge, &why);
+  ASSERT_TRUE(size) << why;
+  EXPECT_EQ(size->width, 8000);
+  EXPECT_FALSE(platform::decode_picture(huge, &why));
+  EXPECT_NE(why.find("8000 x 8000"), std::string::npos) << why;
+
+  std::vector<std::string> log;
+  engine.add_log_sink([&log](std::string_view line) { log.emplace_back(line); });
+  for (const std::string& body : {std::string("<html>not a picture</html>"), huge}) {
+    picture_ = body;
+    fetch_both();
+    EXPECT_FALSE(done_image());
+    EXPECT_EQ(button_image().picture().picture, nullptr);
+    EXPECT_FALSE(game_scene->housead_button->game_object().active_self());
+  }
+  ASSERT_EQ(log.size(), 2U);
+  EXPECT_NE(log[1].find("8000 x 8000"), std::string::npos) << log[1];
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class SdlBackend final : public engine::Backend {
   engine::AudioDevice& audio() override { return *audio_; }
   void open_url(std::string_view url) override;
   engine::ScreenSize screen_size() const override;
+  const engine::TextMetrics& text_metrics() const override { return *texts_; }
   bool quit_requested() const override { return quit_; }
 
   // Written after the next frame is drawn; a failure is logged.
