@@ -194,6 +194,13 @@ void build_links_out(engine::GameObject& canvas, GameSceneScript& s) {
   if (settings == nullptr || settings->developer_url.empty()) developer.game_object().set_active(false);
 }
 
+void build_share_notice(engine::GameObject& canvas, GameSceneScript& s) {
+  engine::Image& back = make_image(canvas, "ShareNotice", {0.0f, 250.0f}, {360.0f, 80.0f}, "chat_panel");
+  make_text(back.game_object(), "Text", {0.0f, 0.0f}, {320.0f, 60.0f}, "", 30).set_color({1.0f, 1.0f, 1.0f, 1.0f});
+  back.game_object().set_active(false);
+  s.share_notice = &back.game_object();
+}
+
 void build_god_button(engine::GameObject& canvas, GameSceneScript& s) {
   const float per_unit = values::kCanvasUnitsPerWorldUnit;
   s.god_position = values::kGodPosition;
@@ -283,6 +290,7 @@ void build_game_scene(engine::Engine& engine) {
   bind_menu_buttons(script);
   build_god_button(canvas, script);
   build_links_out(canvas, script);
+  build_share_notice(canvas, script);
   build_templates(script, holder);
 }
 

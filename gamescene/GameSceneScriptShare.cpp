@@ -15,6 +15,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/Text.h"
 #include "platform/http/HttpClient.h"
 #include "platform/image/PictureDecode.h"
 #include "platform/settings/Settings.h"
@@ -26,6 +27,7 @@ constexpr const char* kScreenshotName = "Screenshot.png";
 // The advert picture is made for 512 x 512 pixels at this many pixels per unit.
 constexpr float kHouseadPixels = 512.0f;
 constexpr float kHouseadPixelsPerUnit = 0.1953125f;
+constexpr float kShareNoticeSeconds = 2.0f;
 
 std::shared_ptr<platform::HttpRequest> fetch(engine::Engine& engine, const std::string& url) {
   platform::HttpClient* http = engine.services().http;
@@ -62,6 +64,20 @@ engine::Task GameSceneScript::screenshot_share() {
   const platform::Settings* settings = engine().services().settings;
   const std::string link = settings != nullptr ? settings->share_link : std::string();
   engine().share(std::string(engine().is_japanese() ? "ポロミナ" : "Poromina") + "\n" + link, "", path);
+  if (engine().backend().shares_to_clipboard()) start_task(show_share_notice());
+}
+
+engine::Task GameSceneScript::show_share_notice() {
+  if (share_notice == nullptr) co_return;
+  engine::GameObject* label = share_notice->find_child("Text");
+  if (auto* text = label != nullptr ? label->get_component<engine::Text>() : nullptr) {
+    text->set_text(engine().is_japanese() ? "コピーしました" : "Copied");
+  }
+  share_notice->set_active(true);
+  const int shown = ++share_notices_;
+  co_await engine::wait_seconds(kShareNoticeSeconds);
+  // A later share keeps the notice up for its own two seconds.
+  if (shown == share_notices_) share_notice->set_active(false);
 }
 
 void GameSceneScript::on_developer() {

@@ -111,6 +111,9 @@ class Backend {
   // Writes the frame as drawn into a PNG at `path`, a frame or more later.
   virtual void capture_screen(const std::string& path) = 0;
   virtual void share(const ShareRequest& request) = 0;
+  // A desktop puts what is shared on the clipboard instead of a share sheet;
+  // the game then tells the player it was copied.
+  virtual bool shares_to_clipboard() const { return false; }
   virtual ScreenSize screen_size() const = 0;
   // How texts measure when drawn; without a font, an estimate.
   virtual const TextMetrics& text_metrics() const { return estimated_text_metrics(); }

@@ -12,6 +12,7 @@
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/LayoutCheck.h"
 #include "platform/engine/ui/ScrollView.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/http/HttpClient.h"
@@ -129,6 +130,49 @@ TEST_F(SceneSocial, CountdownWithTheSynchronisationLastsAboutOneAndAHalfTimesIts
   EXPECT_EQ(game_scene->scroll_rect->vertical_position(), 0.0f);
 }
 
+// What the frame shows of the chat log's lines: the texts of the entries drawn with some part in view.
+std::vector<std::string> shown_log_lines(const drivers::HeadlessBackend& backend, const engine::Engine& engine) {
+  std::vector<std::string> out;
+  for (const engine::DrawItem& item : backend.last_frame().items) {
+    if (item.kind != engine::DrawItem::Kind::Text || item.path.find("/ChatNode/Text2") == std::string::npos) continue;
+    const engine::ScreenRect r = engine::shown_rect(item, engine.text_metrics());
+    if (r.width > 0.0f && r.height > 0.0f) out.push_back(item.content);
+  }
+  return out;
+}
+
+TEST_F(SceneSocial, ChatOffLeavesTheMapClearAndOnShowsTheLogItsFrameAndTheSendButton) {
+  backend.set_record_frames(true);
+  for (int i = 0; i < 3; ++i) game_scene->receive_chat("p", 1, "line " + std::to_string(i), "t");
+  const engine::GameObject* send = engine.find("Canvas/PanelChat/ButtonSend");
+  ASSERT_NE(send, nullptr);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "ON" : "OFF");
+    game_scene->on_chat();
+    step();
+    EXPECT_EQ(game_scene->panel_chat->color().a, on ? 1.0f : 0.0f) << "the panel's own picture";
+    EXPECT_EQ(send->active_self(), on);
+    EXPECT_EQ(shown_log_lines(backend, engine).size(), on ? 3U : 0U);
+  }
+}
+
+TEST_F(SceneSocial, TheLogScrollsToItsNewestLinesAndKeepsTheNewest200) {
+  backend.set_record_frames(true);
+  game_scene->on_chat();
+  for (int i = 0; i < 205; ++i) game_scene->receive_chat("p", 1, "line " + std::to_string(i), "t");
+  step(70);  // a countdown step scrolls to the bottom
+  const std::vector<std::string> shown = shown_log_lines(backend, engine);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "line 204") << "the newest line is in view";
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "line 5"), shown.end()) << "the oldest kept line is scrolled away";
+  ASSERT_EQ(chat_content().child_count(), 200U);
+  EXPECT_EQ(text_of(chat_content().child(0), "Text2"), "line 5");
+
+  game_scene->scroll_rect->set_vertical_position(1.0f);
+  step();
+  EXPECT_EQ(shown_log_lines(backend, engine).front(), "line 5") << "the top shows the oldest kept line";
+}
+
 class SceneSocialEnglish : public SceneSocial {
  protected:
   SceneSocialEnglish() : SceneSocial({.language = engine::SystemLanguage::English}) {}
@@ -158,6 +202,29 @@ TEST_F(SceneSocial, ShareCapturesAFreshScreenshotAndSharesIt) {
   ASSERT_TRUE(picture) << why;
   EXPECT_EQ(picture->width, 720);
   EXPECT_EQ(events("share").size(), 2U);
+}
+
+TEST_F(SceneSocial, ShareToTheClipboardSaysCopiedForTwoSeconds) {
+  engine::GameObject& notice = app::make_image(*canvas, "ShareNotice", {}, {300.0f, 80.0f}, "panel").game_object();
+  engine::Text& label = app::make_text(notice, "Text", {}, {280.0f, 60.0f}, "", 30);
+  notice.set_active(false);
+  game_scene->share_notice = &notice;
+
+  game_scene->on_share();  // a phone's share sheet: nothing to tell
+  for (int i = 0; i < 5 && backend.shared().empty(); ++i) step();
+  ASSERT_EQ(backend.shared().size(), 1U);
+  EXPECT_FALSE(notice.active_self());
+
+  backend.set_shares_to_clipboard(true);
+  game_scene->on_share();
+  for (int i = 0; i < 5 && backend.shared().size() < 2; ++i) step();
+  ASSERT_EQ(backend.shared().size(), 2U);
+  EXPECT_TRUE(notice.active_self());
+  EXPECT_EQ(label.text(), "コピーしました");
+  step(100);  // 1.7 s
+  EXPECT_TRUE(notice.active_self());
+  step(30);
+  EXPECT_FALSE(notice.active_self()) << "gone after two seconds";
 }
 
 TEST_F(SceneSocialEnglish, ShareTextIsEnglishOutsideJapanese) {
