@@ -88,6 +88,12 @@ void GameSceneScript::show_chat_frame(bool on) {
   if (auto* chat = panel_chat != nullptr ? panel_chat->game_object().get_component<ChatScript>() : nullptr) {
     chat->show_frame(on);
   }
+  // A countdown still running goes on unseen while the chat is OFF.
+  if (chat_timer != nullptr) {
+    engine::Color c = chat_timer->color();
+    c.a = on ? 1.0f : 0.0f;
+    chat_timer->set_color(c);
+  }
 }
 
 engine::Task GameSceneScript::chat_move() {

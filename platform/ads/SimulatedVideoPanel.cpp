@@ -49,7 +49,7 @@ void SimulatedVideoPanel::open(engine::Engine& engine, std::shared_ptr<Simulated
 
   engine::GameObject& close = make_element(root, kCloseButtonName, {300.0f, 580.0f}, {100.0f, 100.0f}, true);
   close.add_component<engine::Image>("button");
-  make_element(close, "Text", {0.0f, 0.0f}, {100.0f, 100.0f}, false).add_component<engine::Text>("X");
+  make_element(close, "Text", {0.0f, 0.0f}, {100.0f, 100.0f}, false).add_component<engine::Text>("X").set_font_size(48);
 
   auto& panel = root.add_component<SimulatedVideoPanel>();
   panel.ad_ = std::move(ad);

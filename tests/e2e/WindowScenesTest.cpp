@@ -230,16 +230,24 @@ TEST_F(WindowScenes, TheEndSceneIsDrawnWhenThePlayersKillsEndTheLap) {
 }
 
 // A first kill opens the tour; each page is pressed on. Then the chat is
-// switched ON and a line sent, and the god button (max_gauge 1: its draw is
+// switched ON and a line sent, and the god button (max_gauge 5: its draw is
 // from 1 to 1) offers the video, which is shown over everything.
 TEST_F(WindowScenes, TutorialChatAndVideoScreensAreDrawn) {
   std::string error;
-  ASSERT_TRUE(store_pref(data, {"tutorial8", "0"}, &error)) << error;
+  // A returning player (a new one starts with the gauge nearly full) on the tour.
+  const std::vector<std::vector<std::string>> player{{"tutorial8", "0"},
+                                                     {"name", "ミナ", "--type", "string"},
+                                                     {"prefecture", "13"},
+                                                     {"country", "1"},
+                                                     {"update_version11_flag", "1", "--masked"},
+                                                     {"guid", "33333333-4444-4555-8666-777777777778", "--masked", "--type", "string"},
+                                                     {"gauge", "0", "--masked"}};
+  for (const auto& args : player) ASSERT_TRUE(store_pref(data, args, &error)) << error;
   std::ofstream(folder.path() / "server.toml") << "[world]\npopulation = 123456789\n";
   ServerProcess server(folder.path(), folder.path() / "world", {"--config", (folder.path() / "server.toml").string()});
   ASSERT_FALSE(server.status_url().empty()) << server.error();
 
-  std::string script = std::string("wait 0.5\n") + kFirstRun + "wait-scene gamescene 30\nwait 1\ntap-object Goblin\nwait 2.5\n";
+  std::string script = "wait-scene gamescene 30\nwait 1\ntap-object Goblin\nwait 2.5\n";
   script += "capture tutorial2.png\nwait 1\nclick Canvas/PanelTutorial2/Button\nwait 0.3\n";
   for (const char* page : {"3", "4", "5", "6", "6-2", "7", "8"}) {
     script += std::string("capture tutorial") + page + ".png\nwait 0.2\nclick Canvas/PanelTutorial" + page + "/Button\nwait 0.3\n";
@@ -250,7 +258,7 @@ TEST_F(WindowScenes, TutorialChatAndVideoScreensAreDrawn) {
       "click ButtonChat\nwait 0.3\ntap-object Goblin\nwait 4\ncapture god_button.png\nwait 0.2\n"
       "click button_god\nwait 0.3\ncapture video_offer.png\nwait 0.2\nclick Canvas/PanelGod/ButtonYes\nwait 1\n"
       "capture video.png\nwait 0.2\nclick SimulatedVideoClose\nwait 0.5\n";
-  const std::string config = "max_gauge = 1\nad_simulated_load_seconds = 0.0\nad_simulated_video_seconds = 5.0\n";
+  const std::string config = "max_gauge = 5\nad_simulated_load_seconds = 0.0\nad_simulated_video_seconds = 5.0\n";
   ASSERT_EQ(play(script, server.status_url(), config), 0) << read_file(folder.path() / "client.err");
 
   const auto trace = testing::read_trace(folder.path() / "trace.jsonl");
@@ -265,7 +273,7 @@ TEST_F(WindowScenes, TutorialChatAndVideoScreensAreDrawn) {
   // The video covers the whole game picture: its close button's corner
   // shows the button's orange, not the score panel's navy.
   const Capture video(data / "video.png");
-  const Rgb close = video.at(screen_x(300), screen_row(580));
+  const Rgb close = video.at(screen_x(280), screen_row(555));
   EXPECT_GT(close.r, close.b) << close.r << "," << close.g << "," << close.b;
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
 }
