@@ -54,9 +54,15 @@ bool covers(const DrawItem& item) { return item.kind == DrawItem::Kind::Image &&
 class Checker {
  public:
   Checker(const DrawList& frame, const TextMetrics& metrics, const LayoutRules& rules)
-      : frame_(frame), metrics_(metrics), rules_(rules) {
-    for (std::size_t i = 0; i < frame.items.size(); ++i) {
-      const DrawItem& item = frame.items[i];
+      : metrics_(metrics), rules_(rules) {
+    // In the order they are painted: an open list's overlay over everything.
+    for (const bool overlay : {false, true}) {
+      for (const DrawItem& item : frame.items) {
+        if (item.shape.overlay == overlay) items_.push_back(&item);
+      }
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const DrawItem& item = *items_[i];
       if (item.kind == DrawItem::Kind::Sprite || !drawn(item)) continue;
       const ScreenRect r = shown_rect(item, metrics);
       if (!empty(r)) shown_.push_back({i, r});
@@ -79,7 +85,7 @@ class Checker {
     ScreenRect rect;
   };
 
-  const DrawItem& item(const Shown& s) const { return frame_.items[s.index]; }
+  const DrawItem& item(const Shown& s) const { return *items_[s.index]; }
 
   void texts_in_rects() {
     for (const Shown& s : shown_) {
@@ -196,7 +202,7 @@ class Checker {
     }
   }
 
-  const DrawList& frame_;
+  std::vector<const DrawItem*> items_;
   const TextMetrics& metrics_;
   const LayoutRules& rules_;
   std::vector<Shown> shown_;
