@@ -85,8 +85,7 @@ void exit_and_share(engine::GameObject& root, Script& script, engine::Vec2 share
                     engine::Button** share_out = nullptr) {
   const engine::Vec2 bar_at{kShareAt.x - share_local.x, kShareAt.y - share_local.y};
   engine::GameObject& bar = make_ui(root, "ButtonBar", bar_at, {0.0f, 0.0f});
-  make_button(bar, "ButtonExit", {kExitAt.x - bar_at.x, kExitAt.y - bar_at.y}, kSmallButton, "閉じる")
-      .add_listener([&script] { script.on_exit(); });
+  make_button(root, "ButtonExit", kExitAt, kSmallButton, "閉じる").add_listener([&script] { script.on_exit(); });
   auto& share = make_button(bar, "ButtonShare", share_local, kSmallButton, "シェア");
   share.add_listener([&script] { script.on_share(); });
   if (share_out != nullptr) *share_out = &share;

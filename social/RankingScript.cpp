@@ -28,6 +28,8 @@ std::string rank_text(std::uint32_t rank) { return std::to_string(rank) + "."; }
 void RankingScript::start() {
   instance = &SingletonScript::Instance(engine());
   ranking_rows::set_english_title(game_object(), "Player Ranking");
+  ranking_rows::set_english_text(game_object(), "ButtonBar/ButtonShare/Text", "Share");
+  ranking_rows::set_english_text(game_object(), "ButtonExit/Text", "Close");
   ranking_rows::set_english_text(game_object(), "TextHeadingTop", "Top players");
   ranking_rows::set_english_text(game_object(), "TextHeadingPeripheral", "Around your rank");
   if (instance->country != 1 && button != nullptr) button->game_object().set_local_position(kButtonOutsideJapan);

@@ -10,6 +10,8 @@
 #include "platform/ads/SimulatedVideoPanel.h"
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/UiShape.h"
 #include "social/CountryRankingScript.h"
 #include "social/PrefectureRankingScript.h"
 #include "social/RankingScript.h"
@@ -175,6 +177,26 @@ TEST_F(SceneLayout, RankingPanelsFilledShowTheirRowsAndButtonsInside) {
       ranking->move();
       rig->step(240);  // the drift ends
       EXPECT_EQ(faults(*rig, {}, "Canvas/PanelRanking"), "");
+      // The drift brought the player's own row (rank 30, the twelfth) into the list's view.
+      const engine::GameObject& list = *ranking->scroll_content_peripheral;
+      const engine::ScreenRect view = engine::screen_rect_of(*list.parent()->get_component<engine::RectTransform>());
+      const engine::ScreenRect own = engine::screen_rect_of(*list.child(11).get_component<engine::RectTransform>());
+      EXPECT_GE(own.y, view.y);
+      EXPECT_LE(own.y + own.height, view.y + view.height);
+      ranking->on_exit();
+      rig->step();
+
+      // A player near the top: the list starts at rank 1 and the drift stops with rank 5 in view.
+      s.on_ranking();
+      ranking = rig->engine().find("Canvas/PanelRanking")->get_component<RankingScript>();
+      for (std::uint32_t k = 1; k <= 16; ++k) ranking->add_node_peripheral(k, 5, "プレイヤー" + std::to_string(k), 5000 - k);
+      ranking->move();
+      rig->step(240);
+      const engine::GameObject& near_top = *ranking->scroll_content_peripheral;
+      const engine::ScreenRect near_view = engine::screen_rect_of(*near_top.parent()->get_component<engine::RectTransform>());
+      const engine::ScreenRect fifth = engine::screen_rect_of(*near_top.child(4).get_component<engine::RectTransform>());
+      EXPECT_GE(fifth.y, near_view.y);
+      EXPECT_LE(fifth.y + fifth.height, near_view.y + near_view.height);
       ranking->on_exit();
       rig->step();
 
