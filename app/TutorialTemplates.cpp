@@ -37,7 +37,7 @@ struct Pointing {
 };
 constexpr Pointing kAtKills{{-170.0f, 515.0f}, true};
 constexpr Pointing kAtRank{{170.0f, 515.0f}, true};
-constexpr Pointing kAtPopulation{{0.0f, 585.0f}, true};
+constexpr Pointing kAtPopulation{{0.0f, 574.0f}, true};
 constexpr Pointing kAtGodGauge{{-220.0f, 465.0f}, true};
 constexpr float kRowTipY = -545.0f;
 constexpr Pointing kAtCrownJp{{-280.0f, kRowTipY}, false};

@@ -42,6 +42,13 @@ engine::ScreenRect spawn_area(GameSceneRig& rig) {
   return {low.x, low.y, high.x - low.x, high.y - low.y};
 }
 
+// The list's row `index` lies wholly inside the list's view.
+bool row_in_view(const engine::GameObject& content, std::size_t index) {
+  const engine::ScreenRect view = engine::screen_rect_of(*content.parent()->get_component<engine::RectTransform>());
+  const engine::ScreenRect row = engine::screen_rect_of(*content.child(index).get_component<engine::RectTransform>());
+  return row.y >= view.y && row.y + row.height <= view.y + view.height;
+}
+
 class SceneLayout : public ::testing::Test {
  protected:
   std::unique_ptr<GameSceneRig> make(engine::ScreenSize screen, const Look& look, int tutorials_done = 1) {
@@ -177,12 +184,7 @@ TEST_F(SceneLayout, RankingPanelsFilledShowTheirRowsAndButtonsInside) {
       ranking->move();
       rig->step(240);  // the drift ends
       EXPECT_EQ(faults(*rig, {}, "Canvas/PanelRanking"), "");
-      // The drift brought the player's own row (rank 30, the twelfth) into the list's view.
-      const engine::GameObject& list = *ranking->scroll_content_peripheral;
-      const engine::ScreenRect view = engine::screen_rect_of(*list.parent()->get_component<engine::RectTransform>());
-      const engine::ScreenRect own = engine::screen_rect_of(*list.child(11).get_component<engine::RectTransform>());
-      EXPECT_GE(own.y, view.y);
-      EXPECT_LE(own.y + own.height, view.y + view.height);
+      EXPECT_TRUE(row_in_view(*ranking->scroll_content_peripheral, 11)) << "the drift brought the own row (rank 30) into view";
       ranking->on_exit();
       rig->step();
 
@@ -192,11 +194,7 @@ TEST_F(SceneLayout, RankingPanelsFilledShowTheirRowsAndButtonsInside) {
       for (std::uint32_t k = 1; k <= 16; ++k) ranking->add_node_peripheral(k, 5, "プレイヤー" + std::to_string(k), 5000 - k);
       ranking->move();
       rig->step(240);
-      const engine::GameObject& near_top = *ranking->scroll_content_peripheral;
-      const engine::ScreenRect near_view = engine::screen_rect_of(*near_top.parent()->get_component<engine::RectTransform>());
-      const engine::ScreenRect fifth = engine::screen_rect_of(*near_top.child(4).get_component<engine::RectTransform>());
-      EXPECT_GE(fifth.y, near_view.y);
-      EXPECT_LE(fifth.y + fifth.height, near_view.y + near_view.height);
+      EXPECT_TRUE(row_in_view(*ranking->scroll_content_peripheral, 4));
       ranking->on_exit();
       rig->step();
 

@@ -24,6 +24,7 @@ inline const std::vector<engine::ScreenSize>& layout_screens() {
 inline std::string screen_name(engine::ScreenSize s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
 // The faults of the last recorded frame, one per line; empty when right.
+// POROMINA_LAYOUT_DUMP in the environment prints every item as checked.
 inline std::string layout_faults(const engine::Engine& engine, const drivers::HeadlessBackend& backend,
                                  engine::LayoutRules rules) {
   rules.window = backend.screen_size();
