@@ -112,6 +112,35 @@ TEST_F(SceneLayout, TheScreenAtRestWithTheChatOffAndOnAndInGodMode) {
   }
 }
 
+// 億 and 万 sit in the gaps between the digit groups, for every digit count.
+TEST_F(SceneLayout, JapaneseUnitLabelsSitBetweenTheDigitGroups) {
+  const std::uint64_t values[] = {0, 7, 9999, 10000, 99999, 1234567, 99999999, 100000000, 999999999, 1000000000};
+  for (const engine::ScreenSize screen : layout_screens()) {
+    auto rig = make(screen, kLooks[0]);
+    for (const std::uint64_t value : values) {
+      SCOPED_TRACE(screen_name(screen) + " " + std::to_string(value));
+      rig->scene().population_client = value;
+      rig->scene().population_server = value;
+      EXPECT_EQ(faults(*rig, {}), "");
+      std::vector<engine::ScreenRect> parts;
+      std::vector<std::pair<std::string, engine::ScreenRect>> labels;
+      for (const engine::DrawItem& item : rig->backend().last_frame().items) {
+        const engine::ScreenRect r = engine::shown_rect(item, rig->engine().text_metrics());
+        if (item.path == "Canvas/PanelPopulation/TextPopulation") parts.push_back(r);
+        if (item.path.ends_with("/TextOku") || item.path.ends_with("/TextMan")) labels.emplace_back(item.content, r);
+      }
+      const std::size_t digits = std::to_string(value).size();
+      ASSERT_EQ(parts.size(), digits <= 4 ? 1U : digits <= 8 ? 2U : 3U);
+      ASSERT_EQ(labels.size(), parts.size() - 1);
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i].first);
+        EXPECT_GE(labels[i].second.x, parts[i].x + parts[i].width) << "right of the group before";
+        EXPECT_LE(labels[i].second.x + labels[i].second.width, parts[i + 1].x) << "left of the group after";
+      }
+    }
+  }
+}
+
 // The tour's panels by name, each with what its arrow points at.
 struct TourStop {
   const char* panel;
