@@ -8,6 +8,7 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/DrawOrder.h"
 #include "platform/engine/Drawable.h"
+#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace poromina::engine {
@@ -527,10 +528,15 @@ void Engine::present() {
   for (GameObject* root : roots()) {
     std::vector<GameObject*> all;
     collect_depth_first(*root, [](GameObject&) { return true; }, all);
+    const std::size_t first = frame.items.size();
     for (GameObject* o : all) {
       for (std::size_t i = 0; i < o->component_count(); ++i) {
         if (auto* d = dynamic_cast<const Drawable*>(&o->component(i))) d->draw(frame);
       }
+    }
+    const int layer = canvas_order_of(*root);
+    for (std::size_t i = first; i < frame.items.size(); ++i) {
+      if (frame.items[i].kind != DrawItem::Kind::Sprite) frame.items[i].sorting_order = layer;
     }
   }
   sort_for_drawing(frame);

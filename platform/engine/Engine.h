@@ -122,6 +122,7 @@ class Engine {
   void flush_log();
   bool is_japanese() const { return language_ == SystemLanguage::Japanese; }
   ScreenSize screen_size() const { return backend_->screen_size(); }
+  const TextMetrics& text_metrics() const { return backend_->text_metrics(); }
   // Opens an http or https URL with the system; any other is refused and logged.
   void open_url(std::string_view url);
   const std::string& persistent_data_path() const { return persistent_data_path_; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LayoutCheckRun.h"
+
 #include <string>
 #include <vector>
 
@@ -95,6 +97,41 @@ TEST(SceneStart, PauseAndResumeChangeNothing) {
   rig.step();
   EXPECT_EQ(visible_step(rig), 1);
   EXPECT_EQ(rig.network_starts(), 0u);
+}
+
+// ----------------------------------------------------------------- the look
+
+// Each first-run question, then the loading screen, on every window shape.
+TEST(FirstRunLayout, EveryStepFitsEveryWindowShape) {
+  for (const SystemLanguage language : {SystemLanguage::Japanese, SystemLanguage::English}) {
+    for (const engine::ScreenSize screen : layout_screens()) {
+      SCOPED_TRACE(screen_name(screen) + (language == SystemLanguage::Japanese ? " ja" : " en"));
+      RigOptions options;
+      options.language = language;
+      options.screen = screen;
+      StartSceneRig rig(options);
+      rig.backend.set_record_frames(true);
+      rig.step(2);
+      ASSERT_EQ(visible_step(rig), 1);
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "the nickname";
+      type(rig, "ゴブリンハンター");
+      press(rig, "button1");
+      rig.step();
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "the country";
+      rig.scene().dropdown2->set_open(true);
+      rig.step();
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "the country list open";
+      rig.scene().dropdown2->set_open(false);
+      choose(rig.scene().dropdown2, 1);
+      press(rig, "button2");
+      rig.step();
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "the prefecture";
+      choose(rig.scene().dropdown3, 47);
+      press(rig, "button3");
+      rig.step();
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "loading";
+    }
+  }
 }
 
 // ----------------------------------------------------------------- the flow

@@ -55,7 +55,7 @@ std::vector<StatusServer::Seen> StatusServer::seen() const {
 }
 
 StartSceneRig::StartSceneRig(const RigOptions& options)
-    : http(http_options(options)), engine(engine_config(options), backend, clock) {
+    : http(http_options(options)), backend(options.screen), engine(engine_config(options), backend, clock) {
   linkwell::scripted::ScriptedLink::instance().reset();
   engine.trace().capture_in_memory(true);
   settings.status_url = options.status_url;

@@ -64,6 +64,7 @@ struct RigOptions {
   std::string status_url;
   std::string ca_file;
   std::optional<StoredPlayer> player;  // what Prefs hold before the scene starts
+  engine::ScreenSize screen{720, 1280};
 };
 
 class StartSceneRig {
@@ -98,7 +99,7 @@ class StartSceneRig {
   platform::MemoryPrefsStore masked;
   platform::Settings settings;
   platform::HttpClient http;
-  drivers::HeadlessBackend backend{{720, 1280}};
+  drivers::HeadlessBackend backend;
   engine::VirtualClock clock;
   engine::Engine engine;
 };

@@ -21,7 +21,7 @@ TextPainter::~TextPainter() {
   }
 }
 
-TTF_Font* TextPainter::face(int pixel_size) {
+TTF_Font* TextPainter::face(int pixel_size) const {
   if (auto it = faces_.find(pixel_size); it != faces_.end()) return it->second;
   TTF_Font* f = TTF_OpenFontIndex(font_.path.c_str(), pixel_size, font_.index);
   if (f != nullptr) TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
@@ -50,6 +50,21 @@ const TextPicture* TextPainter::render(const std::string& text, int pixel_size, 
   if (picture.texture == nullptr) return nullptr;
   SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
   return &texts_.emplace(std::move(key), Entry{picture, frame_}).first->second.picture;
+}
+
+float TextPainter::line_width(std::string_view text, int pixel_size) const {
+  TTF_Font* f = face(std::clamp(pixel_size, kSmallestFont, kLargestFont));
+  int w = 0;
+  int h = 0;
+  if (f == nullptr || text.empty() || TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h) != 0) {
+    return engine::estimated_text_metrics().line_width(text, pixel_size);
+  }
+  return static_cast<float>(w);
+}
+
+float TextPainter::line_height(int pixel_size) const {
+  TTF_Font* f = face(std::clamp(pixel_size, kSmallestFont, kLargestFont));
+  return f != nullptr ? static_cast<float>(TTF_FontHeight(f)) : engine::estimated_text_metrics().line_height(pixel_size);
 }
 
 void TextPainter::end_frame() {

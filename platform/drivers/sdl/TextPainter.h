@@ -9,9 +9,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "platform/drivers/sdl/FontFinder.h"
+#include "platform/engine/ui/TextMetrics.h"
 
 namespace poromina::drivers {
 
@@ -21,7 +23,7 @@ struct TextPicture {
   int height = 0;
 };
 
-class TextPainter {
+class TextPainter final : public engine::TextMetrics {
  public:
   TextPainter(SDL_Renderer* renderer, FontFile font);
   TextPainter(const TextPainter&) = delete;
@@ -31,6 +33,9 @@ class TextPainter {
   // White text (tinted when drawn), wrapped at `wrap_width` pixels (0: only
   // at line breaks). Null for an empty text or a font that cannot be opened.
   const TextPicture* render(const std::string& text, int pixel_size, int wrap_width);
+  // Measured with the font the window draws with.
+  float line_width(std::string_view text, int pixel_size) const override;
+  float line_height(int pixel_size) const override;
   // Frees the texts no frame has drawn for a while.
   void end_frame();
 
@@ -41,11 +46,11 @@ class TextPainter {
   };
   using Key = std::tuple<std::string, int, int>;
 
-  TTF_Font* face(int pixel_size);
+  TTF_Font* face(int pixel_size) const;
 
   SDL_Renderer* renderer_ = nullptr;
   FontFile font_;
-  std::map<int, TTF_Font*> faces_;
+  mutable std::map<int, TTF_Font*> faces_;
   std::map<Key, Entry> texts_;
   std::uint64_t frame_ = 0;
 };
