@@ -29,9 +29,9 @@ class RefusingStore final : public platform::PrefsStore {
   std::vector<platform::PrefsEntry> list() const override { return {}; }
 
  protected:
-  std::optional<platform::PrefsValue> read(std::string_view key) const override {
+  platform::PrefsRead read(std::string_view key) const override {
     const auto found = entries_.find(std::string(key));
-    return found == entries_.end() ? std::nullopt : std::optional(found->second);
+    return found == entries_.end() ? platform::PrefsRead::absent() : platform::PrefsRead::found(found->second);
   }
   bool write(std::string_view key, const platform::PrefsValue& value) override {
     if (refused_.contains(std::string(key))) return false;
@@ -153,16 +153,16 @@ class IdentityMend : public CarryOver, public ::testing::WithParamInterface<Mend
 TEST_P(IdentityMend, AStoredIdentityIsKeptWhenTheFlagIsMissing) {
   RefusingStore store(GetParam().flag_writable ? std::set<std::string>{}
                                                : std::set<std::string>{keys::kUpdateVersion11Flag});
-  store.set_string(keys::kGuid, kStoredGuid);
+  store.set_string(keys::kGuid, kLegacyGuid);  // carried over by an earlier start
   store.set_int(keys::kLap, 4);
   store.set_int(keys::kGauge, 900);
   engine.services().masked_prefs = &store;
-  store_legacy("lap_3", "gauge_250", "guid");  // must not be read: the identity is already here
+  store_legacy("lap_3", "gauge_250", "guid");  // the lap and gauge must not be read again
   SingletonScript& s = start_session();
-  EXPECT_EQ(s.guid, kStoredGuid);
+  EXPECT_EQ(s.guid, kLegacyGuid);
   EXPECT_EQ(s.current_lap.get(), 4);
   EXPECT_EQ(s.gauge.get(), 900);
-  EXPECT_EQ(store.get_string(keys::kGuid, ""), kStoredGuid);
+  EXPECT_EQ(store.get_string(keys::kGuid, ""), kLegacyGuid);
   EXPECT_EQ(store.get_int(keys::kLap, 0), 4);
   EXPECT_EQ(store.get_int(keys::kGauge, 0), 900);
   EXPECT_EQ(store.get_int(keys::kUpdateVersion11Flag, 0), GetParam().flag_writable ? 1 : 0);
