@@ -35,12 +35,12 @@ std::unique_ptr<KeptPrefs> KeptPrefs::open(const std::filesystem::path& data_dir
   std::unique_ptr<KeptPrefs> kept(new KeptPrefs(data_dir, std::move(log)));
   const std::filesystem::path store = data_dir / PrefsDatabase::kFileName;
   kept->read_only_ = !writable(data_dir) || (is_present(store) && !writable(store));
-  const StoreCheck checked = check_store(store);
-  if (checked.state == StoreCheck::State::newer) {
-    if (error != nullptr) *error = store.string() + " was " + checked.reason;
+  const FolderCheck checked = check_folder(data_dir);
+  if (checked.verdict == FolderCheck::Verdict::newer) {
+    if (error != nullptr) *error = store.string() + " was " + checked.store.reason;
     return nullptr;
   }
-  if (kept->mend_or_give_up()) kept->open_database();
+  if (kept->mend_or_give_up(checked)) kept->open_database();
   if (kept->read_only_ && kept->database_ != nullptr) {
     kept->note("prefs: progress cannot be saved: " + (writable(data_dir) ? store : data_dir).string() +
                " is read-only; playing on with what it holds");
@@ -55,47 +55,47 @@ PrefsStore& KeptPrefs::masked() {
   return database_ != nullptr ? static_cast<PrefsStore&>(database_->masked()) : stand_in_masked_;
 }
 
-// False when nothing can be opened: the reason is set and both files stay as they are.
-bool KeptPrefs::mend_or_give_up() {
+// False when the store is not to be opened: nothing can be (the reason is
+// set and both files stay as they are), or the copy was opened instead.
+bool KeptPrefs::mend_or_give_up(const FolderCheck& checked) {
+  using Verdict = FolderCheck::Verdict;
   const std::filesystem::path store = data_dir_ / PrefsDatabase::kFileName;
   const std::filesystem::path copy = data_dir_ / kRecoveryCopyName;
-  StoreCheck checked = check_store(store);
-  const StoreCheck copied = check_store(copy);
-  if (checked.is_whole() && copied.is_whole() && !checked.keys.covers(copied.keys)) {
-    checked.state = StoreCheck::State::damaged;
-    checked.reason = "it lacks entries that its recovery copy holds";
-  }
-  const bool store_lost = checked.state == StoreCheck::State::missing || checked.state == StoreCheck::State::empty;
-  if (checked.is_whole() || (store_lost && !is_present(copy))) {
-    if (copied.state == StoreCheck::State::damaged || copied.state == StoreCheck::State::empty) {
-      set_aside_damaged_copy(copied.reason.empty() ? "it is empty" : copied.reason);
-    }
-    return true;
-  }
-  const std::string damage = store_lost ? (checked.state == StoreCheck::State::empty ? "it is empty" : "it is missing")
-                                        : checked.reason;
-  if (!copied.is_whole()) {
-    give_up("the preference store " + store.string() + " cannot be read (" + damage + ") and " + copy_state(copied));
-    return false;
+  switch (checked.verdict) {
+    case Verdict::whole:
+    case Verdict::newer: return true;
+    case Verdict::copy_damaged:
+      set_aside_damaged_copy(checked.copy.reason.empty() ? "it is empty" : checked.copy.reason);
+      return true;
+    case Verdict::unrecoverable:
+      give_up("the preference store " + store.string() + " cannot be read (" + checked.store_damage + ") and " +
+              copy_state(checked.copy));
+      return false;
+    case Verdict::restore: break;
   }
   if (read_only_) {
     // Nothing can be moved or restored; the copy can still be read.
     std::string why;
     database_ = PrefsDatabase::open_file_for_reading(copy, log_, &why);
     if (database_ == nullptr) give_up("the recovery copy " + copy.string() + " cannot be opened: " + why);
-    else note("prefs: " + store.string() + " is damaged (" + damage + "); playing from its recovery copy");
+    else note("prefs: " + store.string() + " is damaged (" + checked.store_damage + "); playing from its recovery copy");
     return false;
   }
+  return restore(checked.store_damage);
+}
+
+bool KeptPrefs::restore(const std::string& damage) {
+  const std::filesystem::path store = data_dir_ / PrefsDatabase::kFileName;
   std::string why;
   std::optional<std::filesystem::path> aside;
-  if (!store_lost || is_present(store)) {
+  if (is_present(store) || is_present(store.string() + "-wal")) {
     aside = move_aside(store, &why);
     if (!aside.has_value()) {
       give_up("the damaged store " + store.string() + " cannot be moved aside: " + why);
       return false;
     }
   }
-  if (!restore_from_copy(copy, store, &why)) {
+  if (!restore_from_copy(data_dir_ / kRecoveryCopyName, store, &why)) {
     give_up("the store " + store.string() + " cannot be restored from its recovery copy: " + why);
     return false;
   }

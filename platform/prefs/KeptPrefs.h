@@ -13,6 +13,7 @@
 #include "platform/prefs/MemoryPrefsStore.h"
 #include "platform/prefs/PrefsDatabase.h"
 #include "platform/prefs/PrefsKeeper.h"
+#include "platform/prefs/StoreCheck.h"
 
 namespace poromina::platform {
 
@@ -32,7 +33,8 @@ class KeptPrefs final : public PrefsKeeper {
 
  private:
   KeptPrefs(std::filesystem::path data_dir, LogSink log) : data_dir_(std::move(data_dir)), log_(std::move(log)) {}
-  bool mend_or_give_up();
+  bool mend_or_give_up(const FolderCheck& checked);
+  bool restore(const std::string& damage);
   void open_database();
   void set_aside_damaged_copy(const std::string& reason);
   void note(std::string line);

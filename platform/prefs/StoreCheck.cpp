@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/prefs/PrefsDatabase.h"
+#include "platform/prefs/RecoveryCopy.h"
 #include "platform/prefs/SqliteConnection.h"
 #include "platform/prefs/SqliteStatement.h"
 
@@ -139,6 +140,33 @@ StoreCheck check_store(const std::filesystem::path& file) {
   }
   check.state = StoreCheck::State::whole;
   return check;
+}
+
+FolderCheck check_folder(const std::filesystem::path& data_dir) {
+  using Verdict = FolderCheck::Verdict;
+  using State = StoreCheck::State;
+  FolderCheck folder;
+  folder.store = check_store(data_dir / PrefsDatabase::kFileName);
+  folder.copy = check_store(data_dir / kRecoveryCopyName);
+  StoreCheck& store = folder.store;
+  const StoreCheck& copy = folder.copy;
+  if (store.state == State::newer) {
+    folder.verdict = Verdict::newer;
+    return folder;
+  }
+  if (store.is_whole() && copy.is_whole() && !store.keys.covers(copy.keys)) {
+    store.state = State::damaged;
+    store.reason = "it lacks entries that its recovery copy holds";
+  }
+  const bool store_lost = store.state == State::missing || store.state == State::empty;
+  if (store.is_whole() || (store_lost && copy.state == State::missing)) {
+    const bool copy_bad = copy.state == State::damaged || copy.state == State::empty;
+    folder.verdict = copy_bad ? Verdict::copy_damaged : Verdict::whole;
+    return folder;
+  }
+  folder.store_damage = store.state == State::empty ? "it is empty" : store_lost ? "it is missing" : store.reason;
+  folder.verdict = copy.is_whole() ? Verdict::restore : Verdict::unrecoverable;
+  return folder;
 }
 
 }  // namespace poromina::platform

@@ -45,6 +45,23 @@ struct StoreCheck {
 
 StoreCheck check_store(const std::filesystem::path& file);
 
+// The store of a data folder and its recovery copy, and what a start does with them.
+struct FolderCheck {
+  enum class Verdict : std::uint8_t {
+    whole,          // the store is used as it is (also: nothing stored yet)
+    copy_damaged,   // the store is used; the copy is set aside and made anew
+    restore,        // the store is set aside and the copy put in its place
+    unrecoverable,  // neither can be read: both are kept, no player is made
+    newer,          // the store belongs to a newer version
+  };
+  StoreCheck store{};
+  StoreCheck copy{};
+  Verdict verdict = Verdict::whole;
+  std::string store_damage{};  // what is wrong with the store, when it is not used
+};
+
+FolderCheck check_folder(const std::filesystem::path& data_dir);
+
 // The keys of an open store; empty with *error set when they cannot be read.
 StoredKeys stored_keys(SqliteConnection& connection, std::string* error);
 
