@@ -1,5 +1,6 @@
 #include "platform/prefs/KeptPrefs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -18,7 +19,12 @@ bool is_present(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+// The owner's write bit counts even where access() would let us write (as
+// root): a player who took it away does not want the file written.
+bool writable(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::access(path.c_str(), W_OK) == 0 && ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+}
 
 std::string copy_state(const StoreCheck& copy) {
   switch (copy.state) {

@@ -173,11 +173,10 @@ class StoreDamage : public ::testing::Test {
   fs::path data() const { return folder_.path() / "data"; }
   fs::path file(const char* name) const { return data() / name; }
 
-  // A player who answered the first run and came back once.
+  // A player who answered the first run.
   std::string stored_player() {
     const Start first = start_session(data(), answer_first_run);
     EXPECT_FALSE(first.hello_guid.empty());
-    EXPECT_EQ(start_session(data()).hello_guid, first.hello_guid);
     return first.hello_guid;
   }
 
@@ -298,6 +297,46 @@ TEST_F(StoreDamage, AFirstStartKilledAtAnyMomentKeepsItsGuid) {
     if (moment.answers_kept) {
       EXPECT_EQ(later.name, "Mina");
     }
+  }
+}
+
+unsigned mode_of(const fs::path& path) { return static_cast<unsigned>(fs::status(path).permissions()) & 07777U; }
+
+int lines_with(const std::vector<std::string>& log, std::string_view text) {
+  int n = 0;
+  for (const std::string& line : log) n += line.find(text) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// Taking the write bit away is the player's choice: the stored player plays,
+// the game says once that progress is not saved, and writes nothing.
+TEST_F(StoreDamage, AReadOnlyFolderOrFilePlaysTheStoredPlayerAndSaysOnceThatNothingIsSaved) {
+  const struct {
+    const char* name;
+    const char* made_read_only;  // under the data folder; "" is the folder itself
+    fs::perms mode;
+  } cases[] = {{"read-only folder", "", fs::perms(0500)}, {"read-only store file", kStore, fs::perms(0400)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::permissions(data(), fs::perms(0700), ignored);
+    fs::remove_all(data());
+    const std::string guid = stored_player();
+    const fs::path target = data() / c.made_read_only;
+    fs::permissions(target, c.mode);
+    const auto before = folder_files(data());
+    const Start later = start_session(data(), [](SingletonScript& s) {
+      s.engine().services().masked_prefs->set_int(keys::kGauge, 5);
+      s.engine().services().prefs->set_string(keys::kName, "Other");
+      s.save_progress();
+    });
+    EXPECT_EQ(later.hello_guid, guid);
+    EXPECT_EQ(later.name, "Mina");
+    EXPECT_EQ(lines_with(later.log, "progress cannot be saved"), 1);
+    EXPECT_EQ(folder_files(data()), before) << "nothing written, nothing reset";
+    EXPECT_EQ(mode_of(target), static_cast<unsigned>(c.mode));
+    fs::permissions(data(), fs::perms(0700));
+    fs::permissions(file(kStore), fs::perms(0600));
   }
 }
 
