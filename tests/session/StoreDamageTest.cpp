@@ -19,6 +19,7 @@
 #include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/KeptPrefs.h"
+#include "platform/prefs/PrefsDatabase.h"
 #include "session/PersistedKeys.h"
 #include "session/SingletonScript.h"
 #include "tests/support/TempFolder.h"
@@ -298,6 +299,34 @@ TEST_F(StoreDamage, AFirstStartKilledAtAnyMomentKeepsItsGuid) {
       EXPECT_EQ(later.name, "Mina");
     }
   }
+}
+
+// Damage that comes after the start's check (or a store without a keeper):
+// the session itself tells an unreadable guid from an absent one.
+TEST_F(StoreDamage, AGuidThatCannotBeReadIsNeverReplaced) {
+  const std::string guid = stored_player();
+  flip_sealed_guid_byte(file(kStore));
+  std::string why;
+  auto database = platform::PrefsDatabase::open(data(), {}, &why);
+  ASSERT_NE(database, nullptr) << why;
+  link().reset();
+  drivers::HeadlessBackend backend{{720, 1280}};
+  engine::VirtualClock clock;
+  engine::Engine engine({}, backend, clock);
+  engine.trace().capture_in_memory(true);
+  engine.services().prefs = &database->prefs();
+  engine.services().masked_prefs = &database->masked();
+  SingletonScript& session = SingletonScript::Instance(engine);
+  EXPECT_TRUE(session.guid.empty());
+  EXPECT_NE(session.identity_problem().find("integrity check"), std::string::npos) << session.identity_problem();
+  EXPECT_TRUE(database->masked().lookup(keys::kGuid).is_unreadable()) << "not written over";
+  int lines = 0;
+  for (const auto& e : engine.trace().captured()) {
+    lines += e["event"] == "log" && e["text"].get<std::string>().find("identity cannot be read") != std::string::npos;
+  }
+  EXPECT_EQ(lines, 1);
+  engine.quit();
+  EXPECT_NE(guid, "");
 }
 
 unsigned mode_of(const fs::path& path) { return static_cast<unsigned>(fs::status(path).permissions()) & 07777U; }
