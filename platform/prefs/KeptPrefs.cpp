@@ -55,7 +55,9 @@ std::unique_ptr<KeptPrefs> KeptPrefs::open(const std::filesystem::path& data_dir
   return kept;
 }
 
-PrefsStore& KeptPrefs::prefs() { return database_ != nullptr ? static_cast<PrefsStore&>(database_->prefs()) : stand_in_plain_; }
+PrefsStore& KeptPrefs::prefs() {
+  return database_ != nullptr ? static_cast<PrefsStore&>(database_->prefs()) : stand_in_plain_;
+}
 
 PrefsStore& KeptPrefs::masked() {
   return database_ != nullptr ? static_cast<PrefsStore&>(database_->masked()) : stand_in_masked_;

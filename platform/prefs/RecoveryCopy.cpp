@@ -7,10 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <vector>
 
 #include "platform/prefs/PrivateFiles.h"
 #include "platform/prefs/SqliteConnection.h"
@@ -92,25 +89,6 @@ std::filesystem::path free_aside_name(const std::filesystem::path& file) {
   return candidate;
 }
 
-std::optional<std::vector<char>> read_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-bool write_all(int fd, const std::vector<char>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::fsync(fd) == 0;
-}
-
 }  // namespace
 
 bool write_recovery_copy(SqliteConnection& store, const std::filesystem::path& copy, std::string* error) {
@@ -142,18 +120,13 @@ std::optional<std::filesystem::path> move_aside(const std::filesystem::path& fil
 }
 
 bool restore_from_copy(const std::filesystem::path& copy, const std::filesystem::path& store, std::string* error) {
-  const auto bytes = read_bytes(copy);
-  if (!bytes.has_value()) return fail(error, system_failure("cannot read", copy));
   const std::filesystem::path temporary = store.string() + ".restoring";
   std::error_code ec;
   std::filesystem::remove(temporary, ec);  // an unfinished restore of ours
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(error, system_failure("cannot create", temporary));
-  const bool written = write_all(fd, *bytes);
-  const std::string why = written ? std::string() : system_failure("cannot write", temporary);
-  ::close(fd);
-  if (!written) return fail(error, why);
-  return rename_durably(temporary, store, error);
+  std::filesystem::copy_file(copy, temporary, ec);
+  if (ec) return fail(error, "cannot copy " + copy.string() + " to " + temporary.string() + ": " + ec.message());
+  return ensure_private_file(temporary, false, error) && sync_path(temporary, O_RDONLY, error) &&
+         rename_durably(temporary, store, error);
 }
 
 }  // namespace poromina::platform

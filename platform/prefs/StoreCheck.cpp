@@ -27,8 +27,9 @@ StoreCheck damaged(std::string reason) {
 std::optional<std::string> structure_problem(SqliteConnection& connection) {
   SqliteStatement statement(connection.handle(), "PRAGMA quick_check(1)");
   if (statement.step() != SqliteStatement::Step::row) return connection.last_error();
-  const std::string verdict(statement.column_text(0));
+  std::string verdict(statement.column_text(0));
   if (verdict == "ok") return std::nullopt;
+  std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one log line
   return verdict;
 }
 
@@ -135,7 +136,7 @@ StoreCheck check_store(const std::filesystem::path& file) {
   check.keys = std::move(keys);
   if (check.masked_unreadable > 0) {
     check.state = StoreCheck::State::damaged;
-    check.reason = std::to_string(check.masked_unreadable) + " masked entries fail their integrity check";
+    check.reason = "masked entries failing their integrity check: " + std::to_string(check.masked_unreadable);
     return check;
   }
   check.state = StoreCheck::State::whole;
