@@ -133,7 +133,11 @@ void SingletonScript::carry_over_legacy_state(const std::string& stored_guid) {
   LegacyValues legacy(*engine().services().prefs, settings != nullptr ? settings->legacy_key_file : "",
                       [this](std::string_view line) { engine().log(line); });
   if (!legacy.has_any({keys::kLap, keys::kGauge, keys::kGuid})) {
-    carry_over_values(legacy, stored_guid);
+    if (stored_guid.empty()) {
+      carry_over_values(legacy, std::nullopt);
+    } else {
+      mend_carried_over_flag();
+    }
     return;
   }
   if (!legacy.can_decode()) {
@@ -143,28 +147,26 @@ void SingletonScript::carry_over_legacy_state(const std::string& stored_guid) {
   }
   std::optional<std::string> legacy_guid = legacy.read_guid(keys::kGuid);
   if (!stored_guid.empty() && (!legacy_guid || *legacy_guid == stored_guid)) {
-    // Carried over before; only the flag is missing.
-    load_carried_over_state();
-    mark_carried_over();
+    mend_carried_over_flag();
     return;
   }
   if (!stored_guid.empty()) {
     engine().log("session: the earlier version's identity replaces " + stored_guid +
                  ", made while its legacy values could not be read");
   }
-  carry_over_values(legacy, {}, std::move(legacy_guid));
+  carry_over_values(legacy, std::move(legacy_guid));
+}
+
+// Carried over before (or nothing to carry): only the flag is missing.
+void SingletonScript::mend_carried_over_flag() {
+  load_carried_over_state();
+  mark_carried_over();
 }
 
 // A legacy value that is absent or unreadable leaves a masked value stored
 // earlier (by a run whose identity write failed) as it is.
-void SingletonScript::carry_over_values(LegacyValues& legacy, const std::string& stored_guid,
-                                        std::optional<std::string> legacy_guid) {
+void SingletonScript::carry_over_values(LegacyValues& legacy, std::optional<std::string> legacy_guid) {
   platform::PrefsStore& masked = *engine().services().masked_prefs;
-  if (!stored_guid.empty()) {
-    load_carried_over_state();  // no legacy values: nothing but the flag to mend
-    mark_carried_over();
-    return;
-  }
   current_lap = low16(legacy.read_int(keys::kLap).value_or(masked.get_int(keys::kLap, 0)));
   store_identity_int(keys::kLap, current_lap);
   gauge = legacy.read_int(keys::kGauge).value_or(masked.get_int(keys::kGauge, 0));

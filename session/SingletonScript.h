@@ -105,8 +105,8 @@ class SingletonScript : public engine::Component {
   void load_carried_over_state();
   void make_new_identity();
   void carry_over_legacy_state(const std::string& stored_guid);
-  void carry_over_values(LegacyValues& legacy, const std::string& stored_guid,
-                         std::optional<std::string> legacy_guid = std::nullopt);
+  void mend_carried_over_flag();
+  void carry_over_values(LegacyValues& legacy, std::optional<std::string> legacy_guid);
   void load_plain_settings();
   void create_server_link();
   void mark_carried_over();
