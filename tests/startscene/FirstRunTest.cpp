@@ -158,10 +158,13 @@ TEST_P(FirstRun, StoresEachAnswerThenConnectsAndReachesTheGameScene) {
   RigOptions options;
   options.language = c.language;
   options.status_url = server.url();
+  FakeKeeper keeper;
+  options.keeper = &keeper;
   StartSceneRig rig(options);
   ScriptedLink::instance().set_auto_accept(true);
   rig.step();
   ASSERT_EQ(visible_step(rig), 1);
+  EXPECT_EQ(keeper.save_points, 1) << "the new identity is kept at once";
 
   type(rig, c.nickname);
   press(rig, "button1");
@@ -189,6 +192,7 @@ TEST_P(FirstRun, StoresEachAnswerThenConnectsAndReachesTheGameScene) {
   }
   EXPECT_EQ(rig.prefs.get_int(keys::kPrefecture, -1), c.stored_prefecture);
   EXPECT_EQ(rig.session().prefecture, c.stored_prefecture);
+  EXPECT_EQ(keeper.save_points, 2) << "and the answers, before connecting";
   EXPECT_EQ(visible_step(rig), 0);
   EXPECT_TRUE(rig.shown("loading"));
   EXPECT_FALSE(rig.shown("caution"));

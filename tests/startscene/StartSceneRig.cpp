@@ -67,6 +67,7 @@ StartSceneRig::StartSceneRig(const RigOptions& options)
   }
   engine.services().prefs = &prefs;
   engine.services().masked_prefs = &masked;
+  engine.services().prefs_keeper = options.keeper;
   engine.services().monotonic_clock = &clock;  // frames outrun real time
   engine.services().http = &http;
   engine.services().settings = &settings;
