@@ -72,6 +72,8 @@ void build_end_scene(engine::Engine& engine) {
   script.goblin_num = kReturningGoblins;
   script.panel_end = &holder.keep(end_panel());
   script.goblin = &holder.keep(returning_goblin());
+  // A dark band under the story, so its white lines read on the light grass.
+  make_image(canvas, "TextBack", {0.0f, 0.0f}, {700.0f, 180.0f}, "chat_panel");
   script.text = &make_text(canvas, "Text", {0.0f, 0.0f}, {640.0f, 160.0f}, "", 36);
   script.text->set_color({1.0f, 1.0f, 1.0f, 1.0f});
   script.phrase = 0;

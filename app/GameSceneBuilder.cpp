@@ -39,48 +39,76 @@ void bind(engine::Button& button, GameSceneScript& script, Handler handler) {
   button.add_listener([&script, handler] { (script.*handler)(); });
 }
 
-engine::Text& text_child(engine::GameObject& parent, std::string name, engine::Vec2 at, std::string text,
-                         int font_size = 28) {
-  return make_text(parent, std::move(name), at, {200.0f, 40.0f}, std::move(text), font_size);
+engine::Text& text_child_sized(engine::GameObject& parent, std::string name, engine::Vec2 at, engine::Vec2 size,
+                               std::string text, int font_size) {
+  return make_text(parent, std::move(name), at, size, std::move(text), font_size);
 }
+
+// Light on the navy panel, dark on the light frames.
+constexpr engine::Color kOnNavy{1.0f, 0.97f, 0.85f, 1.0f};
+// Canvas units of the gaps the Japanese population text leaves for 億 and 万.
+constexpr float kUnitGap = 34.0f;
+// The band under the top panel: the god gauge, the login count and the
+// developer page on one row, the house advert and the resting god button on
+// the next, all above the goblins' map (its top is canvas y 333).
+constexpr float kGaugeRowY = 460.0f;
+constexpr float kLinkRowY = 392.0f;
 
 void build_population_panel(engine::GameObject& canvas, GameSceneScript& s) {
   s.population_panel = &make_image(canvas, "PanelPopulation", {0.0f, 560.0f}, {700.0f, 150.0f}, "panel_population");
   engine::GameObject& panel = s.population_panel->game_object();
 
   engine::Text& population = make_text(panel, "TextPopulation", {0.0f, 35.0f}, {420.0f, 60.0f}, "", 44);
+  population.set_color(kOnNavy);
+  population.set_gap_width(kUnitGap);
   s.text_population = &population;
   engine::GameObject& p = population.game_object();
-  text_child(p, "TextRemain", {-260.0f, 0.0f}, "残り");
-  s.text_oku = &text_child(p, "TextOku", {-70.0f, 0.0f}, "億");
-  s.text_man = &text_child(p, "TextMan", {80.0f, 0.0f}, "万");
-  text_child(p, "TextHiki", {250.0f, 0.0f}, "匹");
+  const auto on_navy = [&p](const char* name, float x, engine::Vec2 size, const char* text, int font) -> engine::Text& {
+    engine::Text& t = make_text(p, name, {x, 0.0f}, size, text, font);
+    t.set_color(kOnNavy);
+    return t;
+  };
+  on_navy("TextRemain", -265.0f, {110.0f, 44.0f}, "残り", 28);
+  // Placed into the text's gaps as the population changes.
+  s.text_oku = &on_navy("TextOku", -60.0f, {kUnitGap, 40.0f}, "億", 24);
+  s.text_man = &on_navy("TextMan", 60.0f, {kUnitGap, 40.0f}, "万", 24);
+  on_navy("TextHiki", 250.0f, {60.0f, 44.0f}, "匹", 28);
   s.text_oku->game_object().set_active(false);
   s.text_man->game_object().set_active(false);
 
-  engine::GameObject& point = make_image(panel, "ImageTotalPoint", {-170.0f, -40.0f}, {320.0f, 56.0f}, "frame")
-                                  .game_object();
-  text_child(point, "TextTheme", {-100.0f, 0.0f}, "討伐数", 22);
-  s.text_total_point = &text_child(point, "TextValue", {40.0f, 0.0f}, "--");
-  text_child(point, "TextPoint", {130.0f, 0.0f}, "匹");
-
-  engine::GameObject& rank = make_image(panel, "ImageTotalRanking", {170.0f, -40.0f}, {320.0f, 56.0f}, "frame")
-                                 .game_object();
-  text_child(rank, "TextTheme", {-100.0f, 0.0f}, "順位", 22);
-  s.text_total_rank = &text_child(rank, "TextValue", {40.0f, 0.0f}, "--");
-  text_child(rank, "TextRank", {130.0f, 0.0f}, "位");
+  // Inside each 320-unit frame: the theme, the value and its unit side by side.
+  const auto frame = [&panel](const char* name, float x, const char* theme, const char* unit,
+                              const char* unit_name) -> engine::Text& {
+    engine::GameObject& f = make_image(panel, name, {x, -40.0f}, {320.0f, 56.0f}, "frame").game_object();
+    text_child_sized(f, "TextTheme", {-95.0f, 0.0f}, {120.0f, 40.0f}, theme, 22);
+    engine::Text& value = text_child_sized(f, "TextValue", {30.0f, 0.0f}, {130.0f, 40.0f}, "--", 28);
+    text_child_sized(f, unit_name, {125.0f, 0.0f}, {50.0f, 40.0f}, unit, 28);
+    return value;
+  };
+  s.text_total_point = &frame("ImageTotalPoint", -170.0f, "討伐数", "匹", "TextPoint");
+  s.text_total_rank = &frame("ImageTotalRanking", 170.0f, "順位", "位", "TextRank");
 }
 
 void build_login_and_gauge(engine::GameObject& canvas, GameSceneScript& s) {
-  s.login_number = &make_text(canvas, "LoginNumber", {128.0f, 650.0f}, {300.0f, 40.0f}, "オンライン", 24);
-  s.text_login_number = &text_child(s.login_number->game_object(), "TextLoginNumber", {150.0f, 0.0f}, "", 24);
+  s.login_number = &make_text(canvas, "LoginNumber", {10.0f, kGaugeRowY}, {130.0f, 40.0f}, "オンライン", 22);
+  s.text_login_number = &text_child_sized(s.login_number->game_object(), "TextLoginNumber", {115.0f, 0.0f},
+                                          {100.0f, 40.0f}, "", 22);
 
-  s.gauge_panel = &make_image(canvas, "GodMeterBackground", {-200.0f, 460.0f}, {300.0f, 50.0f}, "gauge_back");
+  // The gauge and its meters grow from their left ends (pivot at the left),
+  // so a meter's horizontal scale is the part filled from the left.
+  s.gauge_panel = &make_image(canvas, "GodMeterBackground", {-340.0f, kGaugeRowY}, {240.0f, 40.0f}, "gauge_back");
   engine::GameObject& gauge = s.gauge_panel->game_object();
-  text_child(gauge, "TextGodGauge", {0.0f, 40.0f}, "神ゲージ", 22);
-  // The meters scale from their left end's centre; a scale of 1 is the full gauge.
-  s.god_meter_blue = &make_image(gauge, "GodMeterBlue", {0.0f, 0.0f}, {280.0f, 30.0f}, "meter_blue");
-  s.god_meter_red = &make_image(gauge, "GodMeterRed", {0.0f, 0.0f}, {280.0f, 30.0f}, "meter_red");
+  gauge.get_component<engine::RectTransform>()->set_pivot({0.0f, 0.5f});
+  const auto meter = [&gauge](const char* name, const char* sprite) -> engine::Image& {
+    engine::Image& m = make_image(gauge, name, {10.0f, 0.0f}, {220.0f, 24.0f}, sprite);
+    m.game_object().get_component<engine::RectTransform>()->set_pivot({0.0f, 0.5f});
+    return m;
+  };
+  s.god_meter_blue = &meter("GodMeterBlue", "meter_blue");
+  s.god_meter_red = &meter("GodMeterRed", "meter_red");
+  // Over the meter, light with its shadow so it reads on every fill.
+  engine::Text& label = text_child_sized(gauge, "TextGodGauge", {120.0f, 0.0f}, {220.0f, 34.0f}, "神ゲージ", 20);
+  label.set_color({1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 engine::GameObject& share_icon(engine::Button& button) {
@@ -88,7 +116,7 @@ engine::GameObject& share_icon(engine::Button& button) {
 }
 
 engine::Text& chat_label(engine::Button& button) {
-  return text_child(button.game_object(), "TextOnOff", {0.0f, -35.0f}, "OFF", 22);
+  return text_child_sized(button.game_object(), "TextOnOff", {0.0f, -36.0f}, {100.0f, 30.0f}, "OFF", 20);
 }
 
 // A menu button's picture above its label; the label moves under it, smaller.
@@ -97,7 +125,8 @@ void with_icon(engine::Button& button, const char* sprite, float icon_y = 16.0f,
   if (sprite != nullptr) make_image(b, "Icon", {0.0f, icon_y}, {56.0f, 56.0f}, sprite);
   if (engine::GameObject* label = b.find_child("Text")) {
     label->set_local_position({0.0f, label_y, 0.0f});
-    label->get_component<engine::RectTransform>()->set_size({kMenuButtonSize.x, 34.0f});
+    // Inside the button's rounded border.
+    label->get_component<engine::RectTransform>()->set_size({kMenuButtonSize.x - 14.0f, 30.0f});
     label->get_component<engine::Text>()->set_font_size(20);
   }
 }
@@ -139,7 +168,8 @@ void build_chat(engine::GameObject& canvas, GameSceneScript& s, int max_bytes) {
   // The chat button shows and hides the very field the send button reads.
   s.chat_text = chat.chat_text;
   s.text_chat = chat.chat_text->placeholder();
-  s.chat_timer = &text_child(panel, "TextChatTimer", {290.0f, -80.0f}, "");
+  s.chat_timer = &text_child_sized(panel, "TextChatTimer", {250.0f, -100.0f}, {100.0f, 40.0f}, "", 28);
+  s.chat_timer->set_color({1.0f, 1.0f, 1.0f, 1.0f});
   s.chat_timer->game_object().set_active(false);
 }
 
@@ -152,10 +182,23 @@ void bind_menu_buttons(GameSceneScript& s) {
 }
 
 void build_links_out(engine::GameObject& canvas, GameSceneScript& s) {
-  s.housead_button = &make_button(canvas, "ButtonHouseAd", {260.0f, 400.0f}, {160.0f, 100.0f}, "");
+  // Hidden until an advert picture has loaded: a blank button would do nothing.
+  s.housead_button = &make_button(canvas, "ButtonHouseAd", {-270.0f, kLinkRowY}, {150.0f, 80.0f}, "");
   bind(*s.housead_button, s, &GameSceneScript::on_housead);
-  bind(make_button(canvas, "ButtonDeveloper", {260.0f, 290.0f}, {160.0f, 80.0f}, "他のアプリ"), s,
-       &GameSceneScript::on_developer);
+  s.housead_button->game_object().set_active(false);
+  engine::Button& developer = make_button(canvas, "ButtonDeveloper", {280.0f, kGaugeRowY}, {150.0f, 50.0f}, "他のアプリ");
+  developer.game_object().find_child("Text")->get_component<engine::Text>()->set_font_size(22);
+  bind(developer, s, &GameSceneScript::on_developer);
+  // Without a developer page to open the button would do nothing.
+  const platform::Settings* settings = canvas.engine().services().settings;
+  if (settings == nullptr || settings->developer_url.empty()) developer.game_object().set_active(false);
+}
+
+void build_share_notice(engine::GameObject& canvas, GameSceneScript& s) {
+  engine::Image& back = make_image(canvas, "ShareNotice", {0.0f, 250.0f}, {360.0f, 80.0f}, "chat_panel");
+  make_text(back.game_object(), "Text", {0.0f, 0.0f}, {320.0f, 60.0f}, "", 30).set_color({1.0f, 1.0f, 1.0f, 1.0f});
+  back.game_object().set_active(false);
+  s.share_notice = &back.game_object();
 }
 
 void build_god_button(engine::GameObject& canvas, GameSceneScript& s) {
@@ -163,7 +206,7 @@ void build_god_button(engine::GameObject& canvas, GameSceneScript& s) {
   s.god_position = values::kGodPosition;
   s.god_off_position = values::kGodOffPosition;
   s.button_god = &make_button(canvas, "button_god", {values::kGodOffPosition * per_unit, values::kGodButtonY * per_unit},
-                              {120.0f, 120.0f}, "神");
+                              {90.0f, 90.0f}, "神");
   bind(*s.button_god, s, &GameSceneScript::on_god_button);
   // Round and purple with a bolt, its label light on it.
   s.button_god->game_object().get_component<engine::Image>()->set_sprite("god_button");
@@ -247,6 +290,7 @@ void build_game_scene(engine::Engine& engine) {
   bind_menu_buttons(script);
   build_god_button(canvas, script);
   build_links_out(canvas, script);
+  build_share_notice(canvas, script);
   build_templates(script, holder);
 }
 

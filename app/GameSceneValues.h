@@ -38,6 +38,6 @@ inline constexpr float kCanvasUnitsPerWorldUnit = 128.0f;
 // stop, so a click on the resting button is taken.
 inline constexpr float kGodPosition = 2.0f;
 inline constexpr float kGodOffPosition = 4.0f;
-inline constexpr float kGodButtonY = 1.5f;
+inline constexpr float kGodButtonY = 3.06f;
 
 }  // namespace poromina::app::game_scene_values

@@ -18,7 +18,7 @@
 #include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/http/HttpClient.h"
 #include "platform/image/ImageCodec.h"
-#include "platform/prefs/PrefsDatabase.h"
+#include "platform/prefs/KeptPrefs.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsLoader.h"
 #include "server/EmbeddedServer.h"
@@ -113,6 +113,18 @@ std::unique_ptr<server::EmbeddedServer> start_local_server(const std::string& da
 
 }  // namespace
 
+std::filesystem::path shipped_legacy_key_file() {
+  // Installed: <prefix>/bin/poromina reads <prefix>/share/poromina/legacy-prefs.key.
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path installed =
+        program.parent_path() / ".." / "share" / "poromina" / "legacy-prefs.key";
+    if (std::filesystem::is_regular_file(installed, ec)) return installed.lexically_normal();
+  }
+  return POROMINA_SHIPPED_LEGACY_KEY_FILE;
+}
+
 std::string default_data_dir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
     return std::string(xdg) + "/poromina";
@@ -146,13 +158,15 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
 
   std::optional<platform::Settings> settings = load_app_settings(cl, err);
   if (!settings) return kBadConfiguration;
-  if (settings->legacy_key_file.empty()) settings->legacy_key_file = POROMINA_SHIPPED_LEGACY_KEY_FILE;
+  if (settings->legacy_key_file.empty()) settings->legacy_key_file = shipped_legacy_key_file().string();
 
   LockedLines log_lines(err);
   auto log_to_err = [&log_lines](std::string_view line) { log_lines.write("", line); };
   std::string why;
   const std::string data_dir = cl.data_dir.empty() ? default_data_dir() : cl.data_dir;
-  auto prefs = platform::PrefsDatabase::open(data_dir, log_to_err, &why);
+  // Damage is mended here or shown in the start scene; only a folder that
+  // cannot be made, or a store of a newer version, stops the run.
+  auto prefs = platform::KeptPrefs::open(data_dir, log_to_err, &why);
   if (!prefs) {
     err << "poromina: " << why << "\n";
     return kSetUpFailed;
@@ -193,6 +207,7 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
   }
   engine.services().prefs = &prefs->prefs();
   engine.services().masked_prefs = &prefs->masked();
+  engine.services().prefs_keeper = prefs.get();
   engine.services().http = &http;
   engine.services().settings = &*settings;
   // Made after the engine and gone before it: its panels live in the engine.
@@ -211,6 +226,7 @@ int run_headless(const CommandLine& cl, std::ostream& err, const StopSignals* st
   engine.load_first_scene("startscene");
   HeadlessDriver driver(engine, cl.fast ? &virtual_clock : nullptr, clock, std::move(options));
   const int status = driver.run();
+  engine.flush_log();
   if (status != 0) err << "poromina: " << driver.error() << "\n";
   if (!driver.stopped_by().empty()) err << "poromina: " << driver.stopped_by() << ": run ended\n";
   return status;

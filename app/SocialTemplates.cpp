@@ -20,18 +20,30 @@ namespace {
 
 constexpr engine::Vec2 kPanelSize{680.0f, 1180.0f};
 constexpr engine::Vec2 kRowSize{600.0f, 56.0f};
-constexpr engine::Vec2 kSmallButton{150.0f, 90.0f};
+constexpr engine::Vec2 kSmallButton{150.0f, 80.0f};
 constexpr float kRowSpacing = 60.0f;
-// The peripheral list drifts up after its rows arrive; drag slows it and it
-// stops once the player's own row (about eleven rows down) is in view.
-constexpr float kPeripheralDrag = 0.6f;
-constexpr float kPeripheralTravel = 11.0f * kRowSpacing;
+constexpr engine::Vec2 kListSize{620.0f, 420.0f};
+// The peripheral list drifts up after its rows arrive (9 world units a
+// second, slowed by the drag) until the player's own row, the twelfth when
+// the list starts eleven places above it, sits in the middle of the view.
+constexpr float kPeripheralDrag = 2.0f;
+constexpr float kPeripheralTravel = 11.0f * kRowSpacing - (kListSize.y - kRowSpacing) / 2.0f;
+// Share and exit sit on one line at the panel's foot, in the same place in
+// every panel: the share button's position under its bar is the one the
+// panel gives it outside Japan, and the bar is placed to bring it there.
+constexpr engine::Vec2 kShareAt{-209.0f, -530.0f};
+constexpr engine::Vec2 kExitAt{209.0f, -530.0f};
+constexpr engine::Color kHeading{0.35f, 0.25f, 0.55f, 1.0f};
 
 void panel_body(engine::GameObject& root, std::string title) {
   root.add_component<engine::RectTransform>().set_size(kPanelSize);
   root.get_component<engine::RectTransform>()->set_raycast_target(true);
   root.add_component<engine::Image>("panel_ranking");
   make_text(root, "Texttheme", {0.0f, 530.0f}, {600.0f, 70.0f}, std::move(title), 40);
+}
+
+void heading(engine::GameObject& panel, const char* name, float y, const char* text) {
+  make_text(panel, name, {0.0f, y}, {600.0f, 40.0f}, text, 26).set_color(kHeading);
 }
 
 // A scroll view under `panel` and its content, whose rows a list layout stacks.
@@ -67,12 +79,14 @@ engine::Template plain_row(std::string name) {
   return {std::move(name), [](engine::GameObject& root) { row_texts(root); }};
 }
 
+// `share_local` is where the panel's code puts its share button outside Japan.
 template <class Script>
-void exit_and_share(engine::GameObject& root, Script& script, engine::Button** share_out = nullptr) {
-  make_button(root, "ButtonExit", {210.0f, -530.0f}, kSmallButton, "閉じる").add_listener([&script] {
-    script.on_exit();
-  });
-  auto& share = make_button(root, "ButtonShare", {-280.0f, -530.0f}, kSmallButton, "シェア");
+void exit_and_share(engine::GameObject& root, Script& script, engine::Vec2 share_local,
+                    engine::Button** share_out = nullptr) {
+  const engine::Vec2 bar_at{kShareAt.x - share_local.x, kShareAt.y - share_local.y};
+  engine::GameObject& bar = make_ui(root, "ButtonBar", bar_at, {0.0f, 0.0f});
+  make_button(root, "ButtonExit", kExitAt, kSmallButton, "閉じる").add_listener([&script] { script.on_exit(); });
+  auto& share = make_button(bar, "ButtonShare", share_local, kSmallButton, "シェア");
   share.add_listener([&script] { script.on_share(); });
   if (share_out != nullptr) *share_out = &share;
 }
@@ -83,41 +97,49 @@ engine::Template ranking_panel(const engine::Template& top, const engine::Templa
             auto& script = root.add_component<RankingScript>();
             script.ranking_node = &top;
             script.ranking_node_peripheral = &peripheral;
-            script.scroll_content_top = &make_list(root, "ScrollTop", {0.0f, 250.0f}, {620.0f, 460.0f});
-            script.scroll_content_peripheral =
-                &make_list(root, "ScrollPeripheral", {0.0f, -240.0f}, {620.0f, 460.0f});
+            heading(root, "TextHeadingTop", 470.0f, "トップランキング");
+            script.scroll_content_top = &make_list(root, "ScrollTop", {0.0f, 235.0f}, kListSize);
+            heading(root, "TextHeadingPeripheral", -10.0f, "あなたの順位のまわり");
+            script.scroll_content_peripheral = &make_list(root, "ScrollPeripheral", {0.0f, -250.0f}, kListSize);
             auto& body = script.scroll_content_peripheral->add_component<engine::Body2D>();
             body.set_drag(kPeripheralDrag);
             const float start_y = script.scroll_content_peripheral->local_position().y;
             body.set_y_limits(start_y, start_y + kPeripheralTravel);
-            exit_and_share(root, script, &script.button);
+            exit_and_share(root, script, {-209.0f, -611.0f}, &script.button);
           }};
 }
 
 template <class Script>
-engine::Template area_panel(std::string name, std::string title, std::string own_prefix, const engine::Template& row) {
-  return {std::move(name), [title = std::move(title), own_prefix = std::move(own_prefix), &row](engine::GameObject& root) {
+engine::Template area_panel(std::string name, std::string title, std::string own_prefix, const char* own_heading,
+                            const engine::Template& row) {
+  return {std::move(name), [title = std::move(title), own_prefix = std::move(own_prefix), own_heading,
+                            &row](engine::GameObject& root) {
             panel_body(root, title);
-            make_text(root, "Text" + own_prefix + "Rank", {-240.0f, 440.0f}, {100.0f, 50.0f}, "", 30);
-            make_text(root, "Text" + own_prefix + "Name", {-20.0f, 440.0f}, {320.0f, 50.0f}, "", 30);
-            make_text(root, "TextPointNum", {220.0f, 440.0f}, {160.0f, 50.0f}, "", 30);
+            heading(root, "TextHeadingOwn", 465.0f, own_heading);
+            make_text(root, "Text" + own_prefix + "Rank", {-240.0f, 420.0f}, {100.0f, 50.0f}, "", 30);
+            make_text(root, "Text" + own_prefix + "Name", {-20.0f, 420.0f}, {320.0f, 50.0f}, "", 30);
+            make_text(root, "TextPointNum", {220.0f, 420.0f}, {160.0f, 50.0f}, "", 30);
             auto& script = root.add_component<Script>();
             script.ranking_node = &row;
-            script.scroll_content = &make_list(root, "ScrollArea", {0.0f, -40.0f}, {620.0f, 860.0f});
+            script.scroll_content = &make_list(root, "ScrollArea", {0.0f, -45.0f}, {620.0f, 840.0f});
             if constexpr (requires { script.button; }) {
-              exit_and_share(root, script, &script.button);
+              exit_and_share(root, script, {-70.0f, -616.0f}, &script.button);
             } else {
-              exit_and_share(root, script);
+              exit_and_share(root, script, {-209.0f, -611.0f});
             }
           }};
 }
 
+constexpr engine::Color kChatName{0.75f, 0.9f, 1.0f, 1.0f};
+constexpr engine::Color kChatLine{1.0f, 1.0f, 1.0f, 1.0f};
+
 engine::Template chat_entry() {
   return {"ChatNode", [](engine::GameObject& root) {
             root.add_component<engine::RectTransform>().set_size({640.0f, 90.0f});
-            make_text(root, "Text1", {-120.0f, 25.0f}, {380.0f, 36.0f}, "", 22);
-            make_text(root, "Text2", {0.0f, -15.0f}, {620.0f, 44.0f}, "", 26);
-            make_text(root, "Text3", {210.0f, 25.0f}, {200.0f, 36.0f}, "", 20);
+            // Light on the dark log, with the painter's shadow.
+            make_text(root, "Text1", {-110.0f, 24.0f}, {400.0f, 34.0f}, "", 22).set_color(kChatName);
+            make_text(root, "Text2", {0.0f, -16.0f}, {620.0f, 44.0f}, "", 26).set_color(kChatLine);
+            make_text(root, "Text3", {210.0f, 24.0f}, {200.0f, 34.0f}, "", 20).set_color(kChatName);
           }};
 }
 
@@ -130,8 +152,10 @@ SocialTemplates keep_social_templates(TemplateHolder& holder) {
   SocialTemplates t;
   t.panel_ranking = &holder.keep(ranking_panel(top, peripheral));
   t.panel_prefecture =
-      &holder.keep(area_panel<PrefectureRankingScript>("PanelPrefecture", "都道府県ランキング", "Prefecture", area_row));
-  t.panel_country = &holder.keep(area_panel<CountryRankingScript>("PanelCountry", "国別ランキング", "Country", area_row));
+      &holder.keep(area_panel<PrefectureRankingScript>("PanelPrefecture", "都道府県ランキング", "Prefecture",
+                                                       "あなたの都道府県", area_row));
+  t.panel_country =
+      &holder.keep(area_panel<CountryRankingScript>("PanelCountry", "国別ランキング", "Country", "あなたの国", area_row));
   t.chat_c = &holder.keep(chat_entry());
   return t;
 }
@@ -156,7 +180,9 @@ ChatScript& build_chat_panel(engine::GameObject& canvas, int max_bytes) {
   input.set_refuse_control_characters(true);
   input.set_placeholder(&make_text(field, "Placeholder", {0.0f, 0.0f}, {480.0f, 60.0f}, "国別チャットを送信（20文字程度）", 24));
   chat.chat_text = &input;
-  make_button(panel, "ButtonSend", {250.0f, -160.0f}, {140.0f, 70.0f}, "送信").add_listener([&chat] { chat.on_click(); });
+  engine::Button& send = make_button(panel, "ButtonSend", {250.0f, -160.0f}, {140.0f, 70.0f}, "送信");
+  send.add_listener([&chat] { chat.on_click(); });
+  chat.send_button = &send.game_object();
   return chat;
 }
 

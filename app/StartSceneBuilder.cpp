@@ -17,6 +17,7 @@
 #include "startscene/ServerFullScript.h"
 #include "startscene/NicknameInput.h"
 #include "startscene/StartSceneScript.h"
+#include "startscene/StoreDamagedScript.h"
 
 namespace poromina::app {
 namespace {
@@ -59,6 +60,16 @@ engine::Template cannot_connect_panel() {
             make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, "再接続").add_listener([&script] {
               script.on_click();
             });
+          }};
+}
+
+// Built like the cannot-connect notice, without its retry: the reason goes
+// under the message in small print, for support.
+engine::Template store_damaged_panel() {
+  return {"PanelStoreDamaged", [](engine::GameObject& root) {
+            build_panel_body(root, "保存データを読み込めないため、サーバーに接続できません。");
+            make_text(root, "Reason", {0.0f, -110.0f}, {540.0f, 120.0f}, "", 18);
+            root.add_component<StoreDamagedScript>();
           }};
 }
 
@@ -120,6 +131,7 @@ void build_start_scene(engine::Engine& engine) {
   script.panel_cannot_connect = &holder.keep(cannot_connect_panel());
   script.panel_require_update = &holder.keep(require_update_panel());
   script.panel_server_full = &holder.keep(server_full_panel());
+  script.panel_store_damaged = &holder.keep(store_damaged_panel());
 
   build_first_run_widgets(canvas, script);
   // The first-run settings start with the caution shown and the loading image hidden.

@@ -15,47 +15,69 @@
 namespace poromina::app {
 namespace {
 
-constexpr engine::Vec2 kPanelSize{620.0f, 520.0f};
-constexpr engine::Vec2 kTextSize{560.0f, 340.0f};
+constexpr engine::Vec2 kPanelSize{620.0f, 540.0f};
+constexpr engine::Vec2 kTextSize{570.0f, 360.0f};
 constexpr engine::Vec2 kButtonSize{240.0f, 90.0f};
-constexpr engine::Vec2 kArrowSize{80.0f, 80.0f};
+constexpr engine::Vec2 kArrowSize{50.0f, 80.0f};
 // Labels of the panels whose button keeps its own text in English must read in both.
 constexpr const char* kNext = "次へ";
 constexpr const char* kClose = "OK";
 
-// Where each tour panel's arrow points, in the panel's canvas units: the
-// score and rank at the top, the population below them, the menu rows at the
-// bottom (the English row has four buttons, so its ranking buttons sit apart
-// from the Japanese ones) and the god gauge at the top left.
-constexpr engine::Vec2 kAtKills{-130.0f, 300.0f};
-constexpr engine::Vec2 kAtRank{210.0f, 300.0f};
-constexpr engine::Vec2 kAtPopulation{0.0f, 300.0f};
-constexpr engine::Vec2 kAtCrownJp{-280.0f, -300.0f};
-constexpr engine::Vec2 kAtCrownEn{-210.0f, -300.0f};
-constexpr engine::Vec2 kAtCountryJp{-140.0f, -300.0f};
-constexpr engine::Vec2 kAtCountryEn{-70.0f, -300.0f};
-constexpr engine::Vec2 kAtPrefecture{0.0f, -300.0f};
-constexpr engine::Vec2 kAtGodGauge{-200.0f, 300.0f};
+// A tour panel about the top of the screen sits high, one about the button
+// row low, so its arrow is short; the others sit in the middle.
+constexpr float kHigh = 90.0f;
+constexpr float kLow = -100.0f;
+
+// Where an arrow's tip goes, in canvas units: inside what the panel
+// explains (the frames of the kills and the rank, the population's digits,
+// the god gauge, the ranking buttons of either row).
+struct Pointing {
+  engine::Vec2 tip;
+  bool up;
+};
+constexpr Pointing kAtKills{{-170.0f, 515.0f}, true};
+constexpr Pointing kAtRank{{170.0f, 515.0f}, true};
+constexpr Pointing kAtPopulation{{0.0f, 574.0f}, true};
+constexpr Pointing kAtGodGauge{{-220.0f, 465.0f}, true};
+constexpr float kRowTipY = -545.0f;
+constexpr Pointing kAtCrownJp{{-280.0f, kRowTipY}, false};
+constexpr Pointing kAtCrownEn{{-210.0f, kRowTipY}, false};
+constexpr Pointing kAtCountryJp{{-140.0f, kRowTipY}, false};
+constexpr Pointing kAtCountryEn{{-70.0f, kRowTipY}, false};
+constexpr Pointing kAtPrefecture{{0.0f, kRowTipY}, false};
 
 struct PanelLook {
   const char* name;
   const char* text;
   const char* label;
   void (TutorialScript::*handler)();
-  std::optional<engine::Vec2> arrow;
+  std::optional<Pointing> arrow;
 };
+
+float panel_y(const PanelLook& look) {
+  if (!look.arrow) return 0.0f;
+  return look.arrow->up ? kHigh : kLow;
+}
+
+void add_arrow(engine::GameObject& root, const Pointing& at, float y) {
+  const float half = kArrowSize.y / 2.0f;
+  const engine::Vec2 centre{at.tip.x, at.tip.y - y + (at.up ? -half : half)};
+  make_image(root, "Arrow", centre, kArrowSize, at.up ? "tutorial_arrow_up" : "tutorial_arrow");
+}
 
 engine::Template tutorial_panel(PanelLook look, std::function<void(TutorialScript&)> wire_next = nullptr) {
   return {look.name, [look, wire_next](engine::GameObject& root) {
+            const float y = panel_y(look);
+            root.set_local_position({0.0f, y, 0.0f});
             root.add_component<engine::RectTransform>().set_size(kPanelSize);
             root.get_component<engine::RectTransform>()->set_raycast_target(true);
             root.add_component<engine::Image>("tutorial_panel");
-            make_text(root, "Text", {0.0f, 60.0f}, kTextSize, look.text, 28);
-            if (look.arrow) make_image(root, "Arrow", *look.arrow, kArrowSize, "tutorial_arrow");
+            make_text(root, "Text", {0.0f, 50.0f}, kTextSize, look.text, 28);
+            if (look.arrow) add_arrow(root, *look.arrow, y);
             auto& script = root.add_component<TutorialScript>();
             if (wire_next) wire_next(script);
             const auto handler = look.handler;
-            make_button(root, "Button", {0.0f, -190.0f}, kButtonSize, look.label).add_listener([&script, handler] {
+            make_button(root, "Button", {0.0f, -200.0f}, kButtonSize, look.label).add_listener([&script, handler] {
               (script.*handler)();
             });
           }};

@@ -1,9 +1,10 @@
 # What `cmake --install` puts where: the three programs, the client's data
-# (the first-run script), the example settings and the server's systemd unit.
+# (the first-run script and the key file of the earlier versions' values),
+# the example settings and the server's systemd unit.
 include(GNUInstallDirs)
 
 install(TARGETS poromina poromina-server poromina-prefs RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES scripts/first-run.script DESTINATION ${CMAKE_INSTALL_DATADIR}/poromina)
+install(FILES scripts/first-run.script data/legacy-prefs.key DESTINATION ${CMAKE_INSTALL_DATADIR}/poromina)
 install(DIRECTORY assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/poromina/assets)
 install(FILES examples/client.toml examples/server.toml DESTINATION ${CMAKE_INSTALL_DATADIR}/poromina/examples)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

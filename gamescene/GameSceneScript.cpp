@@ -173,6 +173,7 @@ void GameSceneScript::start_chat_off() {
     chat_icon_text->set_color(c);
   }
   set_visible(chat_text, false);
+  show_chat_frame(false);
 }
 
 engine::GameObject* GameSceneScript::open_panel(const engine::Template* panel) {
@@ -201,10 +202,25 @@ void GameSceneScript::population_text() {
     return;
   }
   const JapaneseLabels labels = format_japanese(population_client, text_scratch_);
-  if (labels.keep) return;
+  if (labels.keep || text_population->text() == text_scratch_) return;
   show_text(text_population, text_scratch_);
   set_visible(text_oku, labels.show_oku);
   set_visible(text_man, labels.show_man);
+  place_unit_labels(labels);
+}
+
+void GameSceneScript::place_unit_labels(const JapaneseLabels& labels) {
+  // The labels go into the gaps between the digit groups: 億 into the first
+  // of two, 万 into the last.
+  const std::vector<float> gaps = text_population->gap_centres();
+  const auto place = [](engine::Text* label, float x) {
+    if (label == nullptr) return;
+    const engine::Vec3 at = label->game_object().local_position();
+    label->game_object().set_local_position({x, at.y, at.z});
+  };
+  if (gaps.empty()) return;
+  if (labels.show_man) place(text_man, gaps.back());
+  if (labels.show_oku && gaps.size() >= 2) place(text_oku, gaps.front());
 }
 
 void GameSceneScript::rank_and_score_texts() {

@@ -129,6 +129,8 @@ class GameSceneScript : public engine::Component {
   std::string housead_url;
   bool is_housead_image = false;
   bool is_housead_url = false;
+  // Shown for a while after a share that went to the clipboard (a desktop).
+  engine::GameObject* share_notice = nullptr;
 
   void awake() override;   // creation step
   void start() override;   // start step
@@ -158,6 +160,7 @@ class GameSceneScript : public engine::Component {
   // Share and the links out of the game.
   void on_share();
   engine::Task screenshot_share();
+  engine::Task show_share_notice();
   void on_developer();
   void on_housead();
   engine::Task get_housead_image(std::string url);
@@ -176,6 +179,9 @@ class GameSceneScript : public engine::Component {
   void population_smoothing();
   void rank_smoothing();
   void population_text();
+  void place_unit_labels(const JapaneseLabels& labels);
+  void show_chat_frame(bool on);
+  void show_gauge_state();
   void rank_and_score_texts();
   void god_frame_steps();
 
@@ -211,6 +217,7 @@ class GameSceneScript : public engine::Component {
   // The population text is formatted here before it is compared with the shown one.
   std::string text_scratch_;
   bool told_no_developer_url_ = false;
+  int share_notices_ = 0;
 };
 
 }  // namespace poromina

@@ -63,6 +63,7 @@ void GameSceneScript::on_chat() {
   set_log_alpha(scroll_rect, switch_on ? kLogAlphaOn : 0.0f);
   set_label(label, switch_on ? "ON" : "OFF", switch_on);
   if (chat_text != nullptr) chat_text->game_object().set_active(switch_on);
+  show_chat_frame(switch_on);
   is_chat = switch_on;
 }
 
@@ -81,6 +82,18 @@ void GameSceneScript::receive_chat(std::string_view pname, std::uint32_t rank, s
                                         : sender + " -- Rank " + std::to_string(rank));
   set_child_text(entry, "Text2", std::string(message));
   set_child_text(entry, "Text3", bracketed(time_stamp));
+}
+
+void GameSceneScript::show_chat_frame(bool on) {
+  if (auto* chat = panel_chat != nullptr ? panel_chat->game_object().get_component<ChatScript>() : nullptr) {
+    chat->show_frame(on);
+  }
+  // A countdown still running goes on unseen while the chat is OFF.
+  if (chat_timer != nullptr) {
+    engine::Color c = chat_timer->color();
+    c.a = on ? 1.0f : 0.0f;
+    chat_timer->set_color(c);
+  }
 }
 
 engine::Task GameSceneScript::chat_move() {

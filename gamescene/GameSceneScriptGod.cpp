@@ -23,6 +23,7 @@ constexpr float kGodButtonStep = 0.03f;
 constexpr int kGodMusicPriority = 1;
 // One in max_gauge / 5 counted kills brings the god button out.
 constexpr int kGodButtonChanceDivisor = 5;
+constexpr engine::Color kLockedTint{0.45f, 0.45f, 0.5f, 1.0f};
 
 void set_horizontal_scale(engine::Component* widget, float x) {
   if (widget == nullptr) return;
@@ -89,6 +90,16 @@ void GameSceneScript::god_meter_step() {
   const int max_gauge = instance->max_gauge;
   if (max_gauge == 0) return;
   set_horizontal_scale(god_meter_blue, static_cast<float>(instance->gauge) / static_cast<float>(max_gauge));
+  show_gauge_state();
+}
+
+void GameSceneScript::show_gauge_state() {
+  // Told apart at a glance: grey while kills cannot fill it yet (the tour is
+  // not over), blue while it fills, gold once it is full.
+  if (god_meter_blue == nullptr) return;
+  const bool full = instance->gauge >= instance->max_gauge;
+  god_meter_blue->set_sprite(full ? "meter_full" : "meter_blue");
+  god_meter_blue->set_color(tutorial8 == 0 ? kLockedTint : engine::Color{1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 void GameSceneScript::god_button_slide_step() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -14,8 +15,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/Text.h"
 #include "platform/http/HttpClient.h"
-#include "platform/image/ImageCodec.h"
+#include "platform/image/PictureDecode.h"
 #include "platform/settings/Settings.h"
 
 namespace poromina {
@@ -25,6 +27,7 @@ constexpr const char* kScreenshotName = "Screenshot.png";
 // The advert picture is made for 512 x 512 pixels at this many pixels per unit.
 constexpr float kHouseadPixels = 512.0f;
 constexpr float kHouseadPixelsPerUnit = 0.1953125f;
+constexpr float kShareNoticeSeconds = 2.0f;
 
 std::shared_ptr<platform::HttpRequest> fetch(engine::Engine& engine, const std::string& url) {
   platform::HttpClient* http = engine.services().http;
@@ -61,6 +64,20 @@ engine::Task GameSceneScript::screenshot_share() {
   const platform::Settings* settings = engine().services().settings;
   const std::string link = settings != nullptr ? settings->share_link : std::string();
   engine().share(std::string(engine().is_japanese() ? "ポロミナ" : "Poromina") + "\n" + link, "", path);
+  if (engine().backend().shares_to_clipboard()) start_task(show_share_notice());
+}
+
+engine::Task GameSceneScript::show_share_notice() {
+  if (share_notice == nullptr) co_return;
+  engine::GameObject* label = share_notice->find_child("Text");
+  if (auto* text = label != nullptr ? label->get_component<engine::Text>() : nullptr) {
+    text->set_text(engine().is_japanese() ? "コピーしました" : "Copied");
+  }
+  share_notice->set_active(true);
+  const int shown = ++share_notices_;
+  co_await engine::wait_seconds(kShareNoticeSeconds);
+  // A later share keeps the notice up for its own two seconds.
+  if (shown == share_notices_) share_notice->set_active(false);
 }
 
 void GameSceneScript::on_developer() {
@@ -84,11 +101,14 @@ engine::Task GameSceneScript::get_housead_image(std::string url) {
   if (!request) co_return;
   co_await engine::wait_for(request);
   if (!request->ok()) co_return;
-  std::string why;
-  auto picture = platform::decode_picture(request->body(), &why);
+  // Decoded on a worker: the frame loop goes on meanwhile.
+  const auto decode = platform::PictureDecode::start(request->body());
+  co_await engine::wait_for(decode);
+  decode->finish();
+  std::optional<engine::Picture>& picture = decode->picture();
   engine::Image* image = housead_button != nullptr ? housead_button->game_object().get_component<engine::Image>() : nullptr;
   if (!picture || image == nullptr) {
-    if (!picture) engine().log("house advert picture: " + why);
+    if (!picture) engine().log("house advert picture: " + decode->why());
     co_return;
   }
   engine::PictureSprite sprite;
@@ -100,6 +120,8 @@ engine::Task GameSceneScript::get_housead_image(std::string url) {
   image->set_picture(std::move(sprite));
   image->set_color({1.0f, 1.0f, 1.0f, 1.0f});
   is_housead_image = true;
+  // Shown from now on: without its picture the button stays hidden.
+  housead_button->game_object().set_active(true);
 }
 
 engine::Task GameSceneScript::get_housead_url(std::string url) {

@@ -8,6 +8,7 @@ class Clock;
 
 namespace poromina::platform {
 
+class PrefsKeeper;
 class PrefsStore;
 class HttpClient;
 class RewardedAdSdk;
@@ -16,6 +17,7 @@ struct Settings;
 struct Services {
   PrefsStore* prefs = nullptr;         // the plain preference store
   PrefsStore* masked_prefs = nullptr;  // the masked (anti-cheat) store
+  PrefsKeeper* prefs_keeper = nullptr;  // the files behind both stores; none for memory stores
   HttpClient* http = nullptr;
   const Settings* settings = nullptr;
   RewardedAdSdk* ads = nullptr;  // the advertising SDK; none means no adverts

@@ -135,6 +135,8 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
       {"game", "chat_hold_ms", integer(0, 60'000, [](C& c, I v) { c.link.chat_hold = std::chrono::milliseconds(v); })},
       {"game", "max_unwelcomed_connections",
        integer(1, 1'000'000, [](C& c, I v) { c.admission.max_unwelcomed_connections = static_cast<std::size_t>(v); })},
+      {"game", "unwelcomed_connections_per_address",
+       integer(1, 1'000'000, [](C& c, I v) { c.admission.unwelcomed_per_address = static_cast<std::size_t>(v); })},
       {"game", "max_prefecture", integer(1, 32767, [](C& c, I v) { c.requests.max_prefecture = static_cast<std::int16_t>(v); })},
       {"game", "max_country", integer(1, 32767, [](C& c, I v) { c.requests.max_country = static_cast<std::int16_t>(v); })},
       {"game", "chat_lines_per_minute",

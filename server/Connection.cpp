@@ -63,7 +63,9 @@ void Connection::start() {
   asio::co_spawn(socket_.get_executor(), watch_loop(self), asio::detached);
 }
 
-void Connection::log(std::string_view line) { log_.log(label_ + ": " + std::string(line)); }
+void Connection::log(std::string_view line) {
+  if (said_hello_ || in_full_) log_.log(label_ + ": " + std::string(line));
+}
 
 void Connection::log_repeated(std::string_view kind, std::string_view line) {
   if (repeated_.note(kind, line)) deadline_timer_.cancel();  // the watchdog now has a count to write
@@ -250,6 +252,8 @@ void Connection::on_ping(std::span<const std::uint8_t> body) {
 }
 
 void Connection::on_hello(std::span<const std::uint8_t> body) {
+  said_hello_ = true;
+  if (!in_full_) log("opened from " + peer_);  // not written at the start
   const auto hello = wire::decode_hello(body);
   if (!hello) {
     close("malformed HELLO", ByeReason::BadHello);
@@ -378,6 +382,7 @@ void Connection::close(std::string_view why, std::optional<ByeReason> bye) {
     enqueue(wire::Kind::Bye, reason);
   }
   closing_since_ = Clock::now();
+  close_reason_ = why;
   log("closing: " + std::string(why));
   wake_writer_.cancel();
   deadline_timer_.cancel();
@@ -385,6 +390,11 @@ void Connection::close(std::string_view why, std::optional<ByeReason> bye) {
     host_told_ = true;
     host_.closed(*this);
   }
+}
+
+void Connection::drop(std::string_view why) {
+  close(why, std::nullopt);
+  finish();
 }
 
 void Connection::finish() {

@@ -84,6 +84,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void reject(std::string_view why);
   // Sends BYE (if given) after what is queued, then closes.
   void close(std::string_view why, std::optional<ByeReason> bye);
+  // Closes at once, giving the descriptor back now.
+  void drop(std::string_view why);
   void log(std::string_view line);
   // A line that may repeat often: `kind` groups the repeats into one count.
   void log_repeated(std::string_view kind, std::string_view line);
@@ -92,6 +94,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The peer's address as AddressLimits counts it.
   const std::string& address_key() const { return address_key_; }
   bool awaiting_hello() const { return state_ == State::AwaitingHello; }
+  // Until HELLO a connection writes no lines of its own (the host counts
+  // those that never say it, per address), unless told to from the start.
+  void log_in_full() { in_full_ = true; }
+  bool said_hello() const { return said_hello_; }
+  const std::string& close_reason() const { return close_reason_; }
   bool is_open() const { return socket_.is_open(); }
   // Bytes waiting for the writer, the batch being written included.
   std::size_t queued_bytes() const { return outbox_.size() + in_flight_.size(); }
@@ -147,6 +154,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Clock::time_point last_heard_ = Clock::now();
   Clock::time_point closing_since_{};
   std::size_t rejected_ = 0;
+  bool said_hello_ = false;
+  bool in_full_ = false;
+  std::string close_reason_;
   bool host_told_ = false;
   bool drain_input_ = false;  // closing for a server stop: the player's messages still count
   bool reading_batch_ = false;  // answers wait for the end of what one read brought in

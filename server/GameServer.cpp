@@ -1,10 +1,14 @@
 #include "server/GameServer.h"
 
+#include <sys/resource.h>
+
+#include <cassert>
 #include <chrono>
 #include <utility>
 #include <vector>
 
 #include "server/PlayerKey.h"
+#include "server/StoredAreas.h"
 #include "server/TextRules.h"
 
 namespace poromina::server {
@@ -21,7 +25,31 @@ HandlerSettings handler_settings(const ServerConfig& config) {
   return settings;
 }
 
-constexpr std::chrono::seconds kRefusedLogEvery{5};
+constexpr std::chrono::seconds kAcceptFailureLogEvery{5};
+
+std::string address_key_of(const asio::ip::tcp::socket& socket) {
+  asio::error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  return AddressLimits::key(ec ? asio::ip::address() : remote.address());
+}
+
+// Descriptors kept for players, the world file and the status file: the
+// connections that have not said HELLO may not take these.
+constexpr int kDescriptorHeadroom = 32;
+
+// The lowest free descriptor is the one a socket gets, so a socket numbered
+// near the limit means that nearly every descriptor is in use.
+bool near_descriptor_limit(asio::ip::tcp::socket& socket) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  const auto fd = static_cast<rlim_t>(socket.native_handle());
+  return fd + kDescriptorHeadroom >= limit.rlim_cur;
+}
+
+// The process (or system) has no descriptor left for the socket waiting.
+bool out_of_descriptors(const asio::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system;
+}
 
 AddressRules address_rules(const ServerConfig& config) {
   AddressRules rules = config.addresses;
@@ -54,7 +82,10 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       acceptor_(io),
       save_timer_(io),
       chat_(io.get_executor(), config.link.chat_hold),
-      addresses_(address_rules(config)) {}
+      addresses_(address_rules(config)),
+      waiting_(config.admission.max_unwelcomed_connections, config.admission.unwelcomed_per_address),
+      churn_([this](std::string_view line) { log_.log(line); }),
+      churn_timer_(io) {}
 
 GameServer::~GameServer() = default;
 
@@ -65,7 +96,8 @@ bool GameServer::open(std::string* error) {
     if (error) *error = "cannot load the world: " + why;
     return false;
   }
-  if (!world_.restore(*snapshot, &why)) {
+  why = stored_area_problem(*snapshot, config_.requests.max_prefecture, config_.requests.max_country);
+  if (!why.empty() || !world_.restore(*snapshot, &why)) {
     if (error) *error = "stored world is unusable: " + why;
     return false;
   }
@@ -90,6 +122,7 @@ void GameServer::start() {
   log_.log("game: listening on " + to_string(Endpoint{config_.game_listen.host, port_}));
   asio::co_spawn(io_, accept_loop(), asio::detached);
   asio::co_spawn(io_, save_loop(), asio::detached);
+  asio::co_spawn(io_, churn_log_loop(), asio::detached);
 }
 
 asio::awaitable<void> GameServer::accept_loop() {
@@ -98,9 +131,16 @@ asio::awaitable<void> GameServer::accept_loop() {
     asio::error_code ec;
     asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (stopping_) co_return;
+    // Idle connections that never said HELLO must not hold the last
+    // descriptors against a player: one gives way and the accept is tried again.
+    if (out_of_descriptors(ec) && free_a_descriptor()) continue;
     if (ec) {
       // Out of descriptors and the like: wait instead of spinning.
-      log_.warn("game: accept failed: " + ec.message());
+      const auto now = clock_.steady_now();
+      if (now - accept_failure_logged_at_ >= kAcceptFailureLogEvery) {
+        log_.warn("game: accept failed: " + ec.message());
+        accept_failure_logged_at_ = now;
+      }
       pause.expires_after(std::chrono::milliseconds(100));
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
@@ -119,37 +159,70 @@ void GameServer::take_waiting_sockets() {
   for (int n = 0; n < kAcceptsPerTurn && !ec && !stopping_; ++n) {
     asio::ip::tcp::socket socket(io_);
     acceptor_.accept(socket, ec);
-    if (!ec) take(std::move(socket));
+    if (out_of_descriptors(ec) && free_a_descriptor()) ec.clear();
+    if (!ec && socket.is_open()) take(std::move(socket));
   }
 }
 
 void GameServer::take(asio::ip::tcp::socket socket) {
-  if (!admit_socket(socket)) return;
+  const std::string address = address_key_of(socket);
+  if (!admit_socket(address, near_descriptor_limit(socket))) return;  // the socket closes as it goes
   const std::uint64_t id = next_connection_id_++;
   auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
   connections_.emplace(id, connection);
-  awaiting_hello_.insert(id);
+  waiting_.add(address, id);
+  if (churn_.opened(address)) connection->log_in_full();
   connection->start();
 }
 
-// Kept as a set of ids, not counted over all connections: an accept must
-// not cost O(players).
-std::size_t GameServer::unwelcomed_connections() const { return awaiting_hello_.size(); }
-
-// Connections cost memory before they say who they are; a flood of them is
-// turned away at the door, with one log line every few seconds.
-bool GameServer::admit_socket(const asio::ip::tcp::socket& socket) {
-  if (unwelcomed_connections() < config_.admission.max_unwelcomed_connections) return true;
-  ++refused_sockets_;
-  const auto now = clock_.steady_now();
-  if (now - refused_logged_at_ >= kRefusedLogEvery) {
-    log_.log("game: refused " + std::to_string(refused_sockets_) + " connection(s): " +
-             std::to_string(config_.admission.max_unwelcomed_connections) + " are already waiting for HELLO");
-    refused_sockets_ = 0;
-    refused_logged_at_ = now;
+// Connections cost memory and a descriptor before they say who they are: a
+// flood of them is turned away at the door, or, when every place is taken,
+// one of the address holding the most gives way to an address holding fewer.
+bool GameServer::admit_socket(const std::string& address, bool short_of_descriptors) {
+  const auto decision = waiting_.admit(address, short_of_descriptors);
+  using V = WaitingRoom::Decision::Verdict;
+  switch (decision.verdict) {
+    case V::Admit:
+      if (decision.evict) {
+        drop_waiting(*decision.evict, short_of_descriptors ? "closed before HELLO: descriptors running out"
+                                                           : "closed before HELLO to make room for another address");
+      }
+      return true;
+    case V::AddressFull:
+      churn_.refused(address,
+                     address + " holds " + std::to_string(waiting_.held_by(address)) + " connections waiting for HELLO",
+                     clock_.steady_now());
+      return false;
+    case V::Full:
+      churn_.refused(address,
+                     short_of_descriptors ? "descriptors are running out"
+                                          : std::to_string(waiting_.size()) + " are already waiting for HELLO",
+                     clock_.steady_now());
+      return false;
   }
-  (void)socket;  // closed as it goes out of scope
   return false;
+}
+
+bool GameServer::free_a_descriptor() {
+  const auto victim = waiting_.most_crowded_oldest();
+  if (!victim) return false;
+  drop_waiting(*victim, "closed before HELLO: out of descriptors");
+  return true;
+}
+
+void GameServer::drop_waiting(WaitingRoom::Id id, const std::string& why) {
+  const auto found = connections_.find(id);
+  const auto connection = found == connections_.end() ? nullptr : found->second.lock();
+  assert(connection);
+  if (connection) connection->drop(why);
+}
+
+asio::awaitable<void> GameServer::churn_log_loop() {
+  while (!stopping_) {
+    churn_timer_.expires_at(churn_.write_due(clock_.steady_now()));
+    asio::error_code ec;
+    co_await churn_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
 }
 
 asio::awaitable<void> GameServer::save_loop() {
@@ -185,7 +258,7 @@ bool GameServer::save(std::string* error) {
 }
 
 HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::Hello& hello) {
-  awaiting_hello_.erase(connection.id());  // welcomed or turned away, it waits no more
+  waiting_.remove(connection.address_key(), connection.id());  // welcomed or turned away, it waits no more
   if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping", {}};
   const std::string key = is_valid_guid(hello.guid) ? player_key(hello.guid) : std::string();
   const auto previous = key.empty() ? nullptr : online_connection(key);
@@ -267,7 +340,8 @@ void GameServer::rename(Connection& connection, const std::string& nickname) {
 void GameServer::closed(Connection& connection) {
   chat_.leave(connection);
   connections_.erase(connection.id());
-  awaiting_hello_.erase(connection.id());
+  waiting_.remove(connection.address_key(), connection.id());
+  if (!connection.said_hello()) churn_.closed_before_hello(connection.address_key(), connection.close_reason());
   if (!connection.is_player()) return;
   const auto found = online_.find(connection.player_key());
   if (found == online_.end() || found->second.lock().get() != &connection) return;
@@ -288,6 +362,7 @@ std::shared_ptr<Connection> GameServer::online_connection(const std::string& key
 
 void GameServer::reconfigure(const ServerConfig& config) {
   config_.admission = config.admission;
+  waiting_.set_bounds(config_.admission.max_unwelcomed_connections, config_.admission.unwelcomed_per_address);
   config_.link = config.link;
   chat_.set_hold(config_.link.chat_hold);
   config_.requests = config.requests;
@@ -306,12 +381,14 @@ void GameServer::shutdown() {
   asio::error_code ignored;
   acceptor_.close(ignored);
   save_timer_.cancel();
+  churn_timer_.cancel();
   chat_.stop();
   std::vector<std::shared_ptr<Connection>> open;
   for (const auto& [id, weak] : connections_) {
     if (auto connection = weak.lock()) open.push_back(std::move(connection));
   }
   for (const auto& connection : open) connection->close("server stopping", ByeReason::Shutdown);
+  churn_.write_all(clock_.steady_now());
   std::string why;
   if (save(&why)) {
     log_.log("game: world saved, stopping");

@@ -13,12 +13,14 @@
 
 #include "server/AddressLimits.h"
 #include "server/ChatBroadcast.h"
+#include "server/ChurnLog.h"
 #include "server/Clock.h"
 #include "server/Connection.h"
 #include "server/Logger.h"
 #include "server/RequestHandler.h"
 #include "server/ServerConfig.h"
 #include "server/World.h"
+#include "server/WaitingRoom.h"
 #include "server/WorldStore.h"
 
 namespace poromina::server {
@@ -63,8 +65,10 @@ class GameServer final : public ConnectionHost {
   void take(asio::ip::tcp::socket socket);
   static constexpr int kAcceptsPerTurn = 64;
   asio::awaitable<void> save_loop();
-  std::size_t unwelcomed_connections() const;
-  bool admit_socket(const asio::ip::tcp::socket& socket);
+  asio::awaitable<void> churn_log_loop();
+  bool admit_socket(const std::string& address, bool short_of_descriptors);
+  bool free_a_descriptor();
+  void drop_waiting(WaitingRoom::Id id, const std::string& why);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
   bool read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message);
 
@@ -81,13 +85,14 @@ class GameServer final : public ConnectionHost {
   std::uint16_t port_ = 0;
   std::uint64_t next_connection_id_ = 1;
   AddressLimits addresses_;
-  std::size_t refused_sockets_ = 0;  // since the last line about them
-  std::chrono::steady_clock::time_point refused_logged_at_{};
+  WaitingRoom waiting_;  // connections accepted that have not sent HELLO
+  ChurnLog churn_;
+  asio::steady_timer churn_timer_;
+  std::chrono::steady_clock::time_point accept_failure_logged_at_{};
   bool stopping_ = false;
   PeripheralReader* peripheral_reader_ = nullptr;
   // Weak: the connections own themselves through their coroutines.
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
-  std::unordered_set<std::uint64_t> awaiting_hello_;  // ids accepted that have not sent HELLO
   std::unordered_map<std::string, std::weak_ptr<Connection>> online_;  // by player key
 };
 

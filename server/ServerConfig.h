@@ -30,6 +30,10 @@ struct AdmissionRules {
   std::size_t max_nickname_bytes = 32;
   // Connections that have not sent HELLO yet; more are closed at once.
   std::size_t max_unwelcomed_connections = 256;
+  // Of those, from one address (an IPv6 one by its /64): a few phones behind
+  // one carrier address connect at once, a script holding sockets open does not
+  // take everyone's room.
+  std::size_t unwelcomed_per_address = 32;
 };
 
 // What a player's messages may ask for.

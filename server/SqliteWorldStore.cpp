@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <climits>
 #include <cstdint>
 #include <string_view>
 #include <system_error>
@@ -66,6 +67,7 @@ class Statement {
   }
   std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
   sqlite3_stmt* get() const { return stmt_; }
+  int type(int column) const { return sqlite3_column_type(stmt_, column); }
   std::string text(int column) const {
     const auto* p = sqlite3_column_text(stmt_, column);
     const int n = sqlite3_column_bytes(stmt_, column);
@@ -90,7 +92,45 @@ bool fail(sqlite3* db, std::string* error) {
 }
 
 std::int64_t as_db(std::uint64_t v) { return static_cast<std::int64_t>(v); }
-std::uint64_t from_db(std::int64_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
+
+constexpr std::int64_t kNoLimit = INT64_MAX;
+constexpr std::int64_t kMostArea = INT16_MAX;  // area numbers travel as 16 bits
+
+// A stored integer the world can take as it is. Read as text, a number cut
+// to 16 bits or a negative total clamped to 0, a damaged row would load as
+// some other value and be saved back over the real one; it is refused with
+// its row named instead.
+class IntegerColumns {
+ public:
+  IntegerColumns(const Statement& q, std::string row) : q_(q), row_(std::move(row)) {}
+
+  std::int64_t get(int column, const char* name, std::int64_t low, std::int64_t high) {
+    if (!problem_.empty()) return 0;
+    if (q_.type(column) != SQLITE_INTEGER) {
+      problem_ = row_ + " has " + name + " '" + q_.text(column).substr(0, 40) + "', not an integer";
+      return 0;
+    }
+    const std::int64_t v = q_.integer(column);
+    if (v < low || v > high) {
+      problem_ = row_ + " has " + name + " " + std::to_string(v) + ", outside " + std::to_string(low) + ".." +
+                 (high == kNoLimit ? std::string() : std::to_string(high));
+      return 0;
+    }
+    return v;
+  }
+  // Empty while every column read was fine.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  const Statement& q_;
+  std::string row_;
+  std::string problem_;
+};
+
+bool refuse(const std::string& problem, std::string* error) {
+  if (error) *error = problem;
+  return false;
+}
 
 constexpr const char* kTables[] = {"counters", "players", "prefectures", "countries", "chat"};
 // Names come from HELLO and NAME, whose limit can be set up to this.
@@ -164,13 +204,16 @@ bool load_counters(sqlite3* db, WorldSnapshot& out, std::string* error) {
   int rc = SQLITE_ROW;
   while ((rc = q.step()) == SQLITE_ROW) {
     const std::string name = q.text(0);
+    IntegerColumns row(q, "stored counter " + name);
     if (name == "lap") {
-      counters.lap = static_cast<std::int16_t>(q.integer(1));
+      // The world checks the lap's range; here it only has to fit.
+      counters.lap = static_cast<std::int16_t>(row.get(1, "value", INT16_MIN, INT16_MAX));
       ++found;
     } else if (name == "population") {
-      counters.population = from_db(q.integer(1));
+      counters.population = static_cast<std::uint64_t>(row.get(1, "value", 0, kNoLimit));
       ++found;
     }
+    if (!row.problem().empty()) return refuse(row.problem(), error);
   }
   if (rc != SQLITE_DONE) return fail(db, error);
   if (found == 2) out.counters = counters;
@@ -183,32 +226,37 @@ bool load_players(sqlite3* db, WorldSnapshot& out, std::string* error) {
   int rc = SQLITE_ROW;
   while ((rc = q.step()) == SQLITE_ROW) {
     PlayerRecord p;
-    p.id = from_db(q.integer(0));
+    IntegerColumns row(q, "stored player row " + q.text(0));
+    p.id = static_cast<std::uint64_t>(row.get(0, "id", 1, kNoLimit));
     p.key = q.text(1);
     p.name = q.text(2);
-    p.prefecture = static_cast<std::int16_t>(q.integer(3));
-    p.country = static_cast<std::int16_t>(q.integer(4));
-    p.total = from_db(q.integer(5));
-    p.daily = from_db(q.integer(6));
-    p.daily_day = static_cast<std::int32_t>(q.integer(7));
+    // 0 is "not chosen", which is also what is kept for a number below it.
+    p.prefecture = static_cast<std::int16_t>(row.get(3, "prefecture", kNoArea, kMostArea));
+    p.country = static_cast<std::int16_t>(row.get(4, "country", kNoArea, kMostArea));
+    p.total = static_cast<std::uint64_t>(row.get(5, "total", 0, kNoLimit));
+    p.daily = static_cast<std::uint64_t>(row.get(6, "daily", 0, kNoLimit));
+    p.daily_day = static_cast<std::int32_t>(row.get(7, "daily_day", 0, INT32_MAX));
+    if (!row.problem().empty()) return refuse(row.problem(), error);
     if (p.name.size() > kMaxStoredName || !is_valid_utf8(p.name)) {
-      if (error) {
-        *error = "stored player " + std::to_string(p.id) + " has a name of " + std::to_string(p.name.size()) +
-                 " bytes that is not UTF-8 of at most " + std::to_string(kMaxStoredName);
-      }
-      return false;
+      return refuse("stored player " + std::to_string(p.id) + " has a name of " + std::to_string(p.name.size()) +
+                        " bytes that is not UTF-8 of at most " + std::to_string(kMaxStoredName),
+                    error);
     }
     out.players.push_back(std::move(p));
   }
   return rc == SQLITE_DONE || fail(db, error);
 }
 
-bool load_areas(sqlite3* db, const char* sql, std::vector<AreaTotal>& out, std::string* error) {
-  Statement q(db, sql);
+bool load_areas(sqlite3* db, const char* table, std::vector<AreaTotal>& out, std::string* error) {
+  Statement q(db, std::string("SELECT number, points FROM ") + table);
   if (!q.ok()) return fail(db, error);
   int rc = SQLITE_ROW;
   while ((rc = q.step()) == SQLITE_ROW) {
-    out.push_back(AreaTotal{static_cast<std::int16_t>(q.integer(0)), from_db(q.integer(1))});
+    IntegerColumns row(q, std::string("stored ") + table + " row " + q.text(0));
+    const auto number = static_cast<std::int16_t>(row.get(0, "number", 1, kMostArea));
+    const auto points = static_cast<std::uint64_t>(row.get(1, "points", 0, kNoLimit));
+    if (!row.problem().empty()) return refuse(row.problem(), error);
+    out.push_back(AreaTotal{number, points});
   }
   return rc == SQLITE_DONE || fail(db, error);
 }
@@ -218,11 +266,14 @@ bool load_chat(sqlite3* db, WorldSnapshot& out, std::string* error) {
   if (!q.ok()) return fail(db, error);
   int rc = SQLITE_ROW;
   while ((rc = q.step()) == SQLITE_ROW) {
-    ChatLine line{from_db(q.integer(0)), q.text(1), from_db(q.integer(2)), q.text(3), q.text(4)};
+    IntegerColumns row(q, "stored chat line " + q.text(0));
+    const auto seq = static_cast<std::uint64_t>(row.get(0, "seq", 1, kNoLimit));
+    const auto rank = static_cast<std::uint64_t>(row.get(2, "rank", 0, UINT32_MAX));
+    if (!row.problem().empty()) return refuse(row.problem(), error);
+    ChatLine line{seq, q.text(1), rank, q.text(3), q.text(4)};
     // Every kept line is sent to players as it stands, so each must fit a message.
     if (!encode_chat(ChatLineView{line.name, line.rank, line.text, line.stamp})) {
-      if (error) *error = "stored chat line " + std::to_string(line.seq) + " does not fit one message";
-      return false;
+      return refuse("stored chat line " + std::to_string(line.seq) + " does not fit one message", error);
     }
     out.chat.push_back(std::move(line));
   }
@@ -262,8 +313,8 @@ SqliteWorldStore::~SqliteWorldStore() { sqlite3_close(db_); }
 std::optional<WorldSnapshot> SqliteWorldStore::load(std::string* error) {
   WorldSnapshot out;
   const bool ok = load_counters(db_, out, error) && load_players(db_, out, error) &&
-                  load_areas(db_, "SELECT number, points FROM prefectures", out.prefectures, error) &&
-                  load_areas(db_, "SELECT number, points FROM countries", out.countries, error) &&
+                  load_areas(db_, "prefectures", out.prefectures, error) &&
+                  load_areas(db_, "countries", out.countries, error) &&
                   load_chat(db_, out, error);
   if (!ok) return std::nullopt;
   return out;

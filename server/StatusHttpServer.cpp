@@ -7,28 +7,11 @@
 #include "server/ListenProbe.h"
 
 namespace poromina::server {
-namespace {
-
-std::unique_ptr<httplib::Server> make_server(const StatusConfig& config, std::string* error) {
-  if (!config.tls()) return std::make_unique<httplib::Server>();
-  auto server = std::make_unique<httplib::SSLServer>(config.certificate_file.c_str(), config.private_key_file.c_str());
-  if (!server->is_valid()) {
-    if (error) {
-      *error = "cannot use certificate " + config.certificate_file.string() + " with key " +
-               config.private_key_file.string() + " (missing, unreadable or not a matching PEM pair)";
-    }
-    return nullptr;
-  }
-  return server;
-}
-
-}  // namespace
-
 std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& config, const StatusBoard& board,
                                                           Logger& log, std::string* error) {
   std::unique_ptr<StatusHttpServer> self(new StatusHttpServer());
-  self->server_ = make_server(config, error);
-  if (!self->server_) return nullptr;
+  // Plain HTTP behind the gate, which speaks TLS to the clients when asked to.
+  self->server_ = std::make_unique<httplib::Server>();
   self->tls_ = config.tls();
   self->host_ = config.listen.host;
   httplib::Server& server = *self->server_;
@@ -60,10 +43,17 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   rules.connections_per_address = config.connections_per_address;
   rules.max_connections = config.max_connections;
   rules.connection_time = config.request_timeout;
-  rules.wait_for_request_head = !self->tls_;
-  self->gate_ = StatusGate::start(config.listen, static_cast<std::uint16_t>(private_port), rules, log, nullptr);
+  rules.certificate_file = config.certificate_file;
+  rules.private_key_file = config.private_key_file;
+  std::string why;
+  self->gate_ = StatusGate::start(config.listen, static_cast<std::uint16_t>(private_port), rules, log, &why);
   if (!self->gate_) {
-    if (error) *error = "cannot listen for HTTP on " + to_string(config.listen) + ": " + why_cannot_listen(config.listen);
+    const bool listening_failed = why.rfind("cannot listen", 0) == 0;
+    if (error) {
+      *error = listening_failed ? "cannot listen for HTTP on " + to_string(config.listen) + ": " +
+                                      why_cannot_listen(config.listen)
+                                : why;
+    }
     return nullptr;
   }
   self->port_ = self->gate_->port();

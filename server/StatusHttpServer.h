@@ -1,6 +1,7 @@
 #pragma once
 // Serves the status file over HTTP, or over HTTPS when a certificate and key
-// are configured, on threads of its own, behind a StatusGate.
+// are configured, on threads of its own, behind a StatusGate (which speaks
+// the TLS; the workers behind it only ever see whole plain requests).
 
 #include <cstdint>
 #include <memory>

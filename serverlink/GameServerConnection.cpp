@@ -98,10 +98,12 @@ void GameServerScript::drain() {
       // A library that broke its contract must not make us overrun the buffer.
       const int length = std::min(n, kBufferSize);
       std::memcpy(recv_data.data(), recv_data_pointer.get(), static_cast<std::size_t>(length));
-      if (engine().trace().enabled()) {
-        engine().trace().emit("recv", {{"hex", engine::Trace::hex({recv_data.data(), static_cast<std::size_t>(length)})}});
-      }
-      if (packet_analysis(length) == -1) engine().log("Packet analysis error!! : By fernwick");
+      engine::Trace& trace = engine().trace();
+      trace.begin_message();  // a run of the same dropped message is written once, then counted
+      if (trace.enabled()) trace.emit("recv", {{"hex", engine::Trace::hex({recv_data.data(), static_cast<std::size_t>(length)})}});
+      const bool dropped = packet_analysis(length) == -1;
+      if (dropped) engine().log("Packet analysis error!! : By fernwick");
+      trace.end_message(dropped);
       continue;
     }
     if (n == 0 || n == -1 || n == -2) return;

@@ -4,6 +4,7 @@
 // cannot be decoded, costs one log line and reads as absent.
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,15 @@ class LegacyValues {
   std::optional<int> read_int(std::string_view field);
   // None when the entry is absent or cannot be decoded.
   std::optional<std::string> read_string(std::string_view field);
+  // A guid that is not 8-4-4-4-12 lower-case hex (a damaged block decrypts to
+  // garbage) reads as none, with one log line: the server would refuse it
+  // for good.
+  std::optional<std::string> read_guid(std::string_view field);
+
+  // Whether any of the fields has a legacy entry (the key file is not read).
+  bool has_any(std::initializer_list<std::string_view> fields) const;
+  // Whether the key file can be read; logs why not, once.
+  bool can_decode() { return key() != nullptr; }
 
  private:
   const LegacyKey* key();

@@ -5,6 +5,7 @@
 #include "common/DebugLogScript.h"
 #include "platform/ads/RewardedVideoAd.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/PrefsKeeper.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/settings/Settings.h"
 #include "serverlink/GameServerScript.h"
@@ -54,16 +55,12 @@ SingletonScript& SingletonScript::Instance(engine::Engine& engine) {
 void SingletonScript::awake() {
   DebugLogScript::game_log("SingletonScript: creation");
   apply_tunable_settings();
-  platform::PrefsStore& masked = *engine().services().masked_prefs;
-  const bool carried_over = masked.get_int(keys::kUpdateVersion11Flag, 0) != 0;
-  // A stored identity means the carry-over happened, whatever the flag says:
-  // a damaged or unwritten flag must not replace the player by a new one.
-  const bool has_identity = !masked.get_string(keys::kGuid, "").empty();
-  if (carried_over || has_identity) {
-    load_carried_over_state();
-    if (!carried_over) mark_carried_over();
+  const platform::PrefsKeeper* keeper = engine().services().prefs_keeper;
+  if (keeper != nullptr) trace_store_notes(*keeper);
+  if (keeper != nullptr && !keeper->unreadable_reason().empty()) {
+    refuse_identity(keeper->unreadable_reason());
   } else {
-    carry_over_legacy_state();
+    load_identity();
   }
   load_plain_settings();
   ranking_type = 1;  // TOTAL
@@ -79,37 +76,107 @@ void SingletonScript::apply_tunable_settings() {
   god_time = static_cast<float>(settings->god_time_seconds);
 }
 
+// An identity that cannot be read is not an absent one: a new guid would
+// make the player a stranger to the server, and a write would bury the old.
+void SingletonScript::load_identity() {
+  const platform::PrefsStore& masked = *engine().services().masked_prefs;
+  const platform::PrefsRead stored = masked.lookup(keys::kGuid);
+  if (stored.is_unreadable()) {
+    refuse_identity("the stored identity cannot be read (" + stored.reason + ")");
+    return;
+  }
+  const auto* stored_text = stored.is_found() ? std::get_if<std::string>(&stored.value) : nullptr;
+  const std::string stored_guid = stored_text != nullptr ? *stored_text : std::string();
+  if (masked.get_int(keys::kUpdateVersion11Flag, 0) != 0) {
+    load_carried_over_state();
+  } else {
+    carry_over_legacy_state(stored_guid);
+  }
+  if (masked.get_string(keys::kGuid, "") == guid) save_progress();
+}
+
+void SingletonScript::refuse_identity(const std::string& reason) {
+  identity_problem_ = reason;
+  engine().log("session: the player's identity cannot be read, and no new one is made: " + reason);
+}
+
+void SingletonScript::trace_store_notes(const platform::PrefsKeeper& keeper) {
+  if (keeper.notes().empty() && !keeper.read_only()) return;
+  engine().trace().emit("prefs", {{"notes", keeper.notes()},
+                                  {"read_only", keeper.read_only()},
+                                  {"unreadable", keeper.unreadable_reason()}});
+}
+
+void SingletonScript::save_progress() {
+  if (platform::PrefsKeeper* keeper = engine().services().prefs_keeper) keeper->save_point();
+}
+
 void SingletonScript::load_carried_over_state() {
   platform::PrefsStore& masked = *engine().services().masked_prefs;
   current_lap = low16(masked.get_int(keys::kLap, 0));
   gauge = masked.get_int(keys::kGauge, 0);
   guid = masked.get_string(keys::kGuid, "");
-  if (guid.empty()) {
-    guid = new_guid_text();
-    store_identity_string(keys::kGuid, guid);
-    gauge = kNewIdentityGauge;
-    store_identity_int(keys::kGauge, kNewIdentityGauge);
+  if (guid.empty()) make_new_identity();
+}
+
+void SingletonScript::make_new_identity() {
+  guid = new_guid_text();
+  store_identity_string(keys::kGuid, guid);
+  gauge = kNewIdentityGauge;
+  store_identity_int(keys::kGauge, kNewIdentityGauge);
+}
+
+// The flag is unset: the first start of this version, or one whose flag was
+// lost or could not be written, or one that had no key for the legacy values.
+void SingletonScript::carry_over_legacy_state(const std::string& stored_guid) {
+  const platform::Settings* settings = engine().services().settings;
+  LegacyValues legacy(*engine().services().prefs, settings != nullptr ? settings->legacy_key_file : "",
+                      [this](std::string_view line) { engine().log(line); });
+  if (!legacy.has_any({keys::kLap, keys::kGauge, keys::kGuid})) {
+    if (stored_guid.empty()) {
+      carry_over_values(legacy, std::nullopt);
+    } else {
+      mend_carried_over_flag();
+    }
+    return;
   }
+  if (!legacy.can_decode()) {
+    // The flag stays unset, so a start that finds the key carries them over.
+    load_carried_over_state();
+    return;
+  }
+  std::optional<std::string> legacy_guid = legacy.read_guid(keys::kGuid);
+  if (!stored_guid.empty() && (!legacy_guid || *legacy_guid == stored_guid)) {
+    mend_carried_over_flag();
+    return;
+  }
+  if (!stored_guid.empty()) {
+    engine().log("session: the earlier version's identity replaces " + stored_guid +
+                 ", made while its legacy values could not be read");
+  }
+  carry_over_values(legacy, std::move(legacy_guid));
+}
+
+// Carried over before (or nothing to carry): only the flag is missing.
+void SingletonScript::mend_carried_over_flag() {
+  load_carried_over_state();
+  mark_carried_over();
 }
 
 // A legacy value that is absent or unreadable leaves a masked value stored
 // earlier (by a run whose identity write failed) as it is.
-void SingletonScript::carry_over_legacy_state() {
+void SingletonScript::carry_over_values(LegacyValues& legacy, std::optional<std::string> legacy_guid) {
   platform::PrefsStore& masked = *engine().services().masked_prefs;
-  const platform::Settings* settings = engine().services().settings;
-  LegacyValues legacy(*engine().services().prefs, settings != nullptr ? settings->legacy_key_file : "",
-                      [this](std::string_view line) { engine().log(line); });
   current_lap = low16(legacy.read_int(keys::kLap).value_or(masked.get_int(keys::kLap, 0)));
   store_identity_int(keys::kLap, current_lap);
   gauge = legacy.read_int(keys::kGauge).value_or(masked.get_int(keys::kGauge, 0));
   store_identity_int(keys::kGauge, gauge);
-  guid = legacy.read_string(keys::kGuid).value_or("");
+  guid = legacy_guid.value_or("");
   if (guid.empty()) {
-    guid = new_guid_text();
-    gauge = kNewIdentityGauge;
-    store_identity_int(keys::kGauge, kNewIdentityGauge);
+    make_new_identity();
+  } else {
+    store_identity_string(keys::kGuid, guid);
   }
-  store_identity_string(keys::kGuid, guid);
   mark_carried_over();
 }
 

@@ -20,7 +20,11 @@ namespace poromina {
 namespace engine {
 class Engine;
 }
+namespace platform {
+class PrefsKeeper;
+}
 class GameServerScript;
+class LegacyValues;
 class MainThreadHandOver;
 
 class SingletonScript : public engine::Component {
@@ -52,6 +56,14 @@ class SingletonScript : public engine::Component {
 
   // The session object, made in `engine` on first use.
   static SingletonScript& Instance(engine::Engine& engine);
+
+  // Why the stored player cannot be read (both the store and its recovery
+  // copy are damaged); empty normally. While it is set there is no guid and
+  // the start scene shows a notice instead of connecting.
+  const std::string& identity_problem() const { return identity_problem_; }
+  // The stores hold what the player must not lose (the identity, the
+  // first-run answers): into the main file and the recovery copy.
+  void save_progress();
 
   void awake() override;   // creation
   void start() override;   // first activation
@@ -87,8 +99,14 @@ class SingletonScript : public engine::Component {
 
  private:
   void apply_tunable_settings();
+  void load_identity();
+  void refuse_identity(const std::string& reason);
+  void trace_store_notes(const platform::PrefsKeeper& keeper);
   void load_carried_over_state();
-  void carry_over_legacy_state();
+  void make_new_identity();
+  void carry_over_legacy_state(const std::string& stored_guid);
+  void mend_carried_over_flag();
+  void carry_over_values(LegacyValues& legacy, std::optional<std::string> legacy_guid);
   void load_plain_settings();
   void create_server_link();
   void mark_carried_over();
@@ -98,6 +116,7 @@ class SingletonScript : public engine::Component {
   void trace_ad(const char* what);
 
   std::shared_ptr<MainThreadHandOver> ad_events_;
+  std::string identity_problem_;
   static bool is_repeated_recv_failure(int result);
 
   // A failing link answers every poll with the same result; the trace gets

@@ -3,6 +3,7 @@
 #include "common/SoundScript.h"
 #include "gamescene/GameSceneScript.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/Text.h"
 #include "serverlink/GameServerScript.h"
@@ -33,6 +34,25 @@ void ChatScript::on_click() {
   if (game_scene->chat_timer != nullptr) game_scene->chat_timer->game_object().set_active(true);
 }
 
-void ChatScript::receive_chat(engine::GameObject& c) { c.set_parent(scroll_content, false); }
+void ChatScript::receive_chat(engine::GameObject& c) {
+  c.set_parent(scroll_content, false);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < scroll_content->child_count(); ++i) kept += scroll_content->child(i).pending_destroy() ? 0 : 1;
+  for (std::size_t i = 0; kept > max_entries && i < scroll_content->child_count(); ++i) {
+    engine::GameObject& oldest = scroll_content->child(i);
+    if (oldest.pending_destroy()) continue;
+    engine().destroy(oldest);
+    --kept;
+  }
+}
+
+void ChatScript::show_frame(bool on) {
+  if (auto* picture = game_object().get_component<engine::Image>()) {
+    engine::Color c = picture->color();
+    c.a = on ? 1.0f : 0.0f;
+    picture->set_color(c);
+  }
+  if (send_button != nullptr) send_button->set_active(on);
+}
 
 }  // namespace poromina

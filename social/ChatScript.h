@@ -3,6 +3,8 @@
 // The chat's ON/OFF state, the received lines' formatting and the send
 // countdown live in the game scene's controller.
 
+#include <cstddef>
+
 #include "platform/engine/Component.h"
 
 namespace poromina {
@@ -17,10 +19,18 @@ class SingletonScript;
 
 class ChatScript : public engine::Component {
  public:
+  // The log keeps this many newest entries; older ones go, so a busy world
+  // costs the same memory and frame time after hours as after minutes.
+  static constexpr std::size_t kMaxEntries = 200;
+
   SingletonScript* instance = nullptr;
   GameSceneScript* game_scene = nullptr;
   engine::GameObject* scroll_content = nullptr;
   engine::InputField* chat_text = nullptr;
+  // The panel's own picture and send button: shown only while the chat is
+  // ON, so the map is clear while it is OFF.
+  engine::GameObject* send_button = nullptr;
+  std::size_t max_entries = kMaxEntries;
 
   void awake() override;
   void start() override;
@@ -28,7 +38,9 @@ class ChatScript : public engine::Component {
   // The send button.
   void on_click();
   // Appends one log entry `c` as the last child of the log's content.
+  // removing the oldest beyond `max_entries`.
   void receive_chat(engine::GameObject& c);
+  void show_frame(bool on);
 };
 
 }  // namespace poromina

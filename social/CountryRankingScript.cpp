@@ -22,6 +22,9 @@ constexpr engine::Vec3 kButtonOutsideJapan{-70.0f, -616.0f, 0.0f};
 void CountryRankingScript::start() {
   instance = &SingletonScript::Instance(engine());
   ranking_rows::set_english_title(game_object(), "Country Ranking");
+  ranking_rows::set_english_text(game_object(), "ButtonBar/ButtonShare/Text", "Share");
+  ranking_rows::set_english_text(game_object(), "ButtonExit/Text", "Close");
+  ranking_rows::set_english_text(game_object(), "TextHeadingOwn", "Your country");
   if (instance->country != 1 && button != nullptr) button->game_object().set_local_position(kButtonOutsideJapan);
   game_scene = ranking_rows::claim_game_scene(engine());
   if (instance->game_server != nullptr) instance->game_server->country_ranking_request(Constants::TOTAL);

@@ -19,6 +19,9 @@ const area_panel::Layout kLayout{"TextPrefectureRank", "TextPrefectureName", 25,
 void PrefectureRankingScript::start() {
   instance = &SingletonScript::Instance(engine());
   ranking_rows::set_english_title(game_object(), "Prefecture Ranking");
+  ranking_rows::set_english_text(game_object(), "ButtonBar/ButtonShare/Text", "Share");
+  ranking_rows::set_english_text(game_object(), "ButtonExit/Text", "Close");
+  ranking_rows::set_english_text(game_object(), "TextHeadingOwn", "Your prefecture");
   game_scene = ranking_rows::claim_game_scene(engine());
   if (instance->game_server != nullptr) instance->game_server->prefecture_ranking_request(instance->ranking_type);
 }

@@ -49,9 +49,11 @@ engine::GameObject* add_row(engine::Engine& engine, const engine::Template* node
   return &copy;
 }
 
-void set_english_title(engine::GameObject& panel, std::string title) {
+void set_english_title(engine::GameObject& panel, std::string title) { set_english_text(panel, "Texttheme", std::move(title)); }
+
+void set_english_text(engine::GameObject& panel, std::string_view child, std::string text) {
   if (panel.engine().is_japanese()) return;
-  if (engine::Text* theme = child_text(panel, "Texttheme")) theme->set_text(std::move(title));
+  if (engine::Text* label = child_text(panel, child)) label->set_text(std::move(text));
 }
 
 GameSceneScript* claim_game_scene(engine::Engine& engine) {

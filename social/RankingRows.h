@@ -36,6 +36,8 @@ engine::GameObject* add_row(engine::Engine& engine, const engine::Template* node
 
 // The English title when the phone is not Japanese.
 void set_english_title(engine::GameObject& panel, std::string title);
+// Any other named label of the panel (the lists' headings), likewise.
+void set_english_text(engine::GameObject& panel, std::string_view child, std::string text);
 // "GameSceneObject"'s controller, with its panel flag set again; null outside the game scene.
 GameSceneScript* claim_game_scene(engine::Engine& engine);
 // The panel's exit: the close sound, the flag cleared, the panel and its rows gone.

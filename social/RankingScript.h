@@ -3,6 +3,8 @@
 // the player's own rank, filled row by row as the server's answers arrive.
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 namespace poromina {
 
 namespace engine {
+class Body2D;
 class Button;
 class GameObject;
 class Text;
@@ -44,6 +47,13 @@ class RankingScript : public engine::Component {
   virtual void move();
   void on_exit();
   void on_share();
+
+ private:
+  void stop_drift_at_own_row(engine::Body2D& body);
+
+  int own_row_index_ = -1;  // the own row in the peripheral list, -1 before it came
+  // The scene's band for the drift, kept before the first answer narrows it.
+  std::optional<std::pair<float, float>> drift_band_;
 };
 
 }  // namespace poromina

@@ -23,6 +23,7 @@
 #include "startscene/PrefecturesScript.h"
 #include "startscene/StatusFile.h"
 #include "startscene/StatusUrl.h"
+#include "startscene/StoreDamagedScript.h"
 
 namespace poromina {
 namespace {
@@ -56,7 +57,9 @@ void StartSceneScript::start() {
   DebugLogScript::game_log("name = " + instance->pname);
   DebugLogScript::game_log("prefecture = " + std::to_string(instance->prefecture));
   DebugLogScript::game_log("country = " + std::to_string(instance->country));
-  if (instance->pname.empty() || instance->prefecture == 0) {
+  if (!instance->identity_problem().empty()) {
+    show_store_damaged();
+  } else if (instance->pname.empty() || instance->prefecture == 0) {
     show_step(1);
     if (!engine().is_japanese()) {
       text1->set_text("Please set your nickname");
@@ -82,6 +85,23 @@ void StartSceneScript::show_step(int step) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     for (engine::Component* widget : steps[i]) set_visible(widget, static_cast<int>(i) + 1 == step);
   }
+}
+
+// Neither the first-run questions nor a connection: both would go on
+// without the player's identity.
+void StartSceneScript::show_store_damaged() {
+  show_step(0);
+  set_visible(loading, false);
+  set_visible(caution, false);
+  engine::GameObject* panel = show_panel(panel_store_damaged);
+  StoreDamagedScript* script = panel != nullptr ? panel->get_component<StoreDamagedScript>() : nullptr;
+  if (script != nullptr) script->reason = instance->identity_problem();
+}
+
+// A crash in the first session must not take the answers or the identity with it.
+void StartSceneScript::first_run_answered() {
+  instance->save_progress();
+  begin_connecting();
 }
 
 void StartSceneScript::begin_connecting() {
@@ -135,11 +155,12 @@ void StartSceneScript::use_status_file(const std::string& body) {
   instance->game_server->connection_start(*status.host, *status.port);
 }
 
-void StartSceneScript::show_panel(const engine::Template* panel) {
+engine::GameObject* StartSceneScript::show_panel(const engine::Template* panel) {
   assert(panel != nullptr);
-  if (panel == nullptr) return;
+  if (panel == nullptr) return nullptr;
   engine::GameObject& copy = engine().instantiate(*panel);
   copy.set_parent(engine().find("Canvas"), false);
+  return &copy;
 }
 
 void StartSceneScript::information_require_update() { show_panel(panel_require_update); }
@@ -187,7 +208,7 @@ void StartSceneScript::on_setting2() {
   if (index == kJapan) return;
   instance->prefecture = kOutsideJapan;
   prefs(engine()).set_int(keys::kPrefecture, kOutsideJapan);
-  begin_connecting();
+  first_run_answered();
 }
 
 void StartSceneScript::on_setting3() {
@@ -196,7 +217,7 @@ void StartSceneScript::on_setting3() {
   if (index == 0) return;  // the prompt
   instance->prefecture = static_cast<std::int16_t>(index);
   prefs(engine()).set_int(keys::kPrefecture, index);
-  begin_connecting();
+  first_run_answered();
 }
 
 }  // namespace poromina

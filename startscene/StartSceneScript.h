@@ -31,6 +31,8 @@ class StartSceneScript : public engine::Component {
   const engine::Template* panel_cannot_connect = nullptr;
   const engine::Template* panel_require_update = nullptr;
   const engine::Template* panel_server_full = nullptr;
+  // The notice shown instead of connecting when the stored player cannot be read.
+  const engine::Template* panel_store_damaged = nullptr;
 
   // First-run step 1: nickname.
   engine::Text* text1 = nullptr;
@@ -70,8 +72,10 @@ class StartSceneScript : public engine::Component {
   // 1 to 3 shows that step's widgets and hides the others; 0 hides all nine.
   void show_step(int step);
   void begin_connecting();
+  void first_run_answered();
+  void show_store_damaged();
   void use_status_file(const std::string& body);
-  void show_panel(const engine::Template* panel);
+  engine::GameObject* show_panel(const engine::Template* panel);
 };
 
 }  // namespace poromina

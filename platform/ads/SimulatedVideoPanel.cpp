@@ -17,6 +17,7 @@ namespace {
 
 // Canvas units of the panel's own UI root (the default reference screen).
 constexpr engine::Vec2 kScreen{720.0f, 1280.0f};
+constexpr int kSortingOrder = 100;
 
 engine::GameObject& make_element(engine::GameObject& parent, std::string name, engine::Vec2 position,
                                  engine::Vec2 size, bool takes_pointers) {
@@ -34,7 +35,8 @@ engine::GameObject& make_element(engine::GameObject& parent, std::string name, e
 void SimulatedVideoPanel::open(engine::Engine& engine, std::shared_ptr<SimulatedRewardedAd> ad, float video_seconds) {
   engine::GameObject& root = engine.create_object(kRootName);
   engine.keep_across_scenes(root);
-  root.add_component<engine::Canvas>();
+  // Over the scene's own UI: the video covers the whole game and its close button shows.
+  root.add_component<engine::Canvas>().set_sorting_order(kSortingOrder);
 
   // The backdrop takes every touch, so nothing beneath reacts while the video runs.
   engine::GameObject& backdrop = make_element(root, "SimulatedVideoBackdrop", {0.0f, 0.0f}, kScreen, true);
@@ -47,7 +49,7 @@ void SimulatedVideoPanel::open(engine::Engine& engine, std::shared_ptr<Simulated
 
   engine::GameObject& close = make_element(root, kCloseButtonName, {300.0f, 580.0f}, {100.0f, 100.0f}, true);
   close.add_component<engine::Image>("button");
-  make_element(close, "Text", {0.0f, 0.0f}, {100.0f, 100.0f}, false).add_component<engine::Text>("X");
+  make_element(close, "Text", {0.0f, 0.0f}, {100.0f, 100.0f}, false).add_component<engine::Text>("X").set_font_size(48);
 
   auto& panel = root.add_component<SimulatedVideoPanel>();
   panel.ad_ = std::move(ad);

@@ -11,6 +11,7 @@
 
 #include "platform/engine/Math.h"
 #include "platform/engine/Picture.h"
+#include "platform/engine/ui/TextMetrics.h"
 
 namespace poromina::engine {
 
@@ -33,6 +34,8 @@ struct DrawShape {
   int font_size = 0;        // screen pixels (texts)
   float fill_amount = 1.0f;  // a meter filled part-way from the left
   bool pressed = false;      // a button a finger holds down
+  bool control = false;      // a button, input field or dropdown: something to press
+  bool keep_end = false;     // a text on one line at its size, its end in view (typing)
   bool overlay = false;      // drawn over everything else (an open list)
   bool clipped = false;      // drawn only inside `clip` (a scroll view)
   ScreenRect clip{};
@@ -57,7 +60,7 @@ struct DrawItem {
   std::string path;
   std::string content;  // the text, or the picture's name
   Vec2 screen_position{};
-  int sorting_order = 0;
+  int sorting_order = 0;  // sprites: their order; UI: their canvas's
   Color color{};
   bool flip_x = false;  // a sprite drawn mirrored
   std::shared_ptr<const Picture> picture{};  // a run-time picture instead of the named one
@@ -110,7 +113,12 @@ class Backend {
   // Writes the frame as drawn into a PNG at `path`, a frame or more later.
   virtual void capture_screen(const std::string& path) = 0;
   virtual void share(const ShareRequest& request) = 0;
+  // A desktop puts what is shared on the clipboard instead of a share sheet;
+  // the game then tells the player it was copied.
+  virtual bool shares_to_clipboard() const { return false; }
   virtual ScreenSize screen_size() const = 0;
+  // How texts measure when drawn; without a font, an estimate.
+  virtual const TextMetrics& text_metrics() const { return estimated_text_metrics(); }
   // The window was closed or the platform asked the app to end.
   virtual bool quit_requested() const = 0;
   // Idles until the next frame is due, `seconds` from now; a window waits

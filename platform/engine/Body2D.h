@@ -1,6 +1,7 @@
 #pragma once
-// A 2D body that moves its object by a velocity, slowed by linear drag and
-// held inside a band of local y (a list's content drifts and stops at its
+// A 2D body that moves its object by a velocity in world units (under a
+// scaled parent, such as a UI canvas, the local step is scaled to match),
+// slowed by linear drag and held inside a band of local y (a list's content drifts and stops at its
 // ends). No gravity or collisions: nothing in the game needs them.
 
 #include "platform/engine/Component.h"
@@ -17,6 +18,8 @@ class Body2D : public Component {
   void set_drag(float drag) { drag_ = drag; }
   // The body stops at these local y values (min <= max).
   void set_y_limits(float min_y, float max_y);
+  float min_y() const { return min_y_; }
+  float max_y() const { return max_y_; }
 
   void update() override;
 

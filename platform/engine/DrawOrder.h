@@ -1,6 +1,7 @@
 #pragma once
 // World sprites are drawn before the UI, in rising sorting order; objects of
-// the same order keep the order of the scene tree. The UI keeps its tree order.
+// the same order keep the order of the scene tree. The UI follows its canvases'
+// sorting order, and the tree order within one canvas.
 
 #include "platform/engine/Backend.h"
 

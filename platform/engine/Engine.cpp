@@ -8,6 +8,7 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/DrawOrder.h"
 #include "platform/engine/Drawable.h"
+#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/RectTransform.h"
 
 namespace poromina::engine {
@@ -68,7 +69,10 @@ Engine::Engine(EngineConfig config, Backend& backend, const Clock& clock)
       language_(config.language),
       persistent_data_path_(config.persistent_data_path),
       target_frame_rate_(config.target_frame_rate),
-      random_(config.seed) {
+      random_(config.seed),
+      log_summary_([this](std::string_view line) {
+        for (const auto& sink : log_sinks_) sink(line);
+      }) {
   trace_.set_clock([this] { return clock_->now(); }, [this] { return frame_; });
   last_clock_ = clock_->now();
 }
@@ -328,6 +332,8 @@ void Engine::step() {
   physics_.step_contacts();
   end_of_frame();
   present();
+  if (!log_sinks_.empty()) log_summary_.flush_due();
+  trace_.flush_repeats_due();
 }
 
 void Engine::run_starts() {
@@ -445,7 +451,12 @@ void Engine::quit() {
 
 void Engine::log(std::string_view text) {
   trace_.emit("log", {{"text", std::string(text)}});
-  for (const auto& sink : log_sinks_) sink(text);
+  if (!log_sinks_.empty()) log_summary_.note("\"" + std::string(text) + "\"", text);
+}
+
+void Engine::flush_log() {
+  log_summary_.flush();
+  trace_.flush_repeats();
 }
 
 namespace {
@@ -517,10 +528,15 @@ void Engine::present() {
   for (GameObject* root : roots()) {
     std::vector<GameObject*> all;
     collect_depth_first(*root, [](GameObject&) { return true; }, all);
+    const std::size_t first = frame.items.size();
     for (GameObject* o : all) {
       for (std::size_t i = 0; i < o->component_count(); ++i) {
         if (auto* d = dynamic_cast<const Drawable*>(&o->component(i))) d->draw(frame);
       }
+    }
+    const int layer = canvas_order_of(*root);
+    for (std::size_t i = first; i < frame.items.size(); ++i) {
+      if (frame.items[i].kind != DrawItem::Kind::Sprite) frame.items[i].sorting_order = layer;
     }
   }
   sort_for_drawing(frame);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/LogSink.h"
+#include "platform/LogSummary.h"
 #include "platform/Services.h"
 #include "platform/engine/Backend.h"
 #include "platform/engine/Clock.h"
@@ -112,10 +113,16 @@ class Engine {
   const Physics2D& physics() const { return physics_; }
   Backend& backend() { return *backend_; }
   platform::Services& services() { return services_; }
+  // Into the trace every time; to the sinks the first time of a text, then
+  // as a count every few seconds (a peer can make a line repeat thousands
+  // of times a second).
   void log(std::string_view text);
   void add_log_sink(platform::LogSink sink) { log_sinks_.push_back(std::move(sink)); }
+  // Writes the counts still held back, and the trace's pending run (at the end of a run).
+  void flush_log();
   bool is_japanese() const { return language_ == SystemLanguage::Japanese; }
   ScreenSize screen_size() const { return backend_->screen_size(); }
+  const TextMetrics& text_metrics() const { return backend_->text_metrics(); }
   // Opens an http or https URL with the system; any other is refused and logged.
   void open_url(std::string_view url);
   const std::string& persistent_data_path() const { return persistent_data_path_; }
@@ -180,6 +187,7 @@ class Engine {
   Physics2D physics_;
   platform::Services services_;
   std::vector<platform::LogSink> log_sinks_;
+  platform::LogSummary log_summary_;
 
   std::vector<std::unique_ptr<GameObject>> persistent_roots_;
   std::vector<std::unique_ptr<GameObject>> scene_roots_;

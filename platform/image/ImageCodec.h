@@ -10,8 +10,24 @@
 
 namespace poromina::platform {
 
-// Decodes a PNG or JPEG body; nullopt with `error` set for anything else.
-std::optional<engine::Picture> decode_picture(std::string_view bytes, std::string* error);
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The size a PNG or JPEG declares in its header, read without decoding;
+// nullopt with `error` set when there is no such header.
+std::optional<PictureSize> read_picture_size(std::string_view bytes, std::string* error);
+
+// The largest picture decoded: a small body may declare a huge picture, and
+// decoding it would take hundreds of megabytes and seconds.
+inline constexpr PictureSize kMaxPictureSize{2048, 2048};
+
+// Decodes a PNG or JPEG body of at most `largest` pixels, whose size is
+// checked from its header before anything is decoded; nullopt with `error`
+// set for anything else.
+std::optional<engine::Picture> decode_picture(std::string_view bytes, std::string* error,
+                                              PictureSize largest = kMaxPictureSize);
 
 // Writes `picture` as PNG at `path` whole or not at all: it is written
 // beside the path and renamed into place, so a reader never sees half a file.

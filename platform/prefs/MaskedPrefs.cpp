@@ -77,30 +77,36 @@ std::optional<KeyHash> key_hash_from_column(const SqliteStatement& row, int colu
 MaskedPrefs::MaskedPrefs(SqliteConnection& connection, const MaskSecret& secret, LogSink log)
     : PrefsStore(std::move(log)), connection_(connection), cipher_(secret) {}
 
-std::optional<PrefsValue> MaskedPrefs::read(std::string_view key) const {
+PrefsRead MaskedPrefs::read(std::string_view key) const {
   const auto key_hash = cipher_.hash_key(key);
   if (!key_hash.has_value()) {
     report("prefs: cannot hash masked pref " + quoted_key(key));
-    return std::nullopt;
+    return PrefsRead::unreadable("cannot hash the key");
   }
   const std::lock_guard lock(connection_.mutex());
   SqliteStatement statement(connection_.handle(), kSelectOne);
   statement.bind_blob(1, *key_hash);
   const SqliteStatement::Step step = statement.step();
-  if (step == SqliteStatement::Step::done) return std::nullopt;
+  if (step == SqliteStatement::Step::done) return PrefsRead::absent();
   if (step == SqliteStatement::Step::error) {
-    report_once(*key_hash, "prefs: cannot read masked pref " + quoted_key(key) + ": " + connection_.last_error());
-    return std::nullopt;
+    const std::string reason = connection_.last_error();
+    report_once(*key_hash, "prefs: cannot read masked pref " + quoted_key(key) + ": " + reason);
+    return PrefsRead::unreadable(reason);
   }
   const std::int64_t type_code = statement.column_is_integer(0) ? statement.column_int(0) : 0;
   auto value = statement.column_is_blob(1) ? unmask(*key_hash, type_code, statement.column_blob(1)) : std::nullopt;
   if (!value.has_value()) {
     report_once(*key_hash, "prefs: masked pref " + quoted_key(key) + " failed its integrity check; using the default");
+    return PrefsRead::unreadable("the entry failed its integrity check");
   }
-  return value;
+  return PrefsRead::found(std::move(*value));
 }
 
 bool MaskedPrefs::write(std::string_view key, const PrefsValue& value) {
+  if (const auto refused = connection_.refuse_write()) {
+    if (!refused->empty()) report(*refused);
+    return false;
+  }
   const auto key_hash = cipher_.hash_key(key);
   const Bytes plain = encode_value(value);
   const auto sealed = key_hash.has_value() ? cipher_.seal(*key_hash, type_of(value), plain) : std::nullopt;

@@ -2,8 +2,9 @@
 // The anti-cheat kit's masked preference store. Keys are stored as keyed
 // hashes and values sealed with MaskCipher, in the masked_prefs table, apart
 // from the plain store: a masked "lap" and a plain "lap" are different entries.
-// An entry that was edited, moved or damaged reads as absent and is reported
-// once per key while this store is open.
+// An entry that was edited, moved or damaged gives the getters' default,
+// lookup() calls it unreadable, and it is reported once per key while this
+// store is open.
 #include <string>
 
 #include "platform/prefs/MaskCipher.h"
@@ -24,7 +25,7 @@ class MaskedPrefs final : public PrefsStore {
   std::vector<PrefsEntry> list() const override;
 
  protected:
-  std::optional<PrefsValue> read(std::string_view key) const override;
+  PrefsRead read(std::string_view key) const override;
   bool write(std::string_view key, const PrefsValue& value) override;
 
  private:

@@ -14,11 +14,11 @@ std::vector<PrefsEntry> MemoryPrefsStore::list() const {
   return entries;
 }
 
-std::optional<PrefsValue> MemoryPrefsStore::read(std::string_view key) const {
+PrefsRead MemoryPrefsStore::read(std::string_view key) const {
   const std::lock_guard lock(mutex_);
   const auto found = entries_.find(key);
-  if (found == entries_.end()) return std::nullopt;
-  return found->second;
+  if (found == entries_.end()) return PrefsRead::absent();
+  return PrefsRead::found(found->second);
 }
 
 bool MemoryPrefsStore::write(std::string_view key, const PrefsValue& value) {

@@ -15,7 +15,7 @@ class MemoryPrefsStore final : public PrefsStore {
   std::vector<PrefsEntry> list() const override;
 
  protected:
-  std::optional<PrefsValue> read(std::string_view key) const override;
+  PrefsRead read(std::string_view key) const override;
   bool write(std::string_view key, const PrefsValue& value) override;
 
  private:

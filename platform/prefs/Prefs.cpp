@@ -59,22 +59,29 @@ void bind_value(SqliteStatement& statement, int index, const PrefsValue& value) 
 
 Prefs::Prefs(SqliteConnection& connection, LogSink log) : PrefsStore(std::move(log)), connection_(connection) {}
 
-std::optional<PrefsValue> Prefs::read(std::string_view key) const {
+PrefsRead Prefs::read(std::string_view key) const {
   const std::lock_guard lock(connection_.mutex());
   SqliteStatement statement(connection_.handle(), kSelectOne);
   statement.bind_text(1, key);
   switch (statement.step()) {
-    case SqliteStatement::Step::row: return decode_row(statement, 0, key);
-    case SqliteStatement::Step::done: return std::nullopt;
+    case SqliteStatement::Step::row: {
+      auto value = decode_row(statement, 0, key);
+      if (value.has_value()) return PrefsRead::found(std::move(*value));
+      return PrefsRead::unreadable("the entry does not fit its type");
+    }
+    case SqliteStatement::Step::done: return PrefsRead::absent();
     case SqliteStatement::Step::error: break;
   }
-  if (reported_.first_time(key)) {
-    report("prefs: cannot read pref " + quoted_key(key) + ": " + connection_.last_error());
-  }
-  return std::nullopt;
+  const std::string reason = connection_.last_error();
+  if (reported_.first_time(key)) report("prefs: cannot read pref " + quoted_key(key) + ": " + reason);
+  return PrefsRead::unreadable(reason);
 }
 
 bool Prefs::write(std::string_view key, const PrefsValue& value) {
+  if (const auto refused = connection_.refuse_write()) {
+    if (!refused->empty()) report(*refused);
+    return false;
+  }
   const std::lock_guard lock(connection_.mutex());
   SqliteStatement statement(connection_.handle(), kUpsert);
   statement.bind_text(1, key);

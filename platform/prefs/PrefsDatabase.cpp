@@ -93,7 +93,19 @@ bool store_secret(SqliteConnection& connection, const MaskSecret& secret, std::s
   return true;
 }
 
-// The installation's secret, made on first open.
+std::optional<bool> has_masked_entries(SqliteConnection& connection) {
+  SqliteStatement statement(connection.handle(), "SELECT 1 FROM masked_prefs LIMIT 1");
+  switch (statement.step()) {
+    case SqliteStatement::Step::row: return true;
+    case SqliteStatement::Step::done: return false;
+    case SqliteStatement::Step::error: break;
+  }
+  return std::nullopt;
+}
+
+// The installation's secret, made on first open. Masked entries without
+// their secret are a damaged store, never a new installation: a new secret
+// would leave every entry unreadable for good.
 std::optional<MaskSecret> load_or_make_secret(SqliteConnection& connection, std::string* error) {
   const auto stored = stored_secret(connection, error);
   if (!stored.has_value()) return std::nullopt;
@@ -101,6 +113,15 @@ std::optional<MaskSecret> load_or_make_secret(SqliteConnection& connection, std:
   if (!stored->empty()) {
     std::copy(stored->begin(), stored->end(), secret.begin());
     return secret;
+  }
+  const auto entries = has_masked_entries(connection);
+  if (!entries.has_value()) {
+    fail(error, sqlite_failure(connection, "cannot read"));
+    return std::nullopt;
+  }
+  if (*entries) {
+    fail(error, "the masked prefs secret in " + connection.file().string() + " is missing while masked entries exist");
+    return std::nullopt;
   }
   const auto made = MaskCipher::make_secret();
   if (!made.has_value()) {
@@ -159,6 +180,11 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::open_for_reading(const std::filesy
     fail(error, "no preferences in " + data_dir.string() + " (" + std::string(kFileName) + " is missing)");
     return nullptr;
   }
+  return open_file_for_reading(file, std::move(log), error);
+}
+
+std::unique_ptr<PrefsDatabase> PrefsDatabase::open_file_for_reading(const std::filesystem::path& file, LogSink log,
+                                                                    std::string* error) {
   auto connection = SqliteConnection::open_read_only(file, error);
   if (connection == nullptr) return nullptr;
   const auto version = schema_version(*connection);
@@ -173,11 +199,27 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::open_for_reading(const std::filesy
   // A store never opened for writing has no secret and no masked entries.
   const auto stored = *version == 0 ? std::optional<Bytes>(Bytes{}) : stored_secret(*connection, error);
   if (!stored.has_value()) return nullptr;
+  // Without its secret no masked entry reads; the plain ones still do.
+  if (stored->empty() && *version != 0 && has_masked_entries(*connection).value_or(false) && log) {
+    log("prefs: the masked prefs secret in " + file.string() + " is missing; masked entries cannot be read");
+  }
   MaskSecret secret{};
   std::copy(stored->begin(), stored->end(), secret.begin());
   std::unique_ptr<PrefsDatabase> database(new PrefsDatabase(std::move(connection), secret, log));
   OPENSSL_cleanse(secret.data(), secret.size());
   return database;
+}
+
+bool PrefsDatabase::checkpoint(std::string* error) {
+  if (connection_->read_only()) return true;
+  const std::lock_guard lock(connection_->mutex());
+  // TRUNCATE: the whole store is in the main file and the log is empty.
+  SqliteStatement statement(connection_->handle(), "PRAGMA wal_checkpoint(TRUNCATE)");
+  const bool ran = statement.step() == SqliteStatement::Step::row;
+  if (ran && statement.column_int(0) == 0) return true;
+  fail(error, ran ? "cannot checkpoint " + file().string() + ": a reader holds the log"
+                  : sqlite_failure(*connection_, "cannot checkpoint"));
+  return false;
 }
 
 PrefsDatabase::PrefsDatabase(std::unique_ptr<SqliteConnection> connection, const MaskSecret& secret,

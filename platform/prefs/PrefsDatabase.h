@@ -32,9 +32,20 @@ class PrefsDatabase {
   static std::unique_ptr<PrefsDatabase> open_for_reading(const std::filesystem::path& data_dir, LogSink log,
                                                          std::string* error);
 
+  // The same for any prefs file (the recovery copy, a file moved aside).
+  static std::unique_ptr<PrefsDatabase> open_file_for_reading(const std::filesystem::path& file, LogSink log,
+                                                              std::string* error);
+
   Prefs& prefs() { return prefs_; }
   MaskedPrefs& masked() { return masked_; }
   const std::filesystem::path& file() const { return connection_->file(); }
+  SqliteConnection& connection() { return *connection_; }
+  bool read_only() const { return connection_->read_only(); }
+
+  // Moves everything the write-ahead log holds into the main file, so a
+  // damaged or lost log cannot take the stores with it. True on a read-only
+  // database (nothing to move).
+  bool checkpoint(std::string* error);
 
  private:
   PrefsDatabase(std::unique_ptr<SqliteConnection> connection, const MaskSecret& secret, const LogSink& log);

@@ -49,8 +49,14 @@ void PrefsStore::report(std::string_view message) const {
 }
 
 std::optional<PrefsValue> PrefsStore::get_value(std::string_view key) const {
+  PrefsRead found = lookup(key);
+  if (!found.is_found()) return std::nullopt;
+  return std::move(found.value);
+}
+
+PrefsRead PrefsStore::lookup(std::string_view key) const {
   // A key that could never have been stored is simply absent.
-  if (key_problem(key).has_value()) return std::nullopt;
+  if (key_problem(key).has_value()) return PrefsRead::absent();
   return read(key);
 }
 

@@ -62,9 +62,10 @@ bool ensure_private_file(const std::filesystem::path& file, bool create, std::st
     if (::lstat(file.c_str(), &info) != 0) return fail(error, file, "cannot inspect", errno);
   }
   if (!S_ISREG(info.st_mode)) return fail(error, file, "not a regular file:", EINVAL);
-  if ((info.st_mode & 07777) != kFileMode && ::chmod(file.c_str(), kFileMode) != 0) {
-    return fail(error, file, "cannot set mode of", errno);
-  }
+  // Only others' bits go: a file the player made read-only stays read-only.
+  const mode_t mode = info.st_mode & 07777;
+  const mode_t narrowed = mode & kFileMode;
+  if (mode != narrowed && ::chmod(file.c_str(), narrowed) != 0) return fail(error, file, "cannot set mode of", errno);
   return true;
 }
 

@@ -64,15 +64,22 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open_with(const std::string&
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  return std::unique_ptr<SqliteConnection>(new SqliteConnection(db, file));
+  const bool read_only = (mode & SQLITE_OPEN_READONLY) != 0;
+  return std::unique_ptr<SqliteConnection>(new SqliteConnection(db, file, read_only));
 }
 
-SqliteConnection::SqliteConnection(sqlite3* db, std::filesystem::path file)
-    : db_(db), file_(std::move(file)) {
+SqliteConnection::SqliteConnection(sqlite3* db, std::filesystem::path file, bool read_only)
+    : db_(db), file_(std::move(file)), read_only_(read_only) {
   assert(db_ != nullptr);
 }
 
 SqliteConnection::~SqliteConnection() { sqlite3_close(db_); }
+
+std::optional<std::string> SqliteConnection::refuse_write() {
+  if (!read_only_) return std::nullopt;
+  if (refusal_reported_.exchange(true)) return std::string();
+  return "prefs: progress cannot be saved: " + file_.string() + " is read-only; playing on with what it holds";
+}
 
 std::string SqliteConnection::last_error() const { return sqlite3_errmsg(db_); }
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 mkdir -p docs/screenshots
-for shot in start game ranking end; do
+for shot in start game ranking end chat tutorial2 tutorial3 tutorial4 tutorial5 tutorial6 tutorial6-2 tutorial7 tutorial8 god_button video_offer video; do
   /usr/bin/python3 - "build/asan/screenshots/$shot.png" "docs/screenshots/$shot.png" <<'PY'
 import sys
 from PIL import Image

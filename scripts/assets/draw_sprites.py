@@ -75,10 +75,11 @@ def rounded_panel(w, h, r, fill_top, fill_bottom, outline, width, shadow=True, g
 # ------------------------------------------------------------------ UI frames
 
 def ui_frames():
-    save(rounded_panel(96, 96, 22, (255, 249, 232, 250), (246, 228, 196, 250), (140, 88, 44, 255), 4), "panel", 30)
-    save(rounded_panel(96, 96, 22, (255, 252, 240, 250), (236, 246, 226, 250), (76, 128, 60, 255), 4),
+    # Panels are opaque: nothing of the map shows through their rows.
+    save(rounded_panel(96, 96, 22, (255, 249, 232, 255), (246, 228, 196, 255), (140, 88, 44, 255), 4), "panel", 30)
+    save(rounded_panel(96, 96, 22, (255, 252, 240, 255), (236, 246, 226, 255), (76, 128, 60, 255), 4),
          "tutorial_panel", 30)
-    save(rounded_panel(96, 96, 22, (250, 246, 255, 250), (228, 220, 246, 250), (96, 72, 150, 255), 4),
+    save(rounded_panel(96, 96, 22, (250, 246, 255, 255), (228, 220, 246, 255), (96, 72, 150, 255), 4),
          "panel_ranking", 30)
     save(rounded_panel(80, 80, 20, (255, 196, 84, 255), (243, 132, 32, 255), (150, 70, 16, 255), 3, gloss=True),
          "button", 26)
@@ -101,7 +102,9 @@ def ui_frames():
     save(rounded_panel(64, 32, 14, (30, 30, 46, 220), (50, 50, 70, 220), (250, 206, 92, 255), 3, shadow=False),
          "gauge_back", 14)
     for name, top, bottom in (("meter_blue", (120, 220, 255, 255), (30, 110, 230, 255)),
-                              ("meter_red", (255, 150, 120, 255), (220, 30, 40, 255))):
+                              ("meter_red", (255, 150, 120, 255), (220, 30, 40, 255)),
+                              # A full gauge turns gold.
+                              ("meter_full", (255, 236, 130, 255), (240, 170, 20, 255))):
         img, d = canvas(128, 24)
         mask = Image.new("L", img.size, 0)
         ImageDraw.Draw(mask).rounded_rectangle(box(0, 0, 128, 24), s(10), fill=255)
@@ -190,6 +193,8 @@ def icons():
     d.polygon([(s(x), s(y)) for x, y in ((20, 4), (44, 4), (44, 56), (60, 56), (32, 92), (4, 56), (20, 56))],
               fill=(255, 90, 60, 255), outline=(255, 255, 255, 255))
     save(a, "tutorial_arrow")
+    # The same arrow pointing up, for what lies above a tutorial panel.
+    save(a.transpose(Image.FLIP_TOP_BOTTOM), "tutorial_arrow_up")
     h, d = canvas(160, 100)
     h = rounded_panel(160, 100, 18, (120, 220, 120, 255), (40, 150, 70, 255), (255, 255, 255, 255), 4, gloss=True)
     save(h, "housead")

@@ -47,4 +47,8 @@ class DrillServer {
 // A port that was free a moment ago on 127.0.0.1.
 std::uint16_t free_port();
 
+// A blocking TCP connection from the loopback address `source` (127.0.0.2
+// and so on are loopback too) to 127.0.0.1:`port`; -1 when it fails.
+int connect_from(const char* source, std::uint16_t port);
+
 }  // namespace poromina::drills

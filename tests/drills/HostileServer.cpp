@@ -125,6 +125,7 @@ class HostileServer::Session : public std::enable_shared_from_this<Session> {
         case Act::Behave: break;
         case Act::BadMessages: co_await bad_messages(); break;
         case Act::DataFlood: co_await data_flood(); break;
+        case Act::DroppedFlood: co_await dropped_flood(); break;
         case Act::PingFlood: co_await ping_flood(); break;
         case Act::CutMidFrame: co_await cut_mid_frame(); break;
       }
@@ -156,6 +157,15 @@ class HostileServer::Session : public std::enable_shared_from_this<Session> {
     Bytes chunk;
     for (int i = 0; i < 1000; ++i) wire::append_frame(chunk, wire::Kind::Data, cat({le16(kFloodCode), filler(30)}));
     for (int i = 0; i < kFloodMessages / 1000; ++i) {
+      if (co_await write_all(chunk)) co_return;
+    }
+  }
+
+  // A population message cut after its population: every copy is dropped.
+  asio::awaitable<void> dropped_flood() {
+    Bytes chunk;
+    for (int i = 0; i < 1000; ++i) wire::append_frame(chunk, wire::Kind::Data, cat({le16(101), filler(10)}));
+    for (int i = 0; i < kDroppedFloodMessages / 1000; ++i) {
       if (co_await write_all(chunk)) co_return;
     }
   }

@@ -35,11 +35,13 @@ class HostileServer {
     Behave,         // answers PINGs, reads everything
     BadMessages,    // frames and messages the client must refuse, then behaves
     DataFlood,      // kFloodMessages DATA at once, then behaves
+    DroppedFlood,   // kDroppedFloodMessages copies of one message the client drops and logs, then behaves
     PingFlood,      // PINGs without end, reading nothing
     CutMidFrame,    // half a frame, then the close
   };
   static constexpr int kFloodMessages = 8000;
   static constexpr int kFloodCode = 0x0400;  // unknown to the client, used by the flood alone
+  static constexpr int kDroppedFloodMessages = 100'000;
 
   // `acts[i]` for the i-th connection, each after the client's first message.
   explicit HostileServer(std::vector<std::vector<Act>> acts);

@@ -119,6 +119,8 @@ TEST(HostileServerDrill, ClientSurvivesBrokenFramesFloodsAndCutsAndComesBack) {
   for (const Event& e : events) {
     if (e.is_discarded()) continue;
     if (e.value("event", "") == "log" && e.value("text", "") == kAnalysisError) ++logged;
+    // A run of the same dropped message is one count in the trace.
+    if (e.value("event", "") == "repeated") logged += e.value("count", 0);
     if (info_code(kDisconnected)(e)) ++disconnects;
   }
   EXPECT_GT(server.logged_messages_sent(), 0);

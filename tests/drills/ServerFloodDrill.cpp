@@ -82,8 +82,11 @@ TEST(ServerFloodDrill, PingsBeforeHelloDoNotGrowTheServer) {
   Test::RecordProperty("peak_during_kib", static_cast<int>(during->peak_kib));
   EXPECT_LT(during->peak_kib - before->resident_kib, kGrowthLimitKib)
       << "resident before " << before->resident_kib << " KiB, peak " << during->peak_kib << " KiB";
-  EXPECT_NE(server.log().find("PING before HELLO beyond 4"), std::string::npos);
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+  // Connections that never said HELLO are counted for their address, not
+  // written one by one.
+  EXPECT_NE(server.log().find("closed before HELLO"), std::string::npos) << server.log();
+  EXPECT_NE(server.log().find("too many rejected messages"), std::string::npos) << server.log();
 }
 
 }  // namespace

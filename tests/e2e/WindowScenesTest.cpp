@@ -81,7 +81,7 @@ class Capture {
 
 // Canvas units to screen pixels on this screen (a 720 x 1280 reference,
 // width and height weighed alike), and a canvas point to a capture's pixel.
-double canvas_factor() { return std::sqrt((kWidth / 720.0) * (kHeight / 1280.0)); }
+double canvas_factor() { return std::min(kWidth / 720.0, kHeight / 1280.0); }
 int screen_x(double canvas_x) { return static_cast<int>(kWidth / 2.0 + canvas_x * canvas_factor()); }
 int screen_row(double canvas_y) { return static_cast<int>(kHeight / 2.0 - canvas_y * canvas_factor()); }
 
@@ -101,14 +101,23 @@ bool spawned(const std::vector<json>& trace, const std::string& name) {
 
 // A player who has seen the tutorial but not yet chosen a name, so the
 // start scene shows its first-run questions and the game opens clear.
+bool store_pref(const fs::path& data_dir, const std::vector<std::string>& args, std::string* error) {
+  std::vector<std::string> argv{POROMINA_PREFS_EXE, "--data-dir", data_dir.string(), "set"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto child = ChildProcess::spawn(argv, data_dir / "prefs.out", data_dir / "prefs.err", error);
+  return child && child->wait_for(10s) == 0;
+}
+
 bool store_tutorial_done(const fs::path& data_dir, std::string* error) {
   for (const char* key : {"tutorial1", "tutorial8", "tutorial9"}) {
-    std::vector<std::string> argv{POROMINA_PREFS_EXE, "--data-dir", data_dir.string(), "set", key, "1"};
-    auto child = ChildProcess::spawn(argv, data_dir / "prefs.out", data_dir / "prefs.err", error);
-    if (!child || child->wait_for(10s) != 0) return false;
+    if (!store_pref(data_dir, {key, "1"}, error)) return false;
   }
   return true;
 }
+
+// The start scene's first-run questions: a nickname, Japan, Tokyo.
+constexpr const char* kFirstRun =
+    "type inputfield1 ミナ\nclick button1\nselect dropdown2 1\nclick button2\nselect dropdown3 13\nclick button3\n";
 
 class WindowScenes : public ::testing::Test {
  protected:
@@ -123,9 +132,9 @@ class WindowScenes : public ::testing::Test {
   }
 
   // The client in its window on the server; its captures land in the data folder.
-  int play(const std::string& script, const std::string& status_url) {
+  int play(const std::string& script, const std::string& status_url, const std::string& config = "") {
     std::ofstream(folder.path() / "script.txt") << script;
-    std::ofstream(folder.path() / "config.toml") << "";
+    std::ofstream(folder.path() / "config.toml") << config;
     const std::vector<std::string> argv{
         POROMINA_EXE, "--software", "--lang", "ja", "--seed", "7", "--screen",
         std::to_string(kWidth) + "x" + std::to_string(kHeight), "--data-dir", data.string(), "--config",
@@ -158,9 +167,7 @@ TEST_F(WindowScenes, StartAndGameScenesAreDrawnAndTheRankingButtonOpensItsPanel)
   ASSERT_FALSE(server.status_url().empty()) << server.error();
 
   const std::string script =
-      "wait 0.5\ncapture start.png\nwait 0.2\n"
-      "type inputfield1 ミナ\nclick button1\nselect dropdown2 1\nclick button2\n"
-      "select dropdown3 13\nclick button3\n"
+      std::string("wait 0.5\ncapture start.png\nwait 0.2\n") + kFirstRun +
       "wait-scene gamescene 30\nwait 1.5\ncapture game.png\nwait 0.2\n"
       "tap-object ButtonCrown\nwait 0.5\ncapture ranking.png\nwait 0.2\n";
   ASSERT_EQ(play(script, server.status_url()), 0) << read_file(folder.path() / "client.err");
@@ -180,8 +187,8 @@ TEST_F(WindowScenes, StartAndGameScenesAreDrawnAndTheRankingButtonOpensItsPanel)
   const int black = game.count(0, 0, kWidth, 30, is_black) + game.count(0, kHeight - 30, kWidth, kHeight, is_black);
   EXPECT_EQ(black, bar_pixels) << "letterbox bars in the background camera's colour";
   // Just inside the world, at the left edge below the top panels, the map shows.
-  EXPECT_FALSE(is_black(game.at(2, kBar + 200)));
-  EXPECT_FALSE(is_black(game.at(2, kHeight - kBar - 200)));
+  EXPECT_FALSE(is_black(game.at(6, kBar + 260)));
+  EXPECT_FALSE(is_black(game.at(6, kHeight - kBar - 260)));
   const int ears = game.count(0, kBar, kWidth, kHeight - kBar, is_ear_pink);
   EXPECT_GT(ears, 200) << "goblins walk on the map";
   // The population panel's dark blue at its place at the top.
@@ -219,6 +226,55 @@ TEST_F(WindowScenes, TheEndSceneIsDrawnWhenThePlayersKillsEndTheLap) {
   EXPECT_EQ(black, bar_pixels) << "the end scene's camera keeps the bars too";
   EXPECT_FALSE(is_black(end.at(kWidth / 2, kBar + 10))) << "the map is drawn";
   keep("end.png");
+  EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+}
+
+// A first kill opens the tour; each page is pressed on. Then the chat is
+// switched ON and a line sent, and the god button (max_gauge 5: its draw is
+// from 1 to 1) offers the video, which is shown over everything.
+TEST_F(WindowScenes, TutorialChatAndVideoScreensAreDrawn) {
+  std::string error;
+  // A returning player (a new one starts with the gauge nearly full) on the tour.
+  const std::vector<std::vector<std::string>> player{{"tutorial8", "0"},
+                                                     {"name", "ミナ", "--type", "string"},
+                                                     {"prefecture", "13"},
+                                                     {"country", "1"},
+                                                     {"update_version11_flag", "1", "--masked"},
+                                                     {"guid", "33333333-4444-4555-8666-777777777778", "--masked", "--type", "string"},
+                                                     {"gauge", "0", "--masked"}};
+  for (const auto& args : player) ASSERT_TRUE(store_pref(data, args, &error)) << error;
+  std::ofstream(folder.path() / "server.toml") << "[world]\npopulation = 123456789\n";
+  ServerProcess server(folder.path(), folder.path() / "world", {"--config", (folder.path() / "server.toml").string()});
+  ASSERT_FALSE(server.status_url().empty()) << server.error();
+
+  std::string script = "wait-scene gamescene 30\nwait 1\ntap-object Goblin\nwait 2.5\n";
+  script += "capture tutorial2.png\nwait 1\nclick Canvas/PanelTutorial2/Button\nwait 0.3\n";
+  for (const char* page : {"3", "4", "5", "6", "6-2", "7", "8"}) {
+    script += std::string("capture tutorial") + page + ".png\nwait 0.2\nclick Canvas/PanelTutorial" + page + "/Button\nwait 0.3\n";
+  }
+  script +=
+      "click ButtonChat\nwait 0.3\ntype InputChat みなさん、こんにちは！ゴブリン退治をがんばりましょう\nclick ButtonSend\nwait 2\n"
+      "type InputChat とても長いメッセージを入力しても入力欄の中で最後の文字が見えます\nwait 1.2\ncapture chat.png\nwait 0.2\n"
+      "click ButtonChat\nwait 0.3\ntap-object Goblin\nwait 4\ncapture god_button.png\nwait 0.2\n"
+      "click button_god\nwait 0.3\ncapture video_offer.png\nwait 0.2\nclick Canvas/PanelGod/ButtonYes\nwait 1\n"
+      "capture video.png\nwait 0.2\nclick SimulatedVideoClose\nwait 0.5\n";
+  const std::string config = "max_gauge = 5\nad_simulated_load_seconds = 0.0\nad_simulated_video_seconds = 5.0\n";
+  ASSERT_EQ(play(script, server.status_url(), config), 0) << read_file(folder.path() / "client.err");
+
+  const auto trace = testing::read_trace(folder.path() / "trace.jsonl");
+  for (const char* panel : {"PanelTutorial3", "PanelTutorial8", "PanelGod"}) EXPECT_TRUE(spawned(trace, panel)) << panel;
+  for (const char* shot : {"tutorial2.png", "tutorial3.png", "tutorial4.png", "tutorial5.png", "tutorial6.png",
+                           "tutorial6-2.png", "tutorial7.png", "tutorial8.png", "chat.png", "god_button.png",
+                           "video_offer.png", "video.png"}) {
+    const Capture c(data / shot);
+    EXPECT_EQ(c.height(), kHeight) << shot;
+    keep(shot);
+  }
+  // The video covers the whole game picture: its close button's corner
+  // shows the button's orange, not the score panel's navy.
+  const Capture video(data / "video.png");
+  const Rgb close = video.at(screen_x(280), screen_row(555));
+  EXPECT_GT(close.r, close.b) << close.r << "," << close.g << "," << close.b;
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LayoutCheckRun.h"
+
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ const std::vector<std::string> kOpening{
 // An app run that has authenticated and then left the game scene on a new lap.
 class EndSceneRig {
  public:
-  EndSceneRig() {
+  explicit EndSceneRig(engine::ScreenSize screen = {720, 1280}) : backend(screen) {
     link().reset();
     engine.trace().capture_in_memory(true);
     engine.services().prefs = &plain;
@@ -114,10 +116,33 @@ class EndSceneRig {
   platform::MemoryPrefsStore plain;
   platform::MemoryPrefsStore masked;
   platform::Settings settings;
-  drivers::HeadlessBackend backend{{720, 1280}};
+  drivers::HeadlessBackend backend;
   engine::VirtualClock clock;
   engine::Engine engine{{}, backend, clock};
 };
+
+// Every line of the story, and the yes/no panel, on every window shape.
+TEST(EndScene, EveryStepFitsEveryWindowShape) {
+  for (const engine::ScreenSize screen : testing::layout_screens()) {
+    SCOPED_TRACE(testing::screen_name(screen));
+    EndSceneRig rig(screen);
+    rig.backend.set_record_frames(true);
+    for (int taps = 0; taps < 30 && rig.scene().phrase != 19; ++taps) {
+      rig.step();
+      engine::LayoutRules rules;
+      if (rig.engine.find("Canvas/PanelEnd") != nullptr) {
+        rules.topmost_panel = "Canvas/PanelEnd";
+        EXPECT_EQ(testing::layout_faults(rig.engine, rig.backend, rules), "") << "the question";
+        rig.answer("ButtonYes");
+        continue;
+      }
+      EXPECT_EQ(testing::layout_faults(rig.engine, rig.backend, rules), "") << rig.line().text();
+      rig.tap_later();
+      rig.step(3);  // the returning goblins come one a frame
+    }
+    EXPECT_EQ(rig.scene().phrase, 19);
+  }
+}
 
 TEST(EndScene, StartsWithTheFirstLineFadingIn) {
   EndSceneRig rig;

@@ -12,6 +12,7 @@
 
 #include "server/Logger.h"
 #include "server/StatusHttpServer.h"
+#include "tests/server/TestSupport.h"
 
 namespace poromina::server {
 namespace {
@@ -23,13 +24,8 @@ using Clock = std::chrono::steady_clock;
 // sends its request head one byte at a time and never finishes it.
 class Trickler {
  public:
-  Trickler(asio::io_context& io, const std::string& source, std::uint16_t port) : socket_(io) {
-    asio::error_code ec;
-    socket_.open(asio::ip::tcp::v4(), ec);
-    if (!ec) socket_.bind(asio::ip::tcp::endpoint(asio::ip::make_address(source), 0), ec);
-    if (!ec) socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
-    ok_ = !ec;
-  }
+  Trickler(asio::io_context& io, const std::string& source, std::uint16_t port)
+      : socket_(io), ok_(test::connect_from(socket_, source, port)) {}
   bool ok() const { return ok_; }
   // False once the server has closed the connection.
   bool send_one_byte() {

@@ -8,10 +8,11 @@ namespace poromina::server::test {
 
 namespace wire = linkwell::wire;
 
-TestClient::TestClient(std::uint16_t port, int receive_buffer) : socket_(io_) {
+TestClient::TestClient(std::uint16_t port, int receive_buffer, const std::string& source) : socket_(io_) {
   asio::error_code ec;
   socket_.open(asio::ip::tcp::v4(), ec);
   if (!ec && receive_buffer > 0) socket_.set_option(asio::socket_base::receive_buffer_size(receive_buffer), ec);
+  if (!ec && !source.empty()) socket_.bind(asio::ip::tcp::endpoint(asio::ip::make_address(source), 0), ec);
   if (!ec) socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
   if (ec) {
     socket_.close(ec);

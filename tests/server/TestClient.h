@@ -22,7 +22,9 @@ class TestClient {
 
   // A small `receive_buffer` (bytes, before connecting) makes a peer that
   // falls behind quickly.
-  explicit TestClient(std::uint16_t port, int receive_buffer = 0);
+  // `source` is the loopback address it connects from (127.0.0.2 and so on
+  // are loopback too), for tests of what one address may hold.
+  explicit TestClient(std::uint16_t port, int receive_buffer = 0, const std::string& source = "");
 
   bool connected() const { return socket_.is_open(); }
   void send_raw(const std::vector<std::uint8_t>& bytes);

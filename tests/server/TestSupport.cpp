@@ -50,6 +50,14 @@ std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> 
   return out;
 }
 
+bool connect_from(asio::ip::tcp::socket& socket, const std::string& source, std::uint16_t port) {
+  asio::error_code ec;
+  socket.open(asio::ip::tcp::v4(), ec);
+  if (!ec) socket.bind(asio::ip::tcp::endpoint(asio::ip::make_address(source), 0), ec);
+  if (!ec) socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+  return !ec;
+}
+
 std::string guid(int n) {
   char text[40] = {};
   std::snprintf(text, sizeof text, "%08x-0000-4000-8000-%012x", n, n);

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the server tests.
 
+#include <asio.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +26,10 @@ std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> 
 
 // A guid in the accepted form, different for each n.
 std::string guid(int n);
+
+// Connects `socket` from the loopback address `source` (127.0.0.2 and so on
+// are loopback too) to 127.0.0.1:`port`; false when it cannot.
+bool connect_from(asio::ip::tcp::socket& socket, const std::string& source, std::uint16_t port);
 
 class FakeClock final : public Clock {
  public:

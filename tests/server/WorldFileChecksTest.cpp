@@ -106,6 +106,23 @@ TEST_F(WorldFileChecksTest, StoredValuesThatNoMessageCouldCarryStopTheLoad) {
       {"a name of 300 bytes", "UPDATE players SET name = printf('%.300c', 'x')", "stored player 1 has a name of 300"},
       {"a name that is not UTF-8", "UPDATE players SET name = CAST(X'ff41' AS TEXT)", "stored player 1"},
       {"a chat line of 1500 bytes", "UPDATE chat SET text = printf('%.1500c', 'y')", "stored chat line 1"},
+      // Values that would load as some other number, and be saved back so.
+      {"an area number beyond 16 bits", "INSERT INTO prefectures VALUES (70000, 5)",
+       "stored prefectures row 70000 has number 70000, outside 1..32767"},
+      {"an area number of 0", "INSERT INTO countries VALUES (0, 5)", "stored countries row 0 has number 0"},
+      {"a negative population", "UPDATE counters SET value = -5 WHERE name = 'population'",
+       "stored counter population has value -5, outside 0.."},
+      {"a lap beyond 16 bits", "UPDATE counters SET value = 65537 WHERE name = 'lap'",
+       "stored counter lap has value 65537"},
+      {"a negative total", "UPDATE players SET total = -3", "stored player row 1 has total -3, outside 0.."},
+      {"a negative daily count", "UPDATE players SET daily = -1", "stored player row 1 has daily -1"},
+      {"a negative prefecture", "UPDATE players SET prefecture = -2", "stored player row 1 has prefecture -2"},
+      {"negative area points", "INSERT INTO prefectures VALUES (13, -7)", "stored prefectures row 13 has points -7"},
+      {"text in an integer column", "UPDATE players SET total = 'lots'",
+       "stored player row 1 has total 'lots', not an integer"},
+      {"a real number in an integer column", "UPDATE players SET country = 1.5",
+       "stored player row 1 has country '1.5', not an integer"},
+      {"a chat rank that is text", "UPDATE chat SET rank = 'first'", "stored chat line 1 has rank 'first'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

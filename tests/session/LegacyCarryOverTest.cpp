@@ -29,9 +29,9 @@ class RefusingStore final : public platform::PrefsStore {
   std::vector<platform::PrefsEntry> list() const override { return {}; }
 
  protected:
-  std::optional<platform::PrefsValue> read(std::string_view key) const override {
+  platform::PrefsRead read(std::string_view key) const override {
     const auto found = entries_.find(std::string(key));
-    return found == entries_.end() ? std::nullopt : std::optional(found->second);
+    return found == entries_.end() ? platform::PrefsRead::absent() : platform::PrefsRead::found(found->second);
   }
   bool write(std::string_view key, const platform::PrefsValue& value) override {
     if (refused_.contains(std::string(key))) return false;
@@ -128,6 +128,55 @@ TEST_F(CarryOver, WithoutAUsableKeyFileNothingIsCarriedOverAndTheLogSaysWhyOnce)
   }
 }
 
+// Once an installed client looked for the key in its build's source tree:
+// it found none, made a new player and set the flag, and the old identity
+// was never read again. Now the flag waits for a start that has the key.
+TEST_F(CarryOver, AStartWithoutTheKeyFileLeavesTheCarryOverToALaterStartWithIt) {
+  store_legacy("lap_3", "gauge_250", "guid");
+  settings.legacy_key_file = legacy_data("no-such.key");
+  std::string interim_guid;
+  {
+    SingletonScript& s = start_session();
+    interim_guid = s.guid;
+    EXPECT_NE(s.guid, kLegacyGuid);
+    EXPECT_EQ(masked.get_int(keys::kUpdateVersion11Flag, 0), 0) << "left unset";
+    EXPECT_EQ(log_lines_containing("legacy values are not carried over"), 1);
+    engine.quit();
+  }
+  settings.legacy_key_file = legacy_data("test-legacy.key");
+  drivers::HeadlessBackend backend2{{720, 1280}};
+  engine::Engine later({}, backend2, clock);
+  later.trace().capture_in_memory(true);
+  later.services() = engine.services();
+  SingletonScript& s = SingletonScript::Instance(later);
+  EXPECT_EQ(s.guid, kLegacyGuid);
+  EXPECT_EQ(s.current_lap.get(), 3);
+  EXPECT_EQ(s.gauge.get(), 250);
+  EXPECT_EQ(masked.get_string(keys::kGuid, ""), kLegacyGuid);
+  EXPECT_EQ(masked.get_int(keys::kUpdateVersion11Flag, 0), 1);
+  int replaced = 0;
+  for (const auto& e : later.trace().captured()) {
+    if (e["event"] == "log") replaced += e["text"].get<std::string>().find("replaces " + interim_guid) != std::string::npos;
+  }
+  EXPECT_EQ(replaced, 1) << "the replaced identity is named in the log";
+  later.quit();
+}
+
+// A damaged block decrypts to garbage that the server would refuse on every
+// start; it reads as absent, so the player gets a working identity.
+TEST_F(CarryOver, ALegacyGuidThatIsNotWellFormedReadsAsAbsent) {
+  store_legacy("lap_3", "gauge_250", "guid_bad_block");
+  SingletonScript& s = start_session();
+  EXPECT_NE(s.guid, kLegacyGuid);
+  EXPECT_EQ(s.guid.size(), 36U);
+  EXPECT_EQ(s.guid.find_first_not_of("0123456789abcdef-"), std::string::npos) << s.guid;
+  EXPECT_EQ(s.current_lap.get(), 3);
+  EXPECT_EQ(s.gauge.get(), 1300) << "a new identity's gauge";
+  EXPECT_EQ(masked.get_int(keys::kUpdateVersion11Flag, 0), 1);
+  EXPECT_EQ(log_lines_containing("legacy value \"guid\" is not a well-formed guid"), 1);
+  EXPECT_EQ(link().calls().at(0).args.at(1), s.guid);
+}
+
 TEST_F(CarryOver, AnUndecodableLegacyValueIsLoggedOnceAndReadsAsAbsent) {
   store_legacy("lap_3", nullptr, "guid");
   plain.set_string(keys::kGauge, legacy_vector("gauge_250_other_key"));
@@ -153,16 +202,16 @@ class IdentityMend : public CarryOver, public ::testing::WithParamInterface<Mend
 TEST_P(IdentityMend, AStoredIdentityIsKeptWhenTheFlagIsMissing) {
   RefusingStore store(GetParam().flag_writable ? std::set<std::string>{}
                                                : std::set<std::string>{keys::kUpdateVersion11Flag});
-  store.set_string(keys::kGuid, kStoredGuid);
+  store.set_string(keys::kGuid, kLegacyGuid);  // carried over by an earlier start
   store.set_int(keys::kLap, 4);
   store.set_int(keys::kGauge, 900);
   engine.services().masked_prefs = &store;
-  store_legacy("lap_3", "gauge_250", "guid");  // must not be read: the identity is already here
+  store_legacy("lap_3", "gauge_250", "guid");  // the lap and gauge must not be read again
   SingletonScript& s = start_session();
-  EXPECT_EQ(s.guid, kStoredGuid);
+  EXPECT_EQ(s.guid, kLegacyGuid);
   EXPECT_EQ(s.current_lap.get(), 4);
   EXPECT_EQ(s.gauge.get(), 900);
-  EXPECT_EQ(store.get_string(keys::kGuid, ""), kStoredGuid);
+  EXPECT_EQ(store.get_string(keys::kGuid, ""), kLegacyGuid);
   EXPECT_EQ(store.get_int(keys::kLap, 0), 4);
   EXPECT_EQ(store.get_int(keys::kGauge, 0), 900);
   EXPECT_EQ(store.get_int(keys::kUpdateVersion11Flag, 0), GetParam().flag_writable ? 1 : 0);

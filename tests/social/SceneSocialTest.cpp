@@ -12,6 +12,7 @@
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/LayoutCheck.h"
 #include "platform/engine/ui/ScrollView.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/http/HttpClient.h"
@@ -129,6 +130,49 @@ TEST_F(SceneSocial, CountdownWithTheSynchronisationLastsAboutOneAndAHalfTimesIts
   EXPECT_EQ(game_scene->scroll_rect->vertical_position(), 0.0f);
 }
 
+// What the frame shows of the chat log's lines: the texts of the entries drawn with some part in view.
+std::vector<std::string> shown_log_lines(const drivers::HeadlessBackend& backend, const engine::Engine& engine) {
+  std::vector<std::string> out;
+  for (const engine::DrawItem& item : backend.last_frame().items) {
+    if (item.kind != engine::DrawItem::Kind::Text || item.path.find("/ChatNode/Text2") == std::string::npos) continue;
+    const engine::ScreenRect r = engine::shown_rect(item, engine.text_metrics());
+    if (r.width > 0.0f && r.height > 0.0f) out.push_back(item.content);
+  }
+  return out;
+}
+
+TEST_F(SceneSocial, ChatOffLeavesTheMapClearAndOnShowsTheLogItsFrameAndTheSendButton) {
+  backend.set_record_frames(true);
+  for (int i = 0; i < 3; ++i) game_scene->receive_chat("p", 1, "line " + std::to_string(i), "t");
+  const engine::GameObject* send = engine.find("Canvas/PanelChat/ButtonSend");
+  ASSERT_NE(send, nullptr);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "ON" : "OFF");
+    game_scene->on_chat();
+    step();
+    EXPECT_EQ(game_scene->panel_chat->color().a, on ? 1.0f : 0.0f) << "the panel's own picture";
+    EXPECT_EQ(send->active_self(), on);
+    EXPECT_EQ(shown_log_lines(backend, engine).size(), on ? 3U : 0U);
+  }
+}
+
+TEST_F(SceneSocial, TheLogScrollsToItsNewestLinesAndKeepsTheNewest200) {
+  backend.set_record_frames(true);
+  game_scene->on_chat();
+  for (int i = 0; i < 205; ++i) game_scene->receive_chat("p", 1, "line " + std::to_string(i), "t");
+  step(70);  // a countdown step scrolls to the bottom
+  const std::vector<std::string> shown = shown_log_lines(backend, engine);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "line 204") << "the newest line is in view";
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "line 5"), shown.end()) << "the oldest kept line is scrolled away";
+  ASSERT_EQ(chat_content().child_count(), 200U);
+  EXPECT_EQ(text_of(chat_content().child(0), "Text2"), "line 5");
+
+  game_scene->scroll_rect->set_vertical_position(1.0f);
+  step();
+  EXPECT_EQ(shown_log_lines(backend, engine).front(), "line 5") << "the top shows the oldest kept line";
+}
+
 class SceneSocialEnglish : public SceneSocial {
  protected:
   SceneSocialEnglish() : SceneSocial({.language = engine::SystemLanguage::English}) {}
@@ -158,6 +202,29 @@ TEST_F(SceneSocial, ShareCapturesAFreshScreenshotAndSharesIt) {
   ASSERT_TRUE(picture) << why;
   EXPECT_EQ(picture->width, 720);
   EXPECT_EQ(events("share").size(), 2U);
+}
+
+TEST_F(SceneSocial, ShareToTheClipboardSaysCopiedForTwoSeconds) {
+  engine::GameObject& notice = app::make_image(*canvas, "ShareNotice", {}, {300.0f, 80.0f}, "panel").game_object();
+  engine::Text& label = app::make_text(notice, "Text", {}, {280.0f, 60.0f}, "", 30);
+  notice.set_active(false);
+  game_scene->share_notice = &notice;
+
+  game_scene->on_share();  // a phone's share sheet: nothing to tell
+  for (int i = 0; i < 5 && backend.shared().empty(); ++i) step();
+  ASSERT_EQ(backend.shared().size(), 1U);
+  EXPECT_FALSE(notice.active_self());
+
+  backend.set_shares_to_clipboard(true);
+  game_scene->on_share();
+  for (int i = 0; i < 5 && backend.shared().size() < 2; ++i) step();
+  ASSERT_EQ(backend.shared().size(), 2U);
+  EXPECT_TRUE(notice.active_self());
+  EXPECT_EQ(label.text(), "コピーしました");
+  step(100);  // 1.7 s
+  EXPECT_TRUE(notice.active_self());
+  step(30);
+  EXPECT_FALSE(notice.active_self()) << "gone after two seconds";
 }
 
 TEST_F(SceneSocialEnglish, ShareTextIsEnglishOutsideJapanese) {
@@ -213,6 +280,8 @@ class HouseAdvert : public SceneSocial {
     engine.services().http = &http_;
     game_scene->housead_button = &app::make_button(*canvas, "ButtonHousead", {}, {100.0f, 100.0f}, "");
     game_scene->housead_button->game_object().get_component<engine::Image>()->set_color({0.5f, 0.5f, 0.5f, 1.0f});
+    // As the scene has it: hidden until its picture has loaded.
+    game_scene->housead_button->game_object().set_active(false);
   }
 
   void serve_picture(int width, int height) {
@@ -260,6 +329,7 @@ TEST_F(HouseAdvert, PictureAndLinkArriveAndTheButtonOpensTheLink) {
   EXPECT_EQ(button_image().color(), (engine::Color{1.0f, 1.0f, 1.0f, 1.0f}));
   EXPECT_EQ(button_image().picture().width, 512.0f);
   EXPECT_FLOAT_EQ(button_image().picture().pixels_per_unit, 0.1953125f);
+  EXPECT_TRUE(game_scene->housead_button->game_object().active_self()) << "shown once its picture is there";
   game_scene->on_housead();
   EXPECT_EQ(backend.opened_urls(), (std::vector<std::string>{"https://example.org/ad"}));
 }
@@ -288,11 +358,35 @@ TEST_F(HouseAdvert, AnEmptyFirstLineSetsAnEmptyLinkAndASmallPictureShowsWhole) {
   EXPECT_EQ(button_image().picture().height, 32.0f);
 }
 
-TEST_F(HouseAdvert, NotAPictureIsLoggedAndLeftOut) {
-  picture_ = "<html>not a picture</html>";
-  fetch_both();
-  EXPECT_FALSE(done_image());
-  EXPECT_EQ(button_image().picture().picture, nullptr);
+TEST_F(HouseAdvert, NotAPictureOrAnOversizedOneIsLoggedAndLeftOut) {
+  // A small body whose header declares 8000 x 8000 pixels: refused from the
+  // header alone, before any decoding.
+  serve_picture(16, 16);
+  std::string huge = picture_;
+  for (int at : {16, 20}) {
+    huge[static_cast<std::size_t>(at)] = 0;
+    huge[static_cast<std::size_t>(at) + 1] = 0;
+    huge[static_cast<std::size_t>(at) + 2] = static_cast<char>(8000 >> 8);
+    huge[static_cast<std::size_t>(at) + 3] = static_cast<char>(8000 & 0xFF);
+  }
+  std::string why;
+  const auto size = platform::read_picture_size(huge, &why);
+  ASSERT_TRUE(size) << why;
+  EXPECT_EQ(size->width, 8000);
+  EXPECT_FALSE(platform::decode_picture(huge, &why));
+  EXPECT_NE(why.find("8000 x 8000"), std::string::npos) << why;
+
+  std::vector<std::string> log;
+  engine.add_log_sink([&log](std::string_view line) { log.emplace_back(line); });
+  for (const std::string& body : {std::string("<html>not a picture</html>"), huge}) {
+    picture_ = body;
+    fetch_both();
+    EXPECT_FALSE(done_image());
+    EXPECT_EQ(button_image().picture().picture, nullptr);
+    EXPECT_FALSE(game_scene->housead_button->game_object().active_self());
+  }
+  ASSERT_EQ(log.size(), 2U);
+  EXPECT_NE(log[1].find("8000 x 8000"), std::string::npos) << log[1];
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LayoutCheckRun.h"
+
 #include <string>
 #include <vector>
 
@@ -97,6 +99,41 @@ TEST(SceneStart, PauseAndResumeChangeNothing) {
   EXPECT_EQ(rig.network_starts(), 0u);
 }
 
+// ----------------------------------------------------------------- the look
+
+// Each first-run question, then the loading screen, on every window shape.
+TEST(FirstRunLayout, EveryStepFitsEveryWindowShape) {
+  for (const SystemLanguage language : {SystemLanguage::Japanese, SystemLanguage::English}) {
+    for (const engine::ScreenSize screen : layout_screens()) {
+      SCOPED_TRACE(screen_name(screen) + (language == SystemLanguage::Japanese ? " ja" : " en"));
+      RigOptions options;
+      options.language = language;
+      options.screen = screen;
+      StartSceneRig rig(options);
+      rig.backend.set_record_frames(true);
+      rig.step(2);
+      ASSERT_EQ(visible_step(rig), 1);
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "the nickname";
+      type(rig, "ゴブリンハンター");
+      press(rig, "button1");
+      rig.step();
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "the country";
+      rig.scene().dropdown2->set_open(true);
+      rig.step();
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "the country list open";
+      rig.scene().dropdown2->set_open(false);
+      choose(rig.scene().dropdown2, 1);
+      press(rig, "button2");
+      rig.step();
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "the prefecture";
+      choose(rig.scene().dropdown3, 47);
+      press(rig, "button3");
+      rig.step();
+      EXPECT_EQ(layout_faults(rig.engine, rig.backend, {}), "") << "loading";
+    }
+  }
+}
+
 // ----------------------------------------------------------------- the flow
 
 struct FlowCase {
@@ -121,10 +158,13 @@ TEST_P(FirstRun, StoresEachAnswerThenConnectsAndReachesTheGameScene) {
   RigOptions options;
   options.language = c.language;
   options.status_url = server.url();
+  FakeKeeper keeper;
+  options.keeper = &keeper;
   StartSceneRig rig(options);
   ScriptedLink::instance().set_auto_accept(true);
   rig.step();
   ASSERT_EQ(visible_step(rig), 1);
+  EXPECT_EQ(keeper.save_points, 1) << "the new identity is kept at once";
 
   type(rig, c.nickname);
   press(rig, "button1");
@@ -152,6 +192,7 @@ TEST_P(FirstRun, StoresEachAnswerThenConnectsAndReachesTheGameScene) {
   }
   EXPECT_EQ(rig.prefs.get_int(keys::kPrefecture, -1), c.stored_prefecture);
   EXPECT_EQ(rig.session().prefecture, c.stored_prefecture);
+  EXPECT_EQ(keeper.save_points, 2) << "and the answers, before connecting";
   EXPECT_EQ(visible_step(rig), 0);
   EXPECT_TRUE(rig.shown("loading"));
   EXPECT_FALSE(rig.shown("caution"));

@@ -170,5 +170,33 @@ TEST(NoticePanels, EnglishOnlyWhenTheSystemIsNotJapanese) {
   }
 }
 
+// The stored player cannot be read: the notice says why, and nothing goes
+// on without the identity, neither the first-run questions nor a connection.
+TEST(DamagedStore, TheNoticeSaysWhyAndNothingConnects) {
+  for (const bool returning : {true, false}) {
+    SCOPED_TRACE(returning ? "returning player" : "no settings readable");
+    StatusServer server;
+    server.serve(200, "0\n127.0.0.1\n7000\n");
+    FakeKeeper keeper;
+    keeper.reason = "the preference store cannot be read (file is not a database)";
+    RigOptions options;
+    options.language = SystemLanguage::English;
+    options.status_url = server.url();
+    options.keeper = &keeper;
+    if (returning) options.player = StoredPlayer{"Taro", 14, 1};
+    StartSceneRig rig(options);
+    rig.step(120);
+    EXPECT_EQ(rig.panels(), std::vector<std::string>{"PanelStoreDamaged(Clone)"});
+    EXPECT_NE(rig.text("Canvas/PanelStoreDamaged(Clone)/Text").find("your saved progress cannot be read"),
+              std::string::npos);
+    EXPECT_EQ(rig.text("Canvas/PanelStoreDamaged(Clone)/Reason"), keeper.unreadable_reason());
+    EXPECT_FALSE(rig.shown("text1")) << "no first-run questions";
+    EXPECT_EQ(rig.network_starts(), 0U);
+    EXPECT_TRUE(server.seen().empty()) << "not even the status file";
+    EXPECT_TRUE(rig.session().guid.empty());
+    EXPECT_EQ(keeper.save_points, 0) << "nothing to save";
+  }
+}
+
 }  // namespace
 }  // namespace poromina::testing

@@ -55,7 +55,7 @@ std::vector<StatusServer::Seen> StatusServer::seen() const {
 }
 
 StartSceneRig::StartSceneRig(const RigOptions& options)
-    : http(http_options(options)), engine(engine_config(options), backend, clock) {
+    : http(http_options(options)), backend(options.screen), engine(engine_config(options), backend, clock) {
   linkwell::scripted::ScriptedLink::instance().reset();
   engine.trace().capture_in_memory(true);
   settings.status_url = options.status_url;
@@ -67,6 +67,7 @@ StartSceneRig::StartSceneRig(const RigOptions& options)
   }
   engine.services().prefs = &prefs;
   engine.services().masked_prefs = &masked;
+  engine.services().prefs_keeper = options.keeper;
   engine.services().monotonic_clock = &clock;  // frames outrun real time
   engine.services().http = &http;
   engine.services().settings = &settings;

@@ -18,6 +18,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/http/HttpClient.h"
 #include "platform/prefs/MemoryPrefsStore.h"
+#include "platform/prefs/PrefsKeeper.h"
 #include "platform/settings/Settings.h"
 #include "session/SingletonScript.h"
 #include "startscene/StartSceneScript.h"
@@ -53,6 +54,22 @@ class StatusServer {
   platform::testing::TestServer server_;
 };
 
+// Stands for the files behind the stores: a reason they cannot be read, and
+// the save points asked for.
+class FakeKeeper final : public platform::PrefsKeeper {
+ public:
+  const std::string& unreadable_reason() const override { return reason; }
+  bool read_only() const override { return false; }
+  const std::vector<std::string>& notes() const override { return notes_; }
+  void save_point() override { ++save_points; }
+
+  std::string reason;
+  int save_points = 0;
+
+ private:
+  std::vector<std::string> notes_;
+};
+
 struct StoredPlayer {
   std::string name;
   int prefecture = 0;
@@ -64,6 +81,8 @@ struct RigOptions {
   std::string status_url;
   std::string ca_file;
   std::optional<StoredPlayer> player;  // what Prefs hold before the scene starts
+  engine::ScreenSize screen{720, 1280};
+  platform::PrefsKeeper* keeper = nullptr;  // the files behind the stores; none for memory stores
 };
 
 class StartSceneRig {
@@ -98,7 +117,7 @@ class StartSceneRig {
   platform::MemoryPrefsStore masked;
   platform::Settings settings;
   platform::HttpClient http;
-  drivers::HeadlessBackend backend{{720, 1280}};
+  drivers::HeadlessBackend backend;
   engine::VirtualClock clock;
   engine::Engine engine;
 };

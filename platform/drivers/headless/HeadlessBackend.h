@@ -48,6 +48,8 @@ class HeadlessBackend final : public engine::Backend {
   void capture_screen(const std::string& path) override { pending_captures_.push_back(path); }
   void share(const engine::ShareRequest& request) override { shared_.push_back(request); }
   bool quit_requested() const override { return false; }
+  bool shares_to_clipboard() const override { return shares_to_clipboard_; }
+  void set_shares_to_clipboard(bool on) { shares_to_clipboard_ = on; }
 
   void set_record_frames(bool on) { record_frames_ = on; }
   const engine::DrawList& last_frame() const { return last_frame_; }
@@ -63,6 +65,7 @@ class HeadlessBackend final : public engine::Backend {
   engine::ScreenSize screen_{};
   HeadlessAudio audio_;
   bool record_frames_ = false;
+  bool shares_to_clipboard_ = false;
   engine::DrawList last_frame_;
   std::size_t frames_presented_ = 0;
   std::vector<std::string> opened_urls_;

@@ -224,7 +224,15 @@ void FramePainter::resolve_text(const engine::DrawItem& item) {
   // thirds of its size; past that it wraps at the rectangle's width.
   const int size = s.font_size > 0 ? s.font_size : 24;
   const TextPicture* text = nullptr;
-  for (int tried = size; tried >= size * 2 / 3 && tried >= 8; tried = tried * 9 / 10) {
+  engine::Vec2 at = item.screen_position;
+  if (s.keep_end) {
+    // Typing: one line at its size, its end at the box's right edge once it is wider.
+    text = texts_.render(item.content, size, 0, colour);
+    if (text != nullptr && static_cast<float>(text->width) > s.size.x) {
+      at.x += (s.size.x - static_cast<float>(text->width)) / 2.0f;
+    }
+  }
+  for (int tried = size; text == nullptr && tried >= size * 2 / 3 && tried >= 8; tried = tried * 9 / 10) {
     const TextPicture* line = texts_.render(item.content, tried, 0, colour);
     if (line != nullptr && (s.size.x <= 0.0f || static_cast<float>(line->width) <= s.size.x)) {
       text = line;
@@ -234,7 +242,6 @@ void FramePainter::resolve_text(const engine::DrawItem& item) {
   const int wrap = static_cast<int>(s.size.x);
   if (text == nullptr) text = texts_.render(item.content, size, wrap, colour);
   if (text == nullptr) return;
-  engine::Vec2 at = item.screen_position;
   if (s.pressed) at.y -= kPressedDrop;
   const SDL_FRect to = to_window(at, {static_cast<float>(text->width), static_cast<float>(text->height)});
   // Light text gets a soft shadow, so it reads over the bright map too.

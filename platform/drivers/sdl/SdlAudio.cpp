@@ -1,6 +1,7 @@
 #include "platform/drivers/sdl/SdlAudio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,10 +20,27 @@ bool plain_name(const std::string& name) {
   });
 }
 
+// ALSA prints its own lines to stderr when there is no sound card; the
+// game says so once itself. SDL loads the same libasound later, so the
+// handler set here holds for it. Without libasound there is nothing to quiet.
+void alsa_says_nothing(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/,
+                       ...) {}
+
+void quiet_alsa() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(ErrorHandler);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  auto* set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(&alsa_says_nothing);
+  // Kept open: the handler must stay while SDL uses the library.
+}
+
 }  // namespace
 
 SdlAudio::SdlAudio(std::filesystem::path folder, platform::LogSink log)
     : folder_(std::move(folder)), log_(std::move(log)) {
+  quiet_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     if (log_) log_(std::string("no audio device, sound is off: ") + SDL_GetError());
     return;

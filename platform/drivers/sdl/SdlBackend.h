@@ -65,6 +65,7 @@ class SdlBackend final : public engine::Backend {
   engine::AudioDevice& audio() override { return *audio_; }
   void open_url(std::string_view url) override;
   engine::ScreenSize screen_size() const override;
+  const engine::TextMetrics& text_metrics() const override { return *texts_; }
   bool quit_requested() const override { return quit_; }
   void wait_for_frame(double seconds) override;
 
@@ -73,6 +74,7 @@ class SdlBackend final : public engine::Backend {
   // A desktop has no share sheet: the text and link go to the clipboard and
   // the picture opens in the desktop's viewer.
   void share(const engine::ShareRequest& request) override;
+  bool shares_to_clipboard() const override { return true; }
 
   // The last drawn frame's pixels, RGBA rows from the top (for tests).
   bool read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;

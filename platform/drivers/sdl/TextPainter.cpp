@@ -22,7 +22,7 @@ TextPainter::~TextPainter() {
   }
 }
 
-TTF_Font* TextPainter::face(int pixel_size) {
+TTF_Font* TextPainter::face(int pixel_size) const {
   if (auto it = faces_.find(pixel_size); it != faces_.end()) return it->second;
   TTF_Font* f = TTF_OpenFontIndex(font_.path.c_str(), pixel_size, font_.index);
   if (f != nullptr) TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
@@ -66,6 +66,21 @@ void TextPainter::free(TextPicture& picture) {
   if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
   if (picture.surface != nullptr) SDL_FreeSurface(picture.surface);
   picture = {};
+}
+
+float TextPainter::line_width(std::string_view text, int pixel_size) const {
+  TTF_Font* f = face(std::clamp(pixel_size, kSmallestFont, kLargestFont));
+  int w = 0;
+  int h = 0;
+  if (f == nullptr || text.empty() || TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h) != 0) {
+    return engine::estimated_text_metrics().line_width(text, pixel_size);
+  }
+  return static_cast<float>(w);
+}
+
+float TextPainter::line_height(int pixel_size) const {
+  TTF_Font* f = face(std::clamp(pixel_size, kSmallestFont, kLargestFont));
+  return f != nullptr ? static_cast<float>(TTF_FontHeight(f)) : engine::estimated_text_metrics().line_height(pixel_size);
 }
 
 void TextPainter::end_frame() {

@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "platform/drivers/sdl/FontFinder.h"
+#include "platform/engine/ui/TextMetrics.h"
 
 namespace poromina::drivers {
 
@@ -25,7 +27,7 @@ struct TextPicture {
   int wrap_width = 0;
 };
 
-class TextPainter {
+class TextPainter final : public engine::TextMetrics {
  public:
   // `surfaces`: keep surfaces instead of textures.
   TextPainter(SDL_Renderer* renderer, FontFile font, bool surfaces);
@@ -37,6 +39,9 @@ class TextPainter {
   // `wrap_width` pixels (0: only at line breaks). Null for an empty text or
   // a font that cannot be opened.
   const TextPicture* render(const std::string& text, int pixel_size, int wrap_width, SDL_Color colour);
+  // Measured with the font the window draws with.
+  float line_width(std::string_view text, int pixel_size) const override;
+  float line_height(int pixel_size) const override;
   // Frees the texts no frame has drawn for a while.
   void end_frame();
 
@@ -47,14 +52,14 @@ class TextPainter {
   };
   using Key = std::tuple<std::string, int, int, std::uint32_t>;
 
-  TTF_Font* face(int pixel_size);
+  TTF_Font* face(int pixel_size) const;
 
   static void free(TextPicture& picture);
 
   SDL_Renderer* renderer_ = nullptr;
   bool surfaces_ = false;
   FontFile font_;
-  std::map<int, TTF_Font*> faces_;
+  mutable std::map<int, TTF_Font*> faces_;
   std::map<Key, Entry> texts_;
   std::uint64_t frame_ = 0;
 };

@@ -88,6 +88,11 @@ void InputField::draw(DrawList& frame) const {
                 Color{0.15f, 0.1f, 0.05f, 1.0f}};
   item.shape = ui_shape(game_object());
   item.shape.font_size = static_cast<int>(std::lround(item.shape.size.y * 0.45f));
+  // What is typed last stays in view; the start slides out past the box's left edge.
+  item.shape.keep_end = true;
+  const ScreenRect box = screen_rect_of(*rect);
+  item.shape.clip = item.shape.clipped ? intersect(item.shape.clip, box) : box;
+  item.shape.clipped = true;
   frame.items.push_back(std::move(item));
 }
 

@@ -19,11 +19,16 @@ Vec2 RectTransform::screen_center() const {
   const Canvas* c = canvas();
   const float factor = c ? c->scale_factor() : 1.0f;
   Vec3 rel = game_object().world_position();
+  Vec3 scale = game_object().world_scale();
   if (c != nullptr) {
     const Vec3 origin = c->game_object().world_position();
-    const Vec3 scale = c->game_object().world_scale();
-    rel = {(rel.x - origin.x) / scale.x, (rel.y - origin.y) / scale.y, 0.0f};
+    const Vec3 cs = c->game_object().world_scale();
+    rel = {(rel.x - origin.x) / cs.x, (rel.y - origin.y) / cs.y, 0.0f};
+    scale = {scale.x / cs.x, scale.y / cs.y, 1.0f};
   }
+  // From the pivot to the centre, scaled as the rectangle is.
+  rel.x += (0.5f - pivot_.x) * size_.x * scale.x;
+  rel.y += (0.5f - pivot_.y) * size_.y * scale.y;
   return {static_cast<float>(s.width) / 2.0f + rel.x * factor, static_cast<float>(s.height) / 2.0f + rel.y * factor};
 }
 

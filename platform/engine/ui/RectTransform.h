@@ -1,6 +1,6 @@
 #pragma once
-// The rectangle of a UI element, centred on its object's position, in canvas
-// units. Elements that take pointers make the touch "over UI".
+// The rectangle of a UI element around its object's position (centred unless
+// its pivot says otherwise), in canvas units. Elements that take pointers make the touch "over UI".
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
@@ -13,6 +13,11 @@ class RectTransform : public Component {
  public:
   Vec2 size() const { return size_; }
   void set_size(Vec2 size) { size_ = size; }
+  // The point of the rectangle that sits at its object's position, in
+  // fractions of its size from the lower-left corner; (0, 0.5) makes a
+  // meter grow to the right from its left end as it is scaled.
+  Vec2 pivot() const { return pivot_; }
+  void set_pivot(Vec2 pivot) { pivot_ = pivot; }
   bool raycast_target() const { return raycast_target_; }
   void set_raycast_target(bool on) { raycast_target_ = on; }
 
@@ -24,6 +29,7 @@ class RectTransform : public Component {
 
  private:
   Vec2 size_{100.0f, 100.0f};
+  Vec2 pivot_{0.5f, 0.5f};
   bool raycast_target_ = false;
 };
 

@@ -29,23 +29,40 @@ Extent rows_extent(const GameObject& content) {
 
 }  // namespace
 
-void ScrollView::drag_by(float units) {
+bool ScrollView::travel(float& top_aligned, float& bottom_aligned) const {
   const auto* view = game_object().get_component<RectTransform>();
-  if (content_ == nullptr || view == nullptr || content_->child_count() == 0) return;
+  if (content_ == nullptr || view == nullptr || content_->child_count() == 0) return false;
   const Extent rows = rows_extent(*content_);
-  if (rows.top < rows.bottom) return;
+  if (rows.top < rows.bottom) return false;
   const float half_view = view->size().y / 2.0f;
+  // Top row at the view's top, or last row at the view's bottom.
+  top_aligned = half_view - rows.top;
+  bottom_aligned = std::max(top_aligned, -half_view - rows.bottom);
+  return true;
+}
+
+void ScrollView::set_vertical_position(float p) {
+  vertical_position_ = std::clamp(p, 0.0f, 1.0f);
+  float top_aligned = 0.0f;
+  float bottom_aligned = 0.0f;
+  if (!travel(top_aligned, bottom_aligned)) return;
   const Vec3 at = content_->local_position();
-  // Top row at the view's top, or last row at the view's bottom; the place
-  // the content starts at stays reachable.
-  const float top_aligned = half_view - rows.top;
-  const float bottom_aligned = std::max(top_aligned, -half_view - rows.bottom);
+  const float y = bottom_aligned - vertical_position_ * (bottom_aligned - top_aligned);
+  content_->set_local_position({at.x, y, at.z});
+}
+
+void ScrollView::drag_by(float units) {
+  float top_aligned = 0.0f;
+  float bottom_aligned = 0.0f;
+  if (!travel(top_aligned, bottom_aligned)) return;
+  const Vec3 at = content_->local_position();
+  // The place the content starts at stays reachable.
   const float low = std::min(top_aligned, at.y);
   const float high = std::max(bottom_aligned, at.y);
   const float y = std::clamp(at.y + units, low, high);
   content_->set_local_position({at.x, y, at.z});
   const float span = bottom_aligned - top_aligned;
-  set_vertical_position(span > 0.0f ? (bottom_aligned - y) / span : 1.0f);
+  vertical_position_ = span > 0.0f ? std::clamp((bottom_aligned - y) / span, 0.0f, 1.0f) : 1.0f;
 }
 
 }  // namespace poromina::engine

@@ -68,8 +68,12 @@ GameObject* UiPointer::target_at(const Engine& engine, Vec2 point) {
   for (GameObject* root : engine.roots()) {
     if (GameObject* list = open_list_at(*root, point)) return list;
   }
+  // Roots in drawing order: the last hit is the one drawn on top.
+  std::vector<GameObject*> roots = engine.roots();
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](const GameObject* l, const GameObject* r) { return canvas_order_of(*l) < canvas_order_of(*r); });
   GameObject* found = nullptr;
-  for (GameObject* root : engine.roots()) topmost_in(*root, point, found);
+  for (GameObject* root : roots) topmost_in(*root, point, found);
   return found;
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/ui/Button.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/Dropdown.h"
+#include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollView.h"
 
 namespace poromina::engine {
-namespace {
-
 ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
   const float x0 = std::max(a.x, b.x);
   const float y0 = std::max(a.y, b.y);
@@ -16,8 +19,6 @@ ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
   const float y1 = std::min(a.y + a.height, b.y + b.height);
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
-
-}  // namespace
 
 ScreenRect screen_rect_of(const RectTransform& rect) {
   const Vec2 c = rect.screen_center();
@@ -31,13 +32,23 @@ bool rect_contains(const ScreenRect& rect, Vec2 point) {
 
 DrawShape ui_shape(const GameObject& object) {
   DrawShape shape;
-  if (const auto* rect = object.get_component<RectTransform>()) shape.size = rect->screen_size();
+  const auto* rect = object.get_component<RectTransform>();
+  if (rect != nullptr) shape.size = rect->screen_size();
+  // Nothing shows beside the game picture: a parked control stays out of sight.
+  if (const Canvas* canvas = rect != nullptr ? rect->canvas() : nullptr) {
+    shape.clip = canvas->picture_rect();
+    shape.clipped = true;
+  }
+  shape.control = object.get_component<Button>() != nullptr || object.get_component<InputField>() != nullptr ||
+                  object.get_component<Dropdown>() != nullptr;
   // Everything inside a scroll view shows only within the view's rectangle.
   for (const GameObject* o = object.parent(); o != nullptr; o = o->parent()) {
     if (o->get_component<ScrollView>() == nullptr) continue;
     const auto* view = o->get_component<RectTransform>();
     if (view == nullptr) continue;
-    const ScreenRect r = screen_rect_of(*view);
+    ScreenRect r = screen_rect_of(*view);
+    // The view's picture masks its content: a fully clear picture hides it.
+    if (const auto* mask = o->get_component<Image>(); mask != nullptr && mask->color().a <= 0.0f) r = {r.x, r.y, 0.0f, 0.0f};
     shape.clip = shape.clipped ? intersect(shape.clip, r) : r;
     shape.clipped = true;
   }

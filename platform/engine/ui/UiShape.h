@@ -10,6 +10,7 @@ class GameObject;
 class RectTransform;
 
 ScreenRect screen_rect_of(const RectTransform& rect);
+ScreenRect intersect(const ScreenRect& a, const ScreenRect& b);
 bool rect_contains(const ScreenRect& rect, Vec2 point);
 // The element's size, clip and pressed look; a zero size without a rectangle.
 DrawShape ui_shape(const GameObject& object);

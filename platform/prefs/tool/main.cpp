@@ -1,5 +1,6 @@
 // poromina-prefs: reads and writes a player's preference stores, for support
-// and for tests. Exit status: 0 done, 1 key absent or store failed, 2 usage.
+// and for tests. Exit status: 0 done, 1 key absent or store failed, 2 usage;
+// check: 0 whole, 1 damaged but recoverable, 2 not recoverable.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,8 @@
 #include "common/Version.h"
 #include "platform/prefs/PrefsDatabase.h"
 #include "platform/prefs/PrefsValidation.h"
+#include "platform/prefs/RecoveryCopy.h"
+#include "platform/prefs/StoreCheck.h"
 
 namespace {
 
@@ -23,17 +26,25 @@ using poromina::platform::PrefsValue;
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+// check's exit status.
+constexpr int kWhole = 0;
+constexpr int kRecoverable = 1;
+constexpr int kNotRecoverable = 2;
 
 constexpr std::string_view kHelp =
     "usage: poromina-prefs --data-dir DIR get KEY [--masked] [--type int|float|string]\n"
     "       poromina-prefs --data-dir DIR set KEY VALUE [--masked] [--type int|float|string]\n"
     "       poromina-prefs --data-dir DIR list [--masked]\n"
+    "       poromina-prefs --data-dir DIR check\n"
     "\n"
     "Reads and writes the preferences in DIR/prefs.sqlite3; get and list only read\n"
     "(DIR must exist), set makes the folder and file when missing.\n"
     "  get      print the value of KEY; nothing and exit 1 when absent or of another type\n"
     "  set      store VALUE under KEY\n"
     "  list     print KEY<TAB>TYPE<TAB>VALUE lines (control bytes escaped)\n"
+    "  check    say whether the store and its recovery copy are whole, what the\n"
+    "           next start does with them, and which values are readable;\n"
+    "           exit 0 whole, 1 damaged but recoverable, 2 not recoverable\n"
     "  --masked use the masked store; its entries are listed by key hash\n"
     "  --type   the value type for get and set (default int)\n"
     "  --       end of options (for a VALUE that starts with --)\n"
@@ -110,7 +121,7 @@ Parse parse_arguments(int argc, char** argv) {
 // The reason the command line cannot run, or empty.
 std::string usage_problem(const Options& options) {
   if (!options.data_dir.has_value()) return "--data-dir is required";
-  if (options.positional.empty()) return "missing command (get, set or list)";
+  if (options.positional.empty()) return "missing command (get, set, list or check)";
   const std::string& command = options.positional.front();
   const std::size_t arguments = options.positional.size() - 1;
   if (command == "get") return arguments == 1 ? "" : "get takes one KEY";
@@ -118,6 +129,10 @@ std::string usage_problem(const Options& options) {
   if (command == "list") {
     if (options.type.has_value()) return "list does not take --type";
     return arguments == 0 ? "" : "list takes no KEY";
+  }
+  if (command == "check") {
+    if (options.type.has_value() || options.masked) return "check takes no --type or --masked";
+    return arguments == 0 ? "" : "check takes no KEY";
   }
   return "unknown command " + command;
 }
@@ -170,10 +185,72 @@ int run_list(const PrefsStore& store) {
   return kDone;
 }
 
+std::string describe(const poromina::platform::StoreCheck& check) {
+  using State = poromina::platform::StoreCheck::State;
+  switch (check.state) {
+    case State::missing: return "missing";
+    case State::empty: return "empty (0 bytes)";
+    case State::newer: return check.reason;
+    case State::damaged: return "damaged: " + check.reason;
+    case State::whole: break;
+  }
+  return "whole (" + std::to_string(check.plain.size()) + " plain, " + std::to_string(check.masked_readable) +
+         " masked entries)";
+}
+
+std::string_view verdict_text(poromina::platform::FolderCheck::Verdict verdict) {
+  using Verdict = poromina::platform::FolderCheck::Verdict;
+  switch (verdict) {
+    case Verdict::whole: return "whole";
+    case Verdict::copy_damaged: return "recoverable: the next start sets the copy aside and makes a new one";
+    case Verdict::restore: return "recoverable: the next start sets the store aside and restores the copy";
+    case Verdict::unrecoverable: return "not recoverable: the game keeps both files and makes no new player";
+    case Verdict::newer: return "not checked: use the newer version's tool";
+  }
+  return "";
+}
+
+void print_readable(std::string_view label, const poromina::platform::StoreCheck& check) {
+  if (check.state == poromina::platform::StoreCheck::State::missing) return;
+  std::cout << label << " readable: " << check.plain.size() << " plain entries (" << check.plain_unreadable
+            << " unreadable), " << check.masked_readable << " masked entries (" << check.masked_unreadable
+            << " unreadable)\n";
+  for (const PrefsEntry& entry : check.plain) {
+    std::cout << "  " << escaped(entry.key) << '\t'
+              << poromina::platform::type_name(poromina::platform::type_of(entry.value)) << '\t'
+              << escaped(poromina::platform::format_value(entry.value)) << '\n';
+  }
+}
+
+// Only reads: nothing is mended here; the next start of the game does that.
+int run_check(const std::filesystem::path& data_dir) {
+  using Verdict = poromina::platform::FolderCheck::Verdict;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(data_dir, ec)) {
+    std::cerr << "poromina-prefs: no folder " << data_dir.string() << "\n";
+    return kNotRecoverable;
+  }
+  const auto folder = poromina::platform::check_folder(data_dir);
+  std::cout << "store " << PrefsDatabase::kFileName << ": " << describe(folder.store) << "\n";
+  std::cout << "copy " << poromina::platform::kRecoveryCopyName << ": " << describe(folder.copy) << "\n";
+  print_readable("store", folder.store);
+  print_readable("copy", folder.copy);
+  std::cout << "verdict: " << verdict_text(folder.verdict) << "\n";
+  switch (folder.verdict) {
+    case Verdict::whole: return kWhole;
+    case Verdict::copy_damaged:
+    case Verdict::restore: return kRecoverable;
+    case Verdict::unrecoverable:
+    case Verdict::newer: break;
+  }
+  return kNotRecoverable;
+}
+
 int run(const Options& options) {
   std::string error;
   const auto log = [](std::string_view message) { std::cerr << "poromina-prefs: " << message << "\n"; };
   const std::string& command = options.positional.front();
+  if (command == "check") return run_check(*options.data_dir);
   // Reading commands change nothing, and a mistyped folder is not made.
   const auto database = command == "set" ? PrefsDatabase::open(*options.data_dir, log, &error)
                                          : PrefsDatabase::open_for_reading(*options.data_dir, log, &error);

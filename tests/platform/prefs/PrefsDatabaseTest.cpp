@@ -313,6 +313,15 @@ TEST(PrefsOpen, UnusableFilesAreRefusedAndLeftAsTheyWere) {
          RawDb(dir.db_file()).exec("UPDATE prefs_meta SET value = x'0102' WHERE name = 'masked_secret'");
        },
        "damaged"},
+      // A new secret would leave every masked entry unreadable for good.
+      {"secret missing beside masked entries",
+       [](const ScratchDir& dir) {
+         auto database = PrefsDatabase::open(dir.data_dir(), {}, nullptr);
+         ASSERT_TRUE(database && database->masked().set_string("guid", "g"));
+         database.reset();
+         RawDb(dir.db_file()).exec("DELETE FROM prefs_meta WHERE name = 'masked_secret'");
+       },
+       "missing while masked entries exist"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

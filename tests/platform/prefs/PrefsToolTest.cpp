@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "PrefsTestSupport.h"
+#include "platform/prefs/KeptPrefs.h"
 #include "platform/prefs/PrefsDatabase.h"
 
 extern char** environ;
@@ -230,6 +231,42 @@ TEST_F(PrefsToolTest, StoreFailuresExitOneWithTheReason) {
   const ToolRun unusable = run({"--data-dir", (dir_.path() / "not-a-folder").string(), "list"});
   EXPECT_EQ(unusable.status, 1);
   EXPECT_NE(unusable.err.find("not-a-folder"), std::string::npos) << unusable.err;
+}
+
+// For support: what the store and its copy are, and what the next start does.
+TEST_F(PrefsToolTest, CheckSaysWhetherTheStoreAndItsCopyAreWholeAndOnlyReads) {
+  const auto store = dir_.data_dir() / "prefs.sqlite3";
+  const auto copy = dir_.data_dir() / "prefs-copy.sqlite3";
+  const struct {
+    const char* label;
+    std::vector<std::filesystem::path> cut;  // cut to 4096 bytes
+    int status;
+    const char* says;
+  } cases[] = {
+      {"whole", {}, 0, "verdict: whole\n"},
+      {"copy damaged", {copy}, 1, "the next start sets the copy aside"},
+      {"store damaged", {store}, 1, "the next start sets the store aside and restores the copy"},
+      {"both damaged", {store, copy}, 2, "not recoverable"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_.data_dir());
+    {
+      std::string error;
+      const auto kept = KeptPrefs::open(dir_.data_dir(), {}, &error);
+      ASSERT_NE(kept, nullptr) << error;
+      ASSERT_TRUE(kept->prefs().set_string("name", "Mina"));
+      ASSERT_TRUE(kept->masked().set_string("guid", "0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f"));
+      kept->save_point();
+    }
+    for (const auto& file : c.cut) std::filesystem::resize_file(file, 4096);
+    const std::string before = testing::read_folder_bytes(dir_.data_dir());
+    const ToolRun check = run(with_dir({"check"}));
+    EXPECT_EQ(check.status, c.status) << c.label << ": " << check.out << check.err;
+    EXPECT_NE(check.out.find(c.says), std::string::npos) << c.label << ": " << check.out;
+    // Which values are readable, and from where.
+    EXPECT_EQ(check.out.find("name\tstring\tMina") != std::string::npos, c.cut.size() < 2) << c.label << check.out;
+    EXPECT_EQ(testing::read_folder_bytes(dir_.data_dir()), before) << c.label;
+  }
 }
 
 }  // namespace

@@ -27,6 +27,17 @@ vector() {
   printf '\n'
 }
 
+# The same, with byte 5 of the ciphertext set to 0xff: its block decrypts to
+# garbage while the padding in the last block still holds.
+bad_block_vector() {
+  iv=$(printf %s "$2" | cut -c1-32)
+  cipher=$(mktemp)
+  printf %b "$3" | openssl enc -aes-256-cbc -K "$2" -iv "$iv" > "$cipher"
+  printf '\377' | dd of="$cipher" bs=1 seek=5 conv=notrunc 2>/dev/null
+  printf '%s\t%s\n' "$1" "$(openssl base64 -A < "$cipher")"
+  rm -f "$cipher"
+}
+
 echo "# name<TAB>Base64 of the ciphertext; made by make_vectors.sh"
 vector lap_3 "$KEY" '3'
 vector gauge_250 "$KEY" '250'
@@ -41,3 +52,4 @@ vector invalid_utf8 "$KEY" 'ab\377cd'
 # Longer than one 512-byte read of the decrypted stream.
 vector long_text "$KEY" "$(printf '%0700d' 7)"
 vector gauge_250_other_key "$OTHER" '250'
+bad_block_vector guid_bad_block "$KEY" '6f1c2a7e-5b3d-4c8e-9a01-23456789abcd'
