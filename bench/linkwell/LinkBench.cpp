@@ -180,6 +180,14 @@ class LinkSession {
   bool ok_ = false;
 };
 
+// One frame of the client begins with its codes. The link takes in at most
+// 256 messages between two polls of them, so a loop that only receives
+// stalls after that many.
+void poll_codes() {
+  while (network_info(kSlot) != 0) {
+  }
+}
+
 // Busy-polls like a game loop would, but gives up rather than hang.
 std::int32_t spin_recv(Bytes& buffer) {
   const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -232,6 +240,7 @@ void BM_RoundTripLinkVsTcp(benchmark::State& state) {
   Clock::duration link_total{};
   Clock::duration tcp_total{};
   for (auto _ : state) {
+    poll_codes();
     const auto t0 = Clock::now();
     network_send(kSlot, message.data(), static_cast<std::int32_t>(size));
     if (spin_recv(reply) != static_cast<std::int32_t>(size)) {
@@ -287,6 +296,7 @@ void BM_LinkOneWayMessages(benchmark::State& state) {
   const Bytes report{kReport};
   Bytes reply(LINKWELL_MAX_MESSAGE);
   for (auto _ : state) {
+    poll_codes();
     for (int i = 0; i < kBatch; ++i) network_send(kSlot, message.data(), static_cast<std::int32_t>(size));
     network_send(kSlot, report.data(), 1);
     if (spin_recv(reply) != 8 || wire::decode_u64(std::span(reply).first(8)) != kBatch) {
