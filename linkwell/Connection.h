@@ -59,7 +59,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::awaitable<void> write_loop();
   asio::awaitable<void> watch_loop();
   asio::awaitable<void> wait_closed();
-  asio::awaitable<bool> sleep_until_work_or_idle();
+  // Nothing to write: pings when idle, else lends the socket to the outbox
+  // and sleeps until woken or idle.
+  asio::awaitable<void> wait_for_work();
 
   void begin_stop();
   void wake_writer() { wake_timer_.cancel(); }
