@@ -31,6 +31,9 @@ constexpr std::uint8_t kEcho = 'E';     // the server sends it back
 constexpr std::uint8_t kCount = 'C';    // the server only counts it
 constexpr std::uint8_t kReport = 'R';   // the server answers with the count
 constexpr int kPollMs = 50;
+// How long a reply may take before the run counts as broken: long, as a short
+// run of the benchmarks shares a loaded machine with other work.
+constexpr auto kPatience = std::chrono::seconds(30);
 
 int listen_loopback(std::string& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -149,7 +152,7 @@ void serve_plain(int fd, const std::atomic<bool>& stop, std::size_t size) {
 }
 
 std::int32_t wait_info(std::int32_t code) {
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  const auto deadline = Clock::now() + kPatience;
   while (Clock::now() < deadline) {
     const std::int32_t got = network_info(kSlot);
     if (got == code) return got;
@@ -190,7 +193,7 @@ void poll_codes() {
 
 // Busy-polls like a game loop would, but gives up rather than hang.
 std::int32_t spin_recv(Bytes& buffer) {
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  const auto deadline = Clock::now() + kPatience;
   std::int32_t got = 0;
   while ((got = network_recv(kSlot, buffer.data(), static_cast<std::int32_t>(buffer.size()))) == 0 &&
          Clock::now() < deadline) {
