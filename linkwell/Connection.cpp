@@ -74,7 +74,14 @@ void Connection::queue_name(const std::string& nickname) {
   }
 }
 
-void Connection::request_stop() { post_to_self(&Connection::begin_stop); }
+void Connection::request_stop() {
+  stop_asked_.store(true, std::memory_order_release);
+  post_to_self(&Connection::begin_stop);
+}
+
+void Connection::catch_up_on_stop() {
+  if (stop_asked_.load(std::memory_order_acquire)) begin_stop();
+}
 
 void Connection::resume_reading() { post_to_self(&Connection::on_resume_reading); }
 
@@ -259,6 +266,7 @@ void Connection::enter(Phase phase) {
 }
 
 void Connection::handle_frame(wire::Frame& frame) {
+  catch_up_on_stop();
   last_frame_ = Clock::now();
   if (silence_reported_) {
     silence_reported_ = false;
@@ -386,6 +394,7 @@ void Connection::on_deadline() {
 }
 
 void Connection::end_by_peer(std::optional<std::string> problem) {
+  catch_up_on_stop();
   if (problem && (phase_ == Phase::AwaitingWelcome || phase_ == Phase::Authenticated)) {
     log_problem(tag_.slot, *problem);
   }
