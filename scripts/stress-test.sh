@@ -11,8 +11,9 @@
 #   --keep-going  go on after a failing run (default: stop at the first)
 #
 # Uses the asan build of scripts/poromina.sh test; builds it when missing.
-# Each run's ctest output goes to build/stress/run-N.log; a summary line per
-# run goes to standard output. Exits non-zero when any run failed.
+# Each run's ctest output goes to build/stress/<start time>-<pid>/run-N.log, so
+# several of these can run at once; a summary line per run goes to standard
+# output. Exits non-zero when any run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,7 +54,8 @@ if [ ! -f build/asan/CTestTestfile.cmake ]; then
   cmake --build --preset asan -j "$used_cpus"
 fi
 
-mkdir -p build/stress
+logs="build/stress/$(date +%Y%m%d-%H%M%S)-$$"
+mkdir -p "$logs"
 stress_pid=""
 stop_stress() {
   if [ -n "$stress_pid" ]; then
@@ -64,12 +66,12 @@ stop_stress() {
 }
 trap stop_stress EXIT
 
-echo "stress: $runs run(s), $hogs CPU hog(s), ctest -j $jobs${cpus:+, pinned to CPUs $cpus}"
+echo "stress: $runs run(s), $hogs CPU hog(s), ctest -j $jobs${cpus:+, pinned to CPUs $cpus}; logs in $logs"
 failed_runs=0
 for ((run = 1; run <= runs; ++run)); do
   "${pin[@]}" stress-ng --cpu "$hogs" --timeout 0 --quiet &
   stress_pid=$!
-  log="build/stress/run-$run.log"
+  log="$logs/run-$run.log"
   started=$(date +%s)
   status=0
   "${pin[@]}" ctest --preset asan -j "$jobs" --timeout 300 "${ctest_args[@]}" >"$log" 2>&1 || status=$?
