@@ -191,12 +191,15 @@ void poll_codes() {
   }
 }
 
-// Busy-polls like a game loop would, but gives up rather than hang.
+// Polls as fast as a caller can, but gives up rather than hang. It yields
+// between polls, as the plain TCP client sleeps in recv: on a busy machine a
+// pure spin would take the CPU the link's network thread needs.
 std::int32_t spin_recv(Bytes& buffer) {
   const auto deadline = Clock::now() + kPatience;
   std::int32_t got = 0;
   while ((got = network_recv(kSlot, buffer.data(), static_cast<std::int32_t>(buffer.size()))) == 0 &&
          Clock::now() < deadline) {
+    std::this_thread::yield();
   }
   return got;
 }
