@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "linkwell/LinkwellTuning.h"
 #include "serverlink/native_link/linkwell.h"
 #include "tests/linkwell/FakeServer.h"
+#include "tests/support/SocketBuffers.h"
 
 namespace linkwell::test {
 namespace {
@@ -116,12 +116,7 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
-// How far the kernel lets a TCP send buffer grow (the last of tcp_wmem).
-std::size_t largest_send_buffer() {
-  std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
-  std::size_t low = 0, start = 0, most = 0;
-  return in >> low >> start >> most ? most : std::size_t{4} << 20;
-}
+using poromina::testing::largest_send_buffer;
 
 enum class State { Idle, Connecting, AwaitingWelcome, Authenticated, Refused, Stopped, ServerLeft };
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "tests/server/LoopbackServerFixture.h"
 #include "tests/server/TestClient.h"
 #include "tests/server/TestSupport.h"
+#include "tests/support/SocketBuffers.h"
 
 namespace poromina::server {
 namespace {
@@ -38,12 +38,7 @@ int count_kind(const std::vector<TestClient::Frame>& list, Kind kind) {
   return n;
 }
 
-// How far the kernel lets a TCP send buffer grow (the last of tcp_wmem).
-std::size_t largest_send_buffer() {
-  std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
-  std::size_t low = 0, start = 0, most = 0;
-  return in >> low >> start >> most ? most : std::size_t{4} << 20;
-}
+using poromina::testing::largest_send_buffer;
 
 class AbuseTest : public test::LoopbackServerFixture {
  protected:
