@@ -57,6 +57,7 @@ Library::~Library() {
   io_.stop();
   network_thread_.join();
   for (Slot& slot : slots_) slot.connection.reset();
+  flush_problems();  // the counts of the last repeats, before the process ends
 }
 
 Slot* Library::find(std::int32_t slot) {
