@@ -1,5 +1,6 @@
 #include "linkwell/Connection.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 
@@ -73,7 +74,14 @@ void Connection::queue_name(const std::string& nickname) {
   }
 }
 
-void Connection::request_stop() { post_to_self(&Connection::begin_stop); }
+void Connection::request_stop() {
+  stop_asked_.store(true, std::memory_order_release);
+  post_to_self(&Connection::begin_stop);
+}
+
+void Connection::catch_up_on_stop() {
+  if (stop_asked_.load(std::memory_order_acquire)) begin_stop();
+}
 
 void Connection::resume_reading() { post_to_self(&Connection::on_resume_reading); }
 
@@ -175,12 +183,10 @@ asio::awaitable<void> Connection::write_loop() {
   Outbox::Batch batch;
   while (!closed_ && phase_ != Phase::Rejected) {
     outbox_.take(batch);
+    last_send_ = std::max(last_send_, batch.written_directly_at);
     if (batch.bytes.empty()) {
       if (phase_ == Phase::Stopping) break;  // the BYE is out
-      const bool idle = co_await sleep_until_work_or_idle();
-      if (idle && (phase_ == Phase::AwaitingWelcome || phase_ == Phase::Authenticated)) {
-        append_ping();
-      }
+      co_await wait_for_work();
       continue;
     }
     stamp_pings(batch);
@@ -201,12 +207,17 @@ asio::awaitable<void> Connection::write_loop() {
   }
 }
 
-asio::awaitable<bool> Connection::sleep_until_work_or_idle() {
+asio::awaitable<void> Connection::wait_for_work() {
+  assert(phase_ == Phase::AwaitingWelcome || phase_ == Phase::Authenticated);
   const Clock::time_point idle_at = last_send_ + timeouts_.idle_ping;
+  if (Clock::now() >= idle_at) {
+    append_ping();
+    co_return;
+  }
+  if (!outbox_.lend_socket(socket_.native_handle())) co_return;  // work came meanwhile
   wake_timer_.expires_at(idle_at);
   asio::error_code ec;
   co_await wake_timer_.async_wait(into(ec));
-  co_return !ec && !closed_ && Clock::now() >= idle_at;
 }
 
 asio::awaitable<void> Connection::watch_loop() {
@@ -237,8 +248,8 @@ void Connection::begin_stop() {
       return;
     case Phase::AwaitingWelcome:
     case Phase::Authenticated:
+      enter(Phase::Stopping);  // the writer sends the BYE, after all that is queued
       outbox_.append(wire::Kind::Bye, kByeNormal);
-      enter(Phase::Stopping);
       return;
     case Phase::Rejected:
     case Phase::Stopping:
@@ -247,6 +258,7 @@ void Connection::begin_stop() {
 }
 
 void Connection::enter(Phase phase) {
+  if (phase != Phase::AwaitingWelcome && phase != Phase::Authenticated) outbox_.end_direct();
   phase_ = phase;
   phase_since_ = Clock::now();
   watchdog_timer_.cancel();  // the deadline depends on the phase
@@ -254,6 +266,7 @@ void Connection::enter(Phase phase) {
 }
 
 void Connection::handle_frame(wire::Frame& frame) {
+  catch_up_on_stop();
   last_frame_ = Clock::now();
   if (silence_reported_) {
     silence_reported_ = false;
@@ -314,8 +327,7 @@ void Connection::handle_ping(const wire::Frame& frame) {
     log_problem(tag_.slot, "malformed PING skipped");
     return;
   }
-  outbox_.append(wire::Kind::Pong, wire::encode_u64(*nonce));
-  wake_writer();
+  if (outbox_.append(wire::Kind::Pong, wire::encode_u64(*nonce))) wake_writer();
   check_outbox();
 }
 
@@ -382,6 +394,7 @@ void Connection::on_deadline() {
 }
 
 void Connection::end_by_peer(std::optional<std::string> problem) {
+  catch_up_on_stop();
   if (problem && (phase_ == Phase::AwaitingWelcome || phase_ == Phase::Authenticated)) {
     log_problem(tag_.slot, *problem);
   }
@@ -411,6 +424,7 @@ void Connection::stopping_side_done(bool& side) {
 void Connection::close(std::optional<std::int32_t> code) {
   if (closed_) return;
   closed_ = true;
+  outbox_.end_direct();  // no appender may write to the socket's number once it is closed
   asio::error_code ignored;
   resolver_.cancel();
   socket_.close(ignored);

@@ -59,9 +59,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::awaitable<void> write_loop();
   asio::awaitable<void> watch_loop();
   asio::awaitable<void> wait_closed();
-  asio::awaitable<bool> sleep_until_work_or_idle();
+  // Nothing to write: pings when idle, else lends the socket to the outbox
+  // and sleeps until woken or idle.
+  asio::awaitable<void> wait_for_work();
 
   void begin_stop();
+  // The client may have stopped before the posted begin_stop ran: what the
+  // server says from then on is heard as by a stopping link, so a BYE or
+  // close that overtakes the stop cannot cut off what was queued before it.
+  void catch_up_on_stop();
   void wake_writer() { wake_timer_.cancel(); }
   void enter(Phase phase);
   void handle_frame(wire::Frame& frame);
@@ -101,6 +107,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::steady_timer resume_signal_;   // the paused reader sleeps on it
 
   Phase phase_ = Phase::Waiting;
+  std::atomic<bool> stop_asked_{false};  // set by request_stop on the caller's thread
   bool stop_requested_ = false;  // while Waiting: close as soon as the previous one has
   bool closed_ = false;
   // While Stopping: the close waits for both our last bytes and the server's end.

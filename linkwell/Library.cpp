@@ -28,6 +28,27 @@ bool inbox_full(const Slot& slot) {
 
 }  // namespace
 
+// The library's lock; releasing it refreshes what recv may answer without it.
+class Library::Locked {
+ public:
+  explicit Locked(Library& library) : library_(library), lock_(library.mutex_) {}
+  ~Locked() { library_.publish_nothing_to_read(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  Library& library_;
+  std::lock_guard<std::mutex> lock_;
+};
+
+void Library::publish_nothing_to_read() {
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const Slot& slot = slots_[i];
+    nothing_to_read_[i].store(slot.initialised && slot.state != LinkState::Idle && slot.inbox.empty(),
+                              std::memory_order_release);
+  }
+}
+
 Library::Library()
     : keep_running_(asio::make_work_guard(io_)), network_thread_([this] { io_.run(); }) {}
 
@@ -36,6 +57,7 @@ Library::~Library() {
   io_.stop();
   network_thread_.join();
   for (Slot& slot : slots_) slot.connection.reset();
+  flush_problems();  // the counts of the last repeats, before the process ends
 }
 
 Slot* Library::find(std::int32_t slot) {
@@ -49,7 +71,7 @@ Slot* Library::find_initialised(std::int32_t slot) {
 }
 
 bool Library::init(std::int32_t slot, const char* guid, const char* name, std::int32_t version) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find(slot);
   if (found == nullptr) return false;
   // A running link keeps going; the new identity is used by the next HELLO.
@@ -59,7 +81,7 @@ bool Library::init(std::int32_t slot, const char* guid, const char* name, std::i
 }
 
 void Library::close(std::int32_t slot) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr) return;
   stop_locked(*found, false);
@@ -69,7 +91,7 @@ void Library::close(std::int32_t slot) {
 }
 
 void Library::set_name(std::int32_t slot, const char* name) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr) return;
   found->identity.nickname = or_empty(name);
@@ -84,7 +106,7 @@ void Library::set_name(std::int32_t slot, const char* name) {
 }
 
 bool Library::start(std::int32_t slot, const char* host, const char* port) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr) return false;
   return start_locked(slot, *found, host, port);
@@ -115,7 +137,7 @@ bool Library::start_locked(std::int32_t index, Slot& slot, const char* host, con
 }
 
 void Library::stop(std::int32_t slot) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr) return;
   stop_locked(*found, true);
@@ -139,21 +161,23 @@ bool Library::stop_locked(Slot& slot, bool owe_d_connected) {
 }
 
 bool Library::resume(std::int32_t slot, const char* host, const char* port) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr || !found->resume_wanted) return false;
   return start_locked(slot, *found, host, port);
 }
 
 void Library::pause(std::int32_t slot) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr) return;
   if (stop_locked(*found, false)) found->resume_wanted = true;
 }
 
 std::int32_t Library::recv(std::int32_t slot, std::uint8_t* buffer, std::int32_t capacity) {
-  std::lock_guard lock(mutex_);
+  const bool valid = slot >= 0 && slot < LINKWELL_SLOT_COUNT && buffer != nullptr && capacity > 0;
+  if (valid && nothing_to_read_[static_cast<std::size_t>(slot)].load(std::memory_order_acquire)) return 0;
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr) return LINKWELL_NOT_CONNECTED;
   // Messages that came before the server left stay readable.
@@ -182,7 +206,7 @@ void Library::resume_if_room(Slot& slot) {
 }
 
 std::int32_t Library::info(std::int32_t slot) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr) return LINKWELL_INFO_NONE;
   found->arrived_since_poll = 0;
@@ -191,7 +215,7 @@ std::int32_t Library::info(std::int32_t slot) {
 }
 
 std::int32_t Library::send(std::int32_t slot, const std::uint8_t* buffer, std::int32_t length) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr || found->state != LinkState::Authenticated) return LINKWELL_NOT_CONNECTED;
   if (buffer == nullptr || length < 1 || length > LINKWELL_MAX_MESSAGE) return LINKWELL_BAD_ARGUMENT;
@@ -200,7 +224,7 @@ std::int32_t Library::send(std::int32_t slot, const std::uint8_t* buffer, std::i
 }
 
 bool Library::forced_heartbeat(std::int32_t slot) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   if (found == nullptr || !tcp_up(found->state)) return false;
   found->connection->queue_ping();
@@ -208,18 +232,18 @@ bool Library::forced_heartbeat(std::int32_t slot) {
 }
 
 std::int64_t Library::rtt_ms(std::int32_t slot) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   return found == nullptr ? -1 : found->rtt.milliseconds();
 }
 
 void Library::set_timeouts(const Timeouts& timeouts) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   timeouts_ = timeouts;
 }
 
 std::uint64_t Library::dropped_messages(std::int32_t slot) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* found = find_initialised(slot);
   return found == nullptr ? 0 : found->dropped_messages;
 }
@@ -231,7 +255,7 @@ Slot* Library::live(const ConnectionTag& tag) {
 }
 
 bool Library::on_tcp_up(const ConnectionTag& tag) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* slot = live(tag);
   if (slot == nullptr) return false;
   // Queued in the same step as the state change: a set_name or heartbeat that
@@ -244,7 +268,7 @@ bool Library::on_tcp_up(const ConnectionTag& tag) {
 }
 
 void Library::on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* slot = live(tag);
   if (slot == nullptr) return;
   switch (result) {
@@ -269,7 +293,7 @@ void Library::on_welcome(const ConnectionTag& tag, wire::WelcomeResult result) {
 }
 
 bool Library::on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* slot = live(tag);
   if (slot == nullptr || slot->state != LinkState::Authenticated) return true;  // nobody waits for it
   slot->inbox.push_back(std::move(message));
@@ -280,20 +304,20 @@ bool Library::on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& m
 }
 
 void Library::on_silence(const ConnectionTag& tag) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* slot = live(tag);
   if (slot == nullptr || slot->state != LinkState::Authenticated) return;
   slot->info.push(LINKWELL_INFO_CANNOT_HEARTBEAT);
 }
 
 void Library::on_rtt_sample(const ConnectionTag& tag, std::chrono::microseconds sample) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* slot = live(tag);
   if (slot != nullptr) slot->rtt.add(sample);
 }
 
 void Library::on_closed(const ConnectionTag& tag, std::optional<std::int32_t> code) {
-  std::lock_guard lock(mutex_);
+  const Locked lock(*this);
   Slot* slot = find(tag.slot);
   assert(slot != nullptr && "connections are made for valid slots only");
   if (slot == nullptr) return;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include "linkwell/AsioHeaders.h"
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,10 @@ class Library final : private ConnectionEvents {
   std::uint64_t dropped_messages(std::int32_t slot);
 
  private:
+  class Locked;
+  // Called with the lock held, last thing before it is released.
+  void publish_nothing_to_read();
+
   Slot* find(std::int32_t slot);          // null when out of range
   Slot* find_initialised(std::int32_t slot);
   bool start_locked(std::int32_t index, Slot& slot, const char* host, const char* port);
@@ -60,6 +65,10 @@ class Library final : private ConnectionEvents {
   asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
   std::mutex mutex_;
   std::array<Slot, LINKWELL_SLOT_COUNT> slots_;
+  // Per slot: a link is up or on its way and no message waits, so recv
+  // answers 0 without the lock. A caller that polls recv in a tight loop
+  // would otherwise keep the network thread from handing over what arrives.
+  std::array<std::atomic<bool>, LINKWELL_SLOT_COUNT> nothing_to_read_{};
   Timeouts timeouts_;
   std::uint64_t next_connection_id_ = 1;
   std::thread network_thread_;

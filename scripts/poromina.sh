@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds and either plays or tests.
 #   scripts/poromina.sh play [poromina options...]   headless run of the game
-#   scripts/poromina.sh test                         every test, the install check, then a short fuzz run
+#   scripts/poromina.sh test                         every test, a short run of every benchmark, the install check, then a short fuzz run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libasio-dev libcpp-httplib-dev
   libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libfontconfig-dev fonts-noto-cjk fontconfig
-  libhiredis-dev redis-server xvfb python3-pil sox
+  libhiredis-dev redis-server xvfb python3-pil sox stress-ng
 )
 
 install_missing_packages() {
@@ -72,10 +72,37 @@ check_install() {
   rm -rf "$prefix"
 }
 
+# A short run of every benchmark of the test build, so that none can rot
+# unseen: the step fails when one exits non-zero or reports an error (Google
+# Benchmark's SkipWithError). The figures of so short a run mean nothing.
+run_benchmarks() {
+  local dir pids=() benches=() failed=0
+  dir=$(mktemp -d)
+  for bench in build/asan/bench/*/*_bench; do
+    [ -x "$bench" ] || continue
+    benches+=("$bench")
+    POROMINA_BENCH_SHORT=1 "$bench" --benchmark_min_time=0.001 >"$dir/${#pids[@]}.out" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    local status=0
+    wait "${pids[$i]}" || status=$?
+    if [ "$status" -ne 0 ] || grep -q "ERROR OCCURRED" "$dir/$i.out"; then
+      echo "benchmark failed (exit status $status): ${benches[$i]}" >&2
+      cat "$dir/$i.out" >&2
+      failed=1
+    fi
+  done
+  rm -rf "$dir"
+  [ "$failed" -eq 0 ] && echo "benchmarks: ${#benches[@]} ran without an error"
+  return "$failed"
+}
+
 run_tests() {
   cmake --preset asan
   cmake --build --preset asan -j "$(jobs)"
   ctest --preset asan -j "$(jobs)" --timeout 300
+  run_benchmarks
   check_install
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz --target fuzzers -j "$(jobs)"

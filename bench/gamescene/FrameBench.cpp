@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Scenes.h"
+#include "bench/BenchTime.h"
 #include "bench/serverlink/CountingNew.h"
 #include "gamescene/GameSceneScript.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
@@ -165,7 +166,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / per_frame;
 }
 
-BENCHMARK(BM_GameSceneFrame)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_GameSceneFrame)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond)->MinTime(min_time(0.5));
 
 }  // namespace
 }  // namespace poromina::bench

@@ -31,6 +31,9 @@ constexpr std::uint8_t kEcho = 'E';     // the server sends it back
 constexpr std::uint8_t kCount = 'C';    // the server only counts it
 constexpr std::uint8_t kReport = 'R';   // the server answers with the count
 constexpr int kPollMs = 50;
+// How long a reply may take before the run counts as broken: long, as a short
+// run of the benchmarks shares a loaded machine with other work.
+constexpr auto kPatience = std::chrono::seconds(30);
 
 int listen_loopback(std::string& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -149,7 +152,7 @@ void serve_plain(int fd, const std::atomic<bool>& stop, std::size_t size) {
 }
 
 std::int32_t wait_info(std::int32_t code) {
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  const auto deadline = Clock::now() + kPatience;
   while (Clock::now() < deadline) {
     const std::int32_t got = network_info(kSlot);
     if (got == code) return got;
@@ -180,12 +183,23 @@ class LinkSession {
   bool ok_ = false;
 };
 
-// Busy-polls like a game loop would, but gives up rather than hang.
+// One frame of the client begins with its codes. The link takes in at most
+// 256 messages between two polls of them, so a loop that only receives
+// stalls after that many.
+void poll_codes() {
+  while (network_info(kSlot) != 0) {
+  }
+}
+
+// Polls as fast as a caller can, but gives up rather than hang. It yields
+// between polls, as the plain TCP client sleeps in recv: on a busy machine a
+// pure spin would take the CPU the link's network thread needs.
 std::int32_t spin_recv(Bytes& buffer) {
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  const auto deadline = Clock::now() + kPatience;
   std::int32_t got = 0;
   while ((got = network_recv(kSlot, buffer.data(), static_cast<std::int32_t>(buffer.size()))) == 0 &&
          Clock::now() < deadline) {
+    std::this_thread::yield();
   }
   return got;
 }
@@ -232,6 +246,7 @@ void BM_RoundTripLinkVsTcp(benchmark::State& state) {
   Clock::duration link_total{};
   Clock::duration tcp_total{};
   for (auto _ : state) {
+    poll_codes();
     const auto t0 = Clock::now();
     network_send(kSlot, message.data(), static_cast<std::int32_t>(size));
     if (spin_recv(reply) != static_cast<std::int32_t>(size)) {
@@ -287,6 +302,7 @@ void BM_LinkOneWayMessages(benchmark::State& state) {
   const Bytes report{kReport};
   Bytes reply(LINKWELL_MAX_MESSAGE);
   for (auto _ : state) {
+    poll_codes();
     for (int i = 0; i < kBatch; ++i) network_send(kSlot, message.data(), static_cast<std::int32_t>(size));
     network_send(kSlot, report.data(), 1);
     if (spin_recv(reply) != 8 || wire::decode_u64(std::span(reply).first(8)) != kBatch) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTime.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
 #include "platform/drivers/sdl/SdlBackend.h"
 #include "tests/support/WindowGameScene.h"
@@ -35,10 +36,6 @@ std::unique_ptr<drivers::SdlBackend> open_window(Renderer renderer, std::string*
   if (renderer == Renderer::Software) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   } else {
-    if (std::getenv("DISPLAY") == nullptr) {
-      *error = "no display for an accelerated renderer (run under Xvfb with DISPLAY set)";
-      return nullptr;
-    }
     setenv("SDL_VIDEODRIVER", "x11", 1);
   }
   drivers::SdlOptions options;
@@ -165,16 +162,27 @@ void BM_Headless(benchmark::State& state) {
   report(state, 0.0, 0.0, scene.goblins());
 }
 
-BENCHMARK(BM_Headless)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_FullWindowCopy, software, Renderer::Software)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Headless)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(min_time(1.0));
+BENCHMARK_CAPTURE(BM_FullWindowCopy, software, Renderer::Software)
+    ->Unit(benchmark::kMillisecond)->MinTime(min_time(1.0))->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(BM_GameSceneFrame, software, Renderer::Software)
-    ->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK_CAPTURE(BM_UnchangedFrame, software, Renderer::Software)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK_CAPTURE(BM_FullWindowCopy, accelerated, Renderer::Accelerated)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK_CAPTURE(BM_GameSceneFrame, accelerated, Renderer::Accelerated)
-    ->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK_CAPTURE(BM_UnchangedFrame, accelerated, Renderer::Accelerated)
-    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime()->UseRealTime();
+    ->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(min_time(2.0))->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_UnchangedFrame, software, Renderer::Software)
+    ->Unit(benchmark::kMillisecond)->MinTime(min_time(1.0))->MeasureProcessCPUTime()->UseRealTime();
+
+// Without a display there is no accelerated renderer to measure: its rows are
+// left out rather than reported as errors (the test command's short run of
+// every benchmark fails on an error, and it runs without a display).
+[[maybe_unused]] const bool kAcceleratedRows = [] {
+  if (std::getenv("DISPLAY") == nullptr) return false;
+  benchmark::RegisterBenchmark("BM_FullWindowCopy/accelerated", BM_FullWindowCopy, Renderer::Accelerated)
+      ->Unit(benchmark::kMillisecond)->MinTime(min_time(1.0))->MeasureProcessCPUTime()->UseRealTime();
+  benchmark::RegisterBenchmark("BM_GameSceneFrame/accelerated", BM_GameSceneFrame, Renderer::Accelerated)
+      ->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(min_time(2.0))->MeasureProcessCPUTime()->UseRealTime();
+  benchmark::RegisterBenchmark("BM_UnchangedFrame/accelerated", BM_UnchangedFrame, Renderer::Accelerated)
+      ->Unit(benchmark::kMillisecond)->MinTime(min_time(1.0))->MeasureProcessCPUTime()->UseRealTime();
+  return true;
+}();
 
 }  // namespace
 }  // namespace poromina::bench

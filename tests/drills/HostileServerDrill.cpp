@@ -64,10 +64,16 @@ std::string timeline(const std::vector<Event>& events) {
   return out;
 }
 
+// The most the link hands over in one frame: it takes in at most 256
+// messages between two polls of its codes and holds at most 256 unread.
+constexpr int kMostInOneFrame = 2 * 256;
+
 struct Pace {
-  double frames_per_second = 0;
-  double longest_frame = 0;  // seconds between the first messages of two frames in a row
+  double frames_per_second = 0;  // recorded, not checked: it follows the machine
+  double longest_frame = 0;      // seconds between the first messages of two frames in a row
   int messages = 0;
+  int frames = 0;                // frames that drained some of the flood
+  int most_in_one_frame = 0;
 };
 
 // How the frame loop went while the flood's messages were being drained.
@@ -75,13 +81,19 @@ Pace flood_pace(const std::vector<Event>& events) {
   const Event* first = nullptr;
   const Event* last = nullptr;
   Pace pace;
+  int in_this_frame = 0;
   for (const Event& e : events) {
     if (e.is_discarded() || e.value("event", "") != "recv" || e.value("hex", "").rfind(kFloodPrefix, 0) != 0) continue;
     if (last && e.value("frame", 0) == last->value("frame", 0) + 1) {
       pace.longest_frame = std::max(pace.longest_frame, e.value("t", 0.0) - last->value("t", 0.0));
     }
     if (!first) first = &e;
-    if (!last || e.value("frame", 0) != last->value("frame", 0)) last = &e;
+    if (!last || e.value("frame", 0) != last->value("frame", 0)) {
+      last = &e;
+      ++pace.frames;
+      in_this_frame = 0;
+    }
+    pace.most_in_one_frame = std::max(pace.most_in_one_frame, ++in_this_frame);
     ++pace.messages;
   }
   if (!first || first == last) return pace;
@@ -105,11 +117,10 @@ TEST(HostileServerDrill, ClientSurvivesBrokenFramesFloodsAndCutsAndComesBack) {
   ASSERT_TRUE(client.started()) << client.error();
   MemoryWatch memory(client.pid());
   const auto started = std::chrono::steady_clock::now();
-  const auto status = client.wait_exit(60s);
+  const auto status = client.wait_exit(120s);
   const auto took = std::chrono::steady_clock::now() - started;
   const std::uint64_t peak_kib = memory.finish();
-  ASSERT_EQ(status, 0) << client.stderr_text();
-  EXPECT_LT(took, 40s) << timeline(client.events());
+  ASSERT_EQ(status, 0) << client.stderr_text() << timeline(client.events());
   EXPECT_LT(peak_kib, kMemoryLimitKib);
   EXPECT_EQ(server.connections(), 3);
 
@@ -131,10 +142,11 @@ TEST(HostileServerDrill, ClientSurvivesBrokenFramesFloodsAndCutsAndComesBack) {
   ::testing::Test::RecordProperty("run_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   ::testing::Test::RecordProperty("flood_frames_per_second", static_cast<int>(pace.frames_per_second));
   ::testing::Test::RecordProperty("flood_longest_frame_ms", static_cast<int>(pace.longest_frame * 1000));
-  // Nothing of the flood is lost, and no frame drains it all: the loop goes on.
+  // Nothing of the flood is lost, and no frame drains it all: the loop goes
+  // on, a bounded share of the flood each frame, however fast the machine.
   EXPECT_EQ(pace.messages, HostileServer::kFloodMessages);
-  EXPECT_GT(pace.frames_per_second, 8.0);
-  EXPECT_LT(pace.longest_frame, 1.0);
+  EXPECT_LE(pace.most_in_one_frame, kMostInOneFrame);
+  EXPECT_GE(pace.frames, HostileServer::kFloodMessages / kMostInOneFrame);
 }
 
 }  // namespace

@@ -142,12 +142,12 @@ TEST(ServerKillDrill, ClientComesBackAfterTheServerDiesAndNothingStoredIsLost) {
   // tap on a goblin already falling kills nothing: the smashes are the kills.)
   std::this_thread::sleep_for(3s);
   const int first_kills = smashes(client.events());
-  ASSERT_TRUE(wait_for_total(world, "Drill", first_kills, 10s)) << server.log();
-  ASSERT_TRUE(wait_for_total(world, "Keeper", 10, 5s));
+  ASSERT_TRUE(wait_for_total(world, "Drill", first_kills, 20s)) << server.log();
+  ASSERT_TRUE(wait_for_total(world, "Keeper", 10, 20s));
   server.kill_hard();
   EXPECT_EQ(stored_total(world, "Drill"), first_kills);
 
-  ASSERT_TRUE(client.wait_for(scene_is("startscene"), 10s));
+  ASSERT_TRUE(client.wait_for(scene_is("startscene"), 20s));
   ASSERT_TRUE(client.wait_for(
       [](const Event& e) { return e.value("event", "") == "spawn" && e.value("name", "") == "PanelCannotConnect(Clone)"; },
       15s))

@@ -46,9 +46,9 @@ TEST(SilenceDrill, SilentLinkIsStoppedAndPlayResumesWhenBytesFlowAgainThenSlowAn
   const auto silent_since = std::chrono::steady_clock::now();
   ASSERT_TRUE(client.wait_for(info_code(kCannotHeartbeat), 25s)) << client.stderr_text();
   EXPECT_GE(std::chrono::steady_clock::now() - silent_since, 14s);  // the link's silence limit is 15 s
-  ASSERT_TRUE(client.wait_for(native_call("network_stop"), 2s));
-  ASSERT_TRUE(client.wait_for(info_code(kDisconnected), 5s));
-  ASSERT_TRUE(client.wait_for(scene_is("startscene"), 5s));
+  ASSERT_TRUE(client.wait_for(native_call("network_stop"), 20s));
+  ASSERT_TRUE(client.wait_for(info_code(kDisconnected), 20s));
+  ASSERT_TRUE(client.wait_for(scene_is("startscene"), 20s));
   proxy.pass();
 
   ASSERT_TRUE(client.wait_for(scene_is("gamescene"), 30s)) << client.stderr_text();
@@ -58,7 +58,7 @@ TEST(SilenceDrill, SilentLinkIsStoppedAndPlayResumesWhenBytesFlowAgainThenSlowAn
   EXPECT_FALSE(client.wait_for(scene_is("startscene"), 4s));
   proxy.delay(0ms);
   proxy.cut();
-  ASSERT_TRUE(client.wait_for(info_code(kDisconnected), 5s));
+  ASSERT_TRUE(client.wait_for(info_code(kDisconnected), 20s));
   ASSERT_TRUE(client.wait_for(scene_is("gamescene"), 30s)) << client.stderr_text();
   EXPECT_EQ(client.wait_exit(20s), 0) << client.stderr_text();
   EXPECT_GE(proxy.connections_seen(), 3);

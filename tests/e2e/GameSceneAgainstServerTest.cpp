@@ -179,7 +179,7 @@ void two_players(bool own_process) {
     }
 
     // The watcher only looks; it ends well after the tapper.
-    auto watching = start_client(watcher, "wait-scene gamescene 30\nwait-scene endscene 40\nwait 4\n", status_url,
+    auto watching = start_client(watcher, "wait-scene gamescene 60\nwait-scene endscene 120\nwait 4\n", status_url,
                                  &error);
     ASSERT_TRUE(watching) << error;
     if (!own_process) {
@@ -187,15 +187,20 @@ void two_players(bool own_process) {
       ASSERT_TRUE(url) << read_file(watcher / "client.err");
       status_url = *url;
     }
+    // The watcher's first figure is the whole lap only if it comes before the
+    // tapper's first report: the tapper starts once the watcher shows it.
+    const std::string full_lap =
+        "\"path\":\"Canvas/PanelPopulation/TextPopulation\",\"value\":\"" + std::to_string(kFirstLap) + "\"";
+    ASSERT_TRUE(wait_for_line(watcher / "trace.jsonl", full_lap, 60s)) << read_file(watcher / "client.err");
     // The first batch's report comes before the second batch, and two cycles
     // lie between them, so the watcher's 3 s poll always falls between the
     // first report and the lap's end, however the two clients' cycles line up.
-    const std::string tapper_script = "wait-scene gamescene 30\nwait 0.3\n" + taps(kTapsPerBatch) + "wait 6.5\n" +
-                                      taps(kTapsPerBatch) + "wait-scene endscene 20\nwait 0.5\n";
+    const std::string tapper_script = "wait-scene gamescene 60\nwait 0.3\n" + taps(kTapsPerBatch) + "wait 6.5\n" +
+                                      taps(kTapsPerBatch) + "wait-scene endscene 60\nwait 0.5\n";
     auto tapping = start_client(tapper, tapper_script, status_url, &error);
     ASSERT_TRUE(tapping) << error;
-    EXPECT_EQ(tapping->wait_for(60s), 0) << read_file(tapper / "client.err");
-    EXPECT_EQ(watching->wait_for(60s), 0) << read_file(watcher / "client.err");
+    EXPECT_EQ(tapping->wait_for(150s), 0) << read_file(tapper / "client.err");
+    EXPECT_EQ(watching->wait_for(150s), 0) << read_file(watcher / "client.err");
 
     const auto tapper_trace = testing::read_trace(tapper / "trace.jsonl");
     const auto watcher_trace = testing::read_trace(watcher / "trace.jsonl");

@@ -121,8 +121,12 @@ TEST_F(SocialAgainstServer, AChatLineReachesTheSenderAndASecondClient) {
 
 TEST_F(SocialAgainstServer, ASharedScreenshotIsAPngThatDecodes) {
   const fs::path dir = new_player("Taro");
-  const ClientRun run = run_client(dir, "wait-scene gamescene 30\nwait 0.5\nclick ButtonShare\nwait 0.5\n",
-                                   server_->status_url());
+  // The capture takes what the machine needs: the run ends once the share sheet has opened.
+  ClientProcess client(dir, "wait-scene gamescene 30\nwait 0.5\nclick ButtonShare\nwait 90\n", server_->status_url());
+  ASSERT_TRUE(client.started()) << client.error();
+  EXPECT_TRUE(wait_for_line(dir / "trace.jsonl", "\"event\":\"share\"", std::chrono::seconds(60)));
+  client.send_signal(SIGTERM);
+  const ClientRun run = client.finish();
   ASSERT_EQ(run.status, 0) << run.err;
   const auto share = std::find_if(run.trace.begin(), run.trace.end(),
                                   [](const json& e) { return !e.is_discarded() && e["event"] == "share"; });

@@ -136,8 +136,11 @@ bool FakePeer::wait_for_eof(Millis within) {
 
 void FakePeer::shutdown_write() { ::shutdown(fd_, SHUT_WR); }
 
-FakeServer::FakeServer() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+FakeServer::FakeServer(int receive_buffer) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   const sockaddr_in address = loopback(0);
+  // Set before listen(), so the accepted sockets inherit it and the window
+  // they announce is small from the start.
+  if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd_, 8) != 0) {
     throw std::runtime_error("fake server cannot listen on 127.0.0.1");

@@ -14,7 +14,9 @@
 namespace linkwell::test {
 
 using Millis = std::chrono::milliseconds;
-inline constexpr Millis kPatience{2000};
+// How long a test waits for what it expects. Generous, so that a loaded
+// machine only makes a test slower; a passing test never waits this long.
+inline constexpr Millis kPatience{20000};
 
 class FakePeer {
  public:
@@ -50,7 +52,10 @@ class FakePeer {
 
 class FakeServer {
  public:
-  FakeServer();
+  // `receive_buffer` > 0: the accepted sockets take in at most about that many
+  // bytes unread, so a link that writes to a server that does not read fills
+  // them after a few kilobytes rather than megabytes.
+  explicit FakeServer(int receive_buffer = 0);
   ~FakeServer();
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <stop_token>
 #include <thread>
 
 #include "linkwell/LinkwellTuning.h"
@@ -19,7 +19,11 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::int32_t kSlot = 0;
-constexpr Timeouts kFast{.connect = 1000ms, .welcome = 1000ms, .silence = 30s, .idle_ping = 60s, .close_grace = 300ms};
+// None runs out during a test, however slow the machine.
+constexpr Timeouts kLong{.connect = 60s, .welcome = 60s, .silence = 60s, .idle_ping = 60s, .close_grace = 60s};
+// The server's sockets take in only this much unread, so what it does not
+// read piles up in the link after kilobytes rather than megabytes.
+constexpr int kSmallWindow = 4096;
 // What the link holds unread before it stops reading, and so at most what
 // one poll round can get besides what was already there.
 constexpr int kInboxLimit = 256;
@@ -27,7 +31,7 @@ constexpr int kInboxLimit = 256;
 class LinkFloodTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_timeouts_for_tests(kFast);
+    set_timeouts_for_tests(kLong);
     ASSERT_EQ(network_init(kSlot, "guid-7", "Mina", 11), 1);
   }
   void TearDown() override { network_close(kSlot); }
@@ -36,7 +40,7 @@ class LinkFloodTest : public ::testing::Test {
     if (network_start(kSlot, "127.0.0.1", server_.port().c_str()) != 1) return std::nullopt;
     std::optional<FakePeer> peer = server_.accept_hello();
     if (!peer || !peer->welcome(0)) return std::nullopt;
-    const auto deadline = Clock::now() + 2s;
+    const auto deadline = Clock::now() + kPatience;
     int codes = 0;
     while (codes < 2 && Clock::now() < deadline) {
       if (network_info(kSlot) != 0) ++codes;
@@ -45,7 +49,7 @@ class LinkFloodTest : public ::testing::Test {
     return codes == 2 ? std::move(peer) : std::nullopt;
   }
 
-  FakeServer server_;
+  FakeServer server_{kSmallWindow};
 };
 
 Bytes repeated_frames(wire::Kind kind, const Bytes& body, int count) {
@@ -57,22 +61,20 @@ Bytes repeated_frames(wire::Kind kind, const Bytes& body, int count) {
 TEST_F(LinkFloodTest, AServerThatPingsButNeverReadsIsADeadLink) {
   std::optional<FakePeer> peer = authenticate();
   ASSERT_TRUE(peer);
-  std::atomic<bool> stop{false};
-  // Megabytes of PINGs whose PONGs nobody takes: past the socket buffers
-  // they can only pile up in the link.
-  std::thread flood([&] {
+  // PINGs whose PONGs nobody takes: past the small socket buffers they can
+  // only pile up in the link. Stopped and joined however the test ends.
+  std::jthread flood([&](std::stop_token stop) {
     const Bytes chunk = repeated_frames(wire::Kind::Ping, Bytes(8, 7), 4096);
-    while (!stop && peer->write_raw(chunk)) {
+    while (!stop.stop_requested() && peer->write_raw(chunk)) {
     }
   });
   std::int32_t code = 0;
-  const auto deadline = Clock::now() + 10s;
+  const auto deadline = Clock::now() + kPatience;
   while (code == 0 && Clock::now() < deadline) {
     code = network_info(kSlot);
     std::this_thread::sleep_for(1ms);
   }
-  stop = true;
-  flood.join();
+  flood.request_stop();
   EXPECT_EQ(code, LINKWELL_INFO_D_CONNECTED);
 }
 
@@ -80,7 +82,7 @@ TEST_F(LinkFloodTest, ADataFloodIsDrainedInBoundedRoundsAndNothingIsLost) {
   std::optional<FakePeer> peer = authenticate();
   ASSERT_TRUE(peer);
   constexpr int kMessages = 20000;
-  std::thread flood([&] {
+  std::jthread flood([&] {
     Bytes stream;
     for (int i = 0; i < kMessages; ++i) {
       const Bytes body{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 0x55};
@@ -94,7 +96,7 @@ TEST_F(LinkFloodTest, ADataFloodIsDrainedInBoundedRoundsAndNothingIsLost) {
   int largest_round = 0;
   bool in_order = true;
   std::uint8_t buffer[LINKWELL_MAX_MESSAGE];
-  const auto deadline = Clock::now() + 20s;
+  const auto deadline = Clock::now() + kPatience;
   while (received < kMessages && Clock::now() < deadline) {
     network_info(kSlot);  // one frame of the client: codes first, then the drain
     int round = 0;
@@ -108,7 +110,6 @@ TEST_F(LinkFloodTest, ADataFloodIsDrainedInBoundedRoundsAndNothingIsLost) {
     largest_round = std::max(largest_round, round);
     std::this_thread::sleep_for(1ms);
   }
-  flood.join();
   EXPECT_EQ(received, kMessages);
   EXPECT_TRUE(in_order);
   EXPECT_LE(largest_round, 2 * kInboxLimit);

@@ -11,6 +11,7 @@
 #include "linkwell/LinkwellTuning.h"
 #include "serverlink/native_link/linkwell.h"
 #include "tests/linkwell/FakeServer.h"
+#include "tests/support/SocketBuffers.h"
 
 namespace linkwell::test {
 namespace {
@@ -28,11 +29,20 @@ constexpr std::int32_t kAuthenticated = LINKWELL_INFO_AUTHENTICATION_COMPLETION;
 constexpr std::int32_t kUpdate = LINKWELL_INFO_REQUIRE_UPDATE;
 constexpr std::int32_t kFull = LINKWELL_INFO_SERVER_FULL;
 
-constexpr Timeouts kFast{.connect = 1000ms,
-                         .welcome = 300ms,
-                         .silence = 5s,
-                         .idle_ping = 60s,
-                         .close_grace = 300ms};
+// Timeouts that do not run out while a test does its part, however slow the
+// machine is. A test about one of them cuts that one short.
+constexpr Timeouts kLong{.connect = 60s, .welcome = 60s, .silence = 60s, .idle_ping = 60s, .close_grace = 60s};
+constexpr Millis kShort{300};
+
+constexpr Timeouts with_short(Millis Timeouts::*which) {
+  Timeouts timeouts = kLong;
+  timeouts.*which = kShort;
+  return timeouts;
+}
+
+// A server socket that takes in only this much unread: a link writing to it
+// is held up after a few kilobytes.
+constexpr int kSmallWindow = 4096;
 
 // Polls until `count` codes came or `within` passed; every code must be
 // followed by a 0.
@@ -106,6 +116,8 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
+using poromina::testing::largest_send_buffer;
+
 enum class State { Idle, Connecting, AwaitingWelcome, Authenticated, Refused, Stopped, ServerLeft };
 
 class LinkTest : public ::testing::Test {
@@ -114,7 +126,7 @@ class LinkTest : public ::testing::Test {
   static constexpr std::int32_t kVersion = 42;
 
   void SetUp() override {
-    set_timeouts_for_tests(kFast);
+    set_timeouts_for_tests(kLong);
     ASSERT_EQ(network_init(kSlot, "guid-7", "Mina", kVersion), 1);
   }
 
@@ -122,17 +134,19 @@ class LinkTest : public ::testing::Test {
     for (std::int32_t slot = 0; slot < LINKWELL_SLOT_COUNT; ++slot) network_close(slot);
   }
 
-  std::int32_t start(std::int32_t slot = kSlot) {
-    return network_start(slot, "127.0.0.1", server_.port().c_str());
+  std::int32_t start(std::int32_t slot = kSlot) { return start_at(server_, slot); }
+  static std::int32_t start_at(const FakeServer& server, std::int32_t slot = kSlot) {
+    return network_start(slot, "127.0.0.1", server.port().c_str());
   }
 
   // Start, HELLO, WELCOME 0 and the codes 12, 100.
-  std::optional<FakePeer> authenticate(std::int32_t slot = kSlot) {
-    if (start(slot) != 1) {
+  std::optional<FakePeer> authenticate(std::int32_t slot = kSlot) { return authenticate_at(server_, slot); }
+  static std::optional<FakePeer> authenticate_at(FakeServer& server, std::int32_t slot = kSlot) {
+    if (start_at(server, slot) != 1) {
       ADD_FAILURE() << "network_start refused";
       return std::nullopt;
     }
-    std::optional<FakePeer> peer = server_.accept_hello();
+    std::optional<FakePeer> peer = server.accept_hello();
     if (!peer || !peer->welcome(0)) {
       ADD_FAILURE() << "no HELLO reached the server";
       return std::nullopt;
@@ -191,11 +205,13 @@ struct SequenceCase {
   const char* name;
   std::function<void(FakePeer&)> server;  // what the server does after the HELLO
   Codes expected;                          // the whole sequence, nothing after it
+  Timeouts timeouts = kLong;               // short only where one must run out
 };
 
 class CodeSequence : public LinkTest, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(CodeSequence, EachCodeOnceThenNothing) {
+  set_timeouts_for_tests(GetParam().timeouts);
   ASSERT_EQ(start(), 1);
   wire::Hello hello;
   std::optional<FakePeer> peer = server_.accept_hello(&hello);
@@ -227,8 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {kSocketSet, kUpdate}},
         SequenceCase{"IsFull", [](FakePeer& p) { p.welcome(2); p.bye(); p.shutdown_write(); },
                      {kSocketSet, kFull}},
-        SequenceCase{"IsFullAndNeverCloses", [](FakePeer& p) { p.welcome(2); }, {kSocketSet, kFull}},
-        SequenceCase{"NeverWelcomes", [](FakePeer&) {}, {kSocketSet, kCannotConnect}},
+        SequenceCase{"IsFullAndNeverCloses", [](FakePeer& p) { p.welcome(2); }, {kSocketSet, kFull},
+                     with_short(&Timeouts::close_grace)},
+        SequenceCase{"NeverWelcomes", [](FakePeer&) {}, {kSocketSet, kCannotConnect}, with_short(&Timeouts::welcome)},
         SequenceCase{"ClosesBeforeWelcome", [](FakePeer& p) { p.shutdown_write(); },
                      {kSocketSet, kCannotConnect}},
         SequenceCase{"SaysByeBeforeWelcome", [](FakePeer& p) { p.bye(); }, {kSocketSet, kCannotConnect}},
@@ -256,6 +273,7 @@ struct StartFailure {
 class StartFails : public LinkTest, public ::testing::WithParamInterface<StartFailure> {};
 
 TEST_P(StartFails, WithOneCannotConnect) {
+  set_timeouts_for_tests(with_short(&Timeouts::connect));  // for the unanswered port
   const RefusingPort refusing;
   const UnansweredPort unanswered;
   const StartFailure& failure = GetParam();
@@ -289,8 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
     case_name<StartFailure>);
 
 TEST_F(LinkTest, SilenceReportsCannotHeartbeatOncePerSilence) {
-  Timeouts timeouts = kFast;
-  timeouts.silence = 300ms;
+  Timeouts timeouts = with_short(&Timeouts::silence);
+  timeouts.close_grace = kShort;  // the server never closes
   set_timeouts_for_tests(timeouts);
   std::optional<FakePeer> peer = authenticate();
   ASSERT_TRUE(peer);
@@ -353,22 +371,34 @@ TEST_F(LinkTest, StopFlushesQueuedMessagesBeforeBye) {
 // A server on its way down says BYE while the link is still writing what
 // was queued before the stop: the link finishes writing before it closes.
 TEST_F(LinkTest, StopFlushesEvenWhenTheServerSaysByeFirst) {
-  std::optional<FakePeer> peer = authenticate();
+  // The server reads nothing until its BYE is out, and its socket takes in
+  // little; the link's socket holds at most the kernel's largest send
+  // buffer. Twice that much queued, and the writer is still busy when the
+  // BYE comes in.
+  FakeServer slow_reader(kSmallWindow);
+  std::optional<FakePeer> peer = authenticate_at(slow_reader);
   ASSERT_TRUE(peer);
-  // More than the loopback socket buffers hold, so the writer is still busy
-  // when the server's BYE comes in.
-  constexpr int kMessages = 10000;
-  const Bytes message(wire::kMaxMessage, 0x5a);
-  for (int i = 0; i < kMessages; ++i) ASSERT_EQ(send_bytes(kSlot, message), wire::kMaxMessage);
+  const int kMessages = static_cast<int>(2 * largest_send_buffer() / wire::kMaxMessage);
+  Bytes message(wire::kMaxMessage, 0x5a);
+  for (int i = 0; i < kMessages; ++i) {
+    message[0] = static_cast<std::uint8_t>(i);
+    message[1] = static_cast<std::uint8_t>(i >> 8);
+    ASSERT_EQ(send_bytes(kSlot, message), wire::kMaxMessage);
+  }
   network_stop(kSlot);
-  std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(peer->bye());
   int data = 0;
+  bool in_order = true;
   while (const std::optional<wire::Frame> frame = peer->read_frame()) {
-    if (frame->kind == static_cast<std::uint8_t>(wire::Kind::Data)) ++data;
+    if (frame->kind == static_cast<std::uint8_t>(wire::Kind::Data)) {
+      in_order = in_order && frame->body.size() == wire::kMaxMessage && frame->body[0] == (data & 0xff) &&
+                 frame->body[1] == (data >> 8);
+      ++data;
+    }
     if (frame->kind == static_cast<std::uint8_t>(wire::Kind::Bye)) break;
   }
   EXPECT_EQ(data, kMessages);
+  EXPECT_TRUE(in_order);
 }
 
 TEST_F(LinkTest, StartRightAfterStopKeepsCodesInOrder) {
@@ -566,24 +596,28 @@ TEST_F(LinkTest, ForcedHeartbeatGivesRoundTrip) {
   std::optional<FakePeer> peer = authenticate();
   ASSERT_TRUE(peer);
   EXPECT_EQ(network_get_rtt(kSlot), -1);
+  const auto asked = Clock::now();
   ASSERT_EQ(network_forced_heartbeat(kSlot), 1);
   const std::optional<wire::Frame> ping = peer->read_frame_of_kind(wire::Kind::Ping);
   ASSERT_TRUE(ping);
   ASSERT_TRUE(peer->write_frame(wire::Kind::Pong, ping->body));
   const auto deadline = Clock::now() + kPatience;
-  while (network_get_rtt(kSlot) < 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  EXPECT_GE(network_get_rtt(kSlot), 0);
-  EXPECT_LT(network_get_rtt(kSlot), 1000);
+  std::int64_t rtt = -1;
+  while ((rtt = network_get_rtt(kSlot)) < 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  // The one sample lies within what this test saw pass, whatever the machine's speed.
+  const auto most = std::chrono::duration_cast<Millis>(Clock::now() - asked).count();
+  EXPECT_GE(rtt, 0);
+  EXPECT_LE(rtt, most + 1);  // +1: the link rounds to whole milliseconds
 }
 
 TEST_F(LinkTest, IdleLinkPings) {
-  Timeouts timeouts = kFast;
+  Timeouts timeouts = kLong;
   timeouts.idle_ping = 50ms;
   set_timeouts_for_tests(timeouts);
   std::optional<FakePeer> peer = authenticate();
   ASSERT_TRUE(peer);
   for (int i = 0; i < 3; ++i) {
-    const std::optional<wire::Frame> ping = peer->read_frame_of_kind(wire::Kind::Ping, 1000ms);
+    const std::optional<wire::Frame> ping = peer->read_frame_of_kind(wire::Kind::Ping);
     ASSERT_TRUE(ping) << "no PING after idling, round " << i;
     EXPECT_EQ(ping->body.size(), 8u);
   }
@@ -672,6 +706,8 @@ TEST_F(LinkTest, SlotsAreIndependent) {
   EXPECT_EQ(buffer, bytes_of("to first"));
 
   network_stop(kOther);
+  EXPECT_TRUE(is_frame(other->read_frame_of_kind(wire::Kind::Bye), wire::Kind::Bye, Bytes{0}));
+  other->shutdown_write();
   EXPECT_EQ(wait_codes(kOther, 1), Codes{kDisconnected});
   EXPECT_EQ(send_bytes(kSlot, bytes_of("alive")), 5);
   EXPECT_EQ(codes_during(kSlot, 50ms), Codes{});

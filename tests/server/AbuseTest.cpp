@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +15,7 @@
 #include "tests/server/LoopbackServerFixture.h"
 #include "tests/server/TestClient.h"
 #include "tests/server/TestSupport.h"
+#include "tests/support/SocketBuffers.h"
 
 namespace poromina::server {
 namespace {
@@ -37,12 +38,7 @@ int count_kind(const std::vector<TestClient::Frame>& list, Kind kind) {
   return n;
 }
 
-// How far the kernel lets a TCP send buffer grow (the last of tcp_wmem).
-std::size_t largest_send_buffer() {
-  std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
-  std::size_t low = 0, start = 0, most = 0;
-  return in >> low >> start >> most ? most : std::size_t{4} << 20;
-}
+using poromina::testing::largest_send_buffer;
 
 class AbuseTest : public test::LoopbackServerFixture {
  protected:
@@ -69,7 +65,7 @@ class AbuseTest : public test::LoopbackServerFixture {
     for (const auto& line : log_) n += line.find(part) != std::string::npos ? 1 : 0;
     return n;
   }
-  bool wait_for_line(const std::string& part, std::chrono::milliseconds wait = 3s) {
+  bool wait_for_line(const std::string& part, std::chrono::milliseconds wait = TestClient::kWait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (lines_with(part) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -112,7 +108,7 @@ TEST_F(AbuseTest, ConnectionsWaitingForHelloAreBounded) {
     ASSERT_TRUE(wait_for_line("conn " + std::to_string(i + 1) + ": opened"));
   }
   auto refused = client();
-  const auto seen = refused->until_closed(2s);
+  const auto seen = refused->until_closed();
   ASSERT_TRUE(seen) << "a fourth connection waiting for HELLO was kept";
   EXPECT_TRUE(seen->empty());
   EXPECT_TRUE(wait_for_line("refused 1 connection(s): 3 are already waiting for HELLO"));
@@ -147,8 +143,9 @@ TEST_F(AbuseTest, ChatFloodIsCutToTheCountdownsPaceAndListenersStay) {
   auto sender = player(1);
   auto listener = player(2);
   sender->send_raw(frames(Kind::Data, hex("6c00 0200 6869"), 200));
-  int lines = 0;
-  while (listener->next_data(105, 500ms)) ++lines;
+  // The burst comes at once: after the first line, a pause means no more.
+  int lines = listener->next_data(105) ? 1 : 0;
+  while (lines > 0 && listener->next_data(105, 500ms)) ++lines;
   EXPECT_EQ(lines, 5);
   EXPECT_TRUE(served(*listener));
   EXPECT_TRUE(wait_for_line("chat faster than the countdown allows"));
@@ -167,24 +164,30 @@ TEST_F(AbuseTest, ListenersThatAreBehindButReadingAreNotCut) {
   auto sender = player(1);
   std::vector<std::unique_ptr<TestClient>> listeners;
   for (int n = 2; n <= 4; ++n) listeners.push_back(player(n, 4096));  // small windows: the socket fills
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> readers;
-  std::vector<int> received(listeners.size(), 0);
+  std::atomic<bool> burst_over{false};
+  std::vector<std::atomic<int>> received(listeners.size());
+  std::vector<std::jthread> readers;  // stopped and joined however the test ends
   for (std::size_t i = 0; i < listeners.size(); ++i) {
-    readers.emplace_back([&, i] {
-      // Behind: they look away while the burst comes, then read again.
-      std::this_thread::sleep_for(200ms);
-      while (!stop && listeners[i]->next_data(105, 300ms)) ++received[i];
+    readers.emplace_back([&, i](std::stop_token stop) {
+      // Behind: they look away for the whole burst, then read again.
+      while (!stop.stop_requested() && !burst_over) std::this_thread::sleep_for(1ms);
+      while (!stop.stop_requested()) {
+        if (listeners[i]->next_data(105, 100ms)) ++received[i];
+      }
     });
   }
   // Thousands of long lines at once, megabytes more than the server's socket
   // takes in, so each listener gets more than 2 KiB queued.
   const int lines = static_cast<int>(2 * largest_send_buffer() / 1400 + 1000);
   sender->send_raw(frames(Kind::Data, test::join({hex("6c00 7805"), std::vector<std::uint8_t>(1400, 0x61)}), lines));
+  // Its answer comes after all its lines were handled: the burst is over.
   ASSERT_TRUE(served(*sender));
-  std::this_thread::sleep_for(500ms);
-  stop = true;
-  for (auto& t : readers) t.join();
+  burst_over = true;
+  const auto deadline = std::chrono::steady_clock::now() + TestClient::kWait;
+  const auto all_heard = [&] { return std::all_of(received.begin(), received.end(), [](const auto& n) { return n > 0; }); };
+  while (!all_heard() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  for (auto& t : readers) t.request_stop();
+  readers.clear();
   for (std::size_t i = 0; i < listeners.size(); ++i) {
     SCOPED_TRACE("listener " + std::to_string(i));
     EXPECT_GT(received[i], 0);
@@ -198,13 +201,14 @@ TEST_F(AbuseTest, APeerThatDoesNotReadItsAnswersIsCutAndTheOthersAreNot) {
   ServerConfig config = base_config();
   config.requests.chat_lines_per_minute = 0;
   config.link.max_queued_bytes = 2048;
-  config.link.write_stall = 200ms;
+  // Long enough that the reading listener's writes never stall so long
+  // while its thread waits for a turn on a loaded machine.
+  config.link.write_stall = 2s;
   start(config);
   auto sender = player(1);
   auto listener = player(2);
-  std::atomic<bool> stop{false};
-  std::thread reader([&] {
-    while (!stop) listener->next_data(105, 100ms);
+  std::jthread reader([&](std::stop_token stop) {
+    while (!stop.stop_requested()) listener->next_data(105, 100ms);
   });
   // Fifty long lines in the history: each request for it is answered with ~20 KB.
   sender->send_raw(frames(Kind::Data, test::join({hex("6c00 9001"), std::vector<std::uint8_t>(400, 0x61)}), 50));
@@ -223,7 +227,7 @@ TEST_F(AbuseTest, APeerThatDoesNotReadItsAnswersIsCutAndTheOthersAreNot) {
   asio::error_code ignored;
   asio::write(deaf, asio::buffer(stream), ignored);
   EXPECT_TRUE(wait_for_line("not reading"));
-  stop = true;
+  reader.request_stop();
   reader.join();
   EXPECT_EQ(lines_with("not reading"), 1u);  // the deaf one only
   EXPECT_TRUE(served(*listener));

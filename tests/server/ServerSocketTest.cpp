@@ -53,7 +53,7 @@ class ServerSocketTest : public test::LoopbackServerFixture {
 
   // A log line holding every part. Lines are written on the server's
   // thread, so wait a little for them.
-  bool logged(std::initializer_list<std::string> parts, std::chrono::milliseconds wait = 2s) {
+  bool logged(std::initializer_list<std::string> parts, std::chrono::milliseconds wait = TestClient::kWait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     do {
       {
@@ -250,12 +250,12 @@ TEST_F(ServerSocketTest, AHeldChatLineLeavesWithTheListenersNextAnswer) {
   auto alice = player(1);
   auto bob = player(2);
   alice->data(hex("6c00 0200 6869"));
-  ASSERT_TRUE(alice->next_data(105, 2s));
+  ASSERT_TRUE(alice->next_data(105));
   EXPECT_FALSE(bob->next(300ms)) << "the line was written before bob's next answer";
   bob->data(hex("6d00"));  // login count
   std::vector<std::int16_t> codes;
   for (int i = 0; i < 2; ++i) {
-    const auto frame = bob->next(2s);
+    const auto frame = bob->next();
     ASSERT_TRUE(frame);
     ASSERT_GE(frame->body.size(), 2u);
     codes.push_back(static_cast<std::int16_t>(frame->body[0] | frame->body[1] << 8));

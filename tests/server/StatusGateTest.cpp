@@ -93,9 +93,10 @@ TEST_F(StatusGateTest, TricklingClientsDoNotKeepTheFileFromOthers) {
     }
   });
   std::this_thread::sleep_for(500ms);  // the slow ones have started their requests
+  // Were the slow ones in the way, the file would wait for their time to run out.
   const auto before = Clock::now();
-  EXPECT_EQ(fetch(3s), "0\n127.0.0.1\n7000\n");
-  EXPECT_LT(Clock::now() - before, 2s);
+  EXPECT_EQ(fetch(config.request_timeout - 1s), "0\n127.0.0.1\n7000\n");
+  EXPECT_LT(Clock::now() - before, config.request_timeout);
   stop = true;
   trickle.join();
 }

@@ -18,7 +18,9 @@ class TestClient {
  public:
   using Frame = linkwell::wire::Frame;
   using Kind = linkwell::wire::Kind;
-  static constexpr std::chrono::milliseconds kWait{3000};
+  // How long a read waits for what a test expects: generous, as a loaded
+  // machine may keep the server from answering for seconds.
+  static constexpr std::chrono::milliseconds kWait{20000};
 
   // A small `receive_buffer` (bytes, before connecting) makes a peer that
   // falls behind quickly.

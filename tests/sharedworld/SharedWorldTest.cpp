@@ -183,7 +183,7 @@ TEST_F(SharedWorldTest, AChatLineSentOnOneReachesPlayersOnBoth) {
   std::this_thread::sleep_for(300ms);  // the feed is subscribed
   a->data(hex("6c00 0200 6869"));      // "hi"
   for (TestClient* reader : {b.get(), c.get()}) {
-    const auto line = reader->next_data(105, 5s);
+    const auto line = reader->next_data(105);
     ASSERT_TRUE(line);
     const std::string text(line->begin(), line->end());
     EXPECT_NE(text.find("hi"), std::string::npos);
@@ -192,7 +192,7 @@ TEST_F(SharedWorldTest, AChatLineSentOnOneReachesPlayersOnBoth) {
   // A player joining later finds it in the recent chat, on the other server too.
   auto d = join(1, 4);
   d->data(hex("6e00"));
-  const auto history = d->next_data(105, 3s);
+  const auto history = d->next_data(105);
   ASSERT_TRUE(history);
   EXPECT_NE(std::string(history->begin(), history->end()).find("hi"), std::string::npos);
 }

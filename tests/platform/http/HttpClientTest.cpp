@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -127,6 +128,11 @@ struct GetCase {
   const char* error;  // a part of the error text; "" for success
 };
 
+std::string lower_case(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
 class HttpGetTest : public HttpClientTest, public ::testing::WithParamInterface<GetCase> {};
 
 TEST_P(HttpGetTest, EndsAsExpected) {
@@ -145,7 +151,7 @@ TEST_P(HttpGetTest, EndsAsExpected) {
     EXPECT_EQ(request->body(), c.body);
   } else {
     EXPECT_FALSE(request->ok());
-    EXPECT_NE(request->error().find(c.error), std::string::npos) << request->error();
+    EXPECT_NE(lower_case(request->error()).find(lower_case(c.error)), std::string::npos) << request->error();
   }
 }
 
@@ -158,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"no_content_is_success", "/empty", 5s, kMiB, 204, "", ""},
         GetCase{"not_found", "/nowhere", 5s, kMiB, 404, "", "HTTP 404 Not Found"},
         GetCase{"connection_refused", nullptr, 5s, kMiB, 0, "", "Failed to connect"},
-        GetCase{"timeout", "/slow", 200ms, kMiB, 0, "", "timed out"},
-        // Curl reports the cut at whatever stage it came: "timed out" or "with timeout".
+        // Curl reports the cut at whatever stage it came, which on a loaded
+        // machine may be the connect: "timed out", "with timeout", "Timeout was reached".
+        GetCase{"timeout", "/slow", 200ms, kMiB, 0, "", "time"},
         GetCase{"zero_timeout_is_not_unlimited", "/slow", 0ms, kMiB, 0, "", "time"},
         GetCase{"body_at_limit", "/big", 5s, 2000, 200, std::string(2000, 'b'), ""},
         GetCase{"body_over_announced_limit", "/big", 5s, 1999, 200, "", "response body larger than 1999 bytes"},
