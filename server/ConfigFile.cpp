@@ -133,6 +133,7 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
       {"game", "max_chat_bytes", integer(1, static_cast<I>(kMaxMessageBytes),
                                          [](C& c, I v) { c.link.max_chat_bytes = static_cast<std::size_t>(v); })},
       {"game", "chat_hold_ms", integer(0, 60'000, [](C& c, I v) { c.link.chat_hold = std::chrono::milliseconds(v); })},
+      {"game", "chat_threads", integer(1, 64, [](C& c, I v) { c.link.chat_threads = static_cast<std::size_t>(v); })},
       {"game", "max_unwelcomed_connections",
        integer(1, 1'000'000, [](C& c, I v) { c.admission.max_unwelcomed_connections = static_cast<std::size_t>(v); })},
       {"game", "max_prefecture", integer(1, 32767, [](C& c, I v) { c.requests.max_prefecture = static_cast<std::int16_t>(v); })},

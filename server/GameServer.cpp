@@ -53,7 +53,7 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       handler_(world_, handler_settings(config)),
       acceptor_(io),
       save_timer_(io),
-      chat_(io.get_executor(), config.link.chat_hold),
+      chat_(io.get_executor(), config.link.chat_hold, config.link.chat_threads),
       addresses_(address_rules(config)) {}
 
 GameServer::~GameServer() = default;
@@ -253,7 +253,7 @@ void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> m
     }
   }
   for (const auto& reply : result.replies) connection.send_data(reply);
-  if (result.broadcast) chat_.say(*result.broadcast);  // the sender's own copy leaves with this batch
+  if (result.broadcast) chat_.say(*result.broadcast);
 }
 
 void GameServer::rename(Connection& connection, const std::string& nickname) {
@@ -289,7 +289,7 @@ std::shared_ptr<Connection> GameServer::online_connection(const std::string& key
 void GameServer::reconfigure(const ServerConfig& config) {
   config_.admission = config.admission;
   config_.link = config.link;
-  chat_.set_hold(config_.link.chat_hold);
+  chat_.set_gather(config_.link.chat_hold);
   config_.requests = config.requests;
   config_.addresses = config.addresses;
   addresses_.set_rules(address_rules(config));

@@ -54,10 +54,11 @@ struct LinkRules {
   // How long a closing connection may take to deliver its BYE and see the
   // peer hang up before it is cut.
   std::chrono::milliseconds close_linger{2000};
-  // Chat lines to other players wait this long at most for a player's next
-  // answer to leave with (a playing client asks every 3 s); 0 writes each
-  // line at once, one write per player per line.
-  std::chrono::milliseconds chat_hold{3000};
+  // Chat rounds start at most this often: a line said alone goes out at
+  // once, lines said close together leave in one write per player.
+  std::chrono::milliseconds chat_hold{25};
+  // Threads that write chat rounds to the players, each to its share.
+  std::size_t chat_threads = 2;
 };
 
 struct StatusConfig {

@@ -296,14 +296,16 @@ AreaRanking World::area_ranking(PlayerId player, AreaKind kind) const {
   return out;
 }
 
-const ChatLine& World::add_chat(PlayerId player, const std::string& text) {
+// A copy, not a reference into the kept lines: with `chat_lines = 0` none
+// is kept, yet the line still goes to everyone online.
+ChatLine World::add_chat(PlayerId player, const std::string& text) {
   const PlayerState& p = state(player);
   const SharedStanding* shared = shared_standing(player);
-  chat_.push_back(ChatLine{next_chat_seq_++, p.record.name, shared ? shared->rank : order_.rank_of(player), text,
-                           chat_stamp(clock_.local_now())});
+  ChatLine line{next_chat_seq_++, p.record.name, shared ? shared->rank : order_.rank_of(player), text,
+                chat_stamp(clock_.local_now())};
+  chat_.push_back(line);
   while (chat_.size() > rules_.chat_lines) chat_.pop_front();
-  assert(!chat_.empty());
-  return chat_.back();
+  return line;
 }
 
 std::size_t World::online_count() const { return shared_ ? shared_->online : online_; }

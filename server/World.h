@@ -88,7 +88,7 @@ class World {
   PlayerRanking daily_ranking(PlayerId player) const;
   AreaRanking area_ranking(PlayerId player, AreaKind kind) const;
 
-  const ChatLine& add_chat(PlayerId player, const std::string& text);
+  ChatLine add_chat(PlayerId player, const std::string& text);
   const std::deque<ChatLine>& recent_chat() const { return chat_; }
 
   std::size_t online_count() const;
