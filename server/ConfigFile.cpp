@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/RedisAddress.h"
+#include "server/RedisCredentials.h"
 #include "server/ServerMessage.h"
 #include "server/TextRules.h"
 
@@ -176,6 +177,24 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
          std::string why;
          if (!parse_redis_address(v->get(), &why)) return why;
          c.redis = v->get();
+         return std::nullopt;
+       }},
+      {"storage", "redis_user",
+       [](const toml::node& node, C& c) -> Problem {
+         const auto* v = node.as_string();
+         if (!v || v->get().empty()) return "expected a Redis user name";
+         c.redis_user = v->get();
+         return std::nullopt;
+       }},
+      {"storage", "redis_password_file",
+       [base_dir](const toml::node& node, C& c) -> Problem {
+         const auto* v = node.as_string();
+         if (!v || v->get().empty()) return "expected the path of a file holding the Redis password";
+         const std::filesystem::path p(v->get());
+         std::string why;
+         auto password = read_password_file(p.is_absolute() ? p : base_dir / p, &why);
+         if (!password) return why;
+         c.redis_password = std::move(*password);
          return std::nullopt;
        }},
       {"log", "level", log_level([](C& c, LogLevel v) { c.log_level = v; })},

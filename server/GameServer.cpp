@@ -54,7 +54,9 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       acceptor_(io),
       save_timer_(io),
       chat_(io.get_executor(), config.link.chat_hold, config.link.chat_threads),
-      addresses_(address_rules(config)) {}
+      addresses_(address_rules(config)) {
+  if (!config.redis.empty()) world_.expect_shared_views();
+}
 
 GameServer::~GameServer() = default;
 
@@ -176,10 +178,12 @@ bool GameServer::save(std::string* error) {
     for (const auto& [key, weak] : online_) changes.online_keys.push_back(key);
   }
   const std::size_t players = changes.players.size();
+  const std::uint64_t batch = changes.batch_number;
   if (store_.save(std::move(changes), error)) {
     if (auto written = store_.take_written()) world_.recycle(std::move(*written));
     return true;
   }
+  world_.forget_batch(batch);
   if (error) *error += " (" + std::to_string(players) + " players' changes not kept)";
   return false;
 }
@@ -206,7 +210,48 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
   connection.set_player(player, key, guid_label(hello.guid));
   online_[key] = connection.weak_from_this();
   chat_.join(connection);
+  if (peripheral_reader_ && !world_.has_shared_standing(player)) look_up(connection, player);
   return decision;
+}
+
+// A player who played on another server: its total and rank are in the
+// shared store, not here. Read off the game thread; the player's messages
+// wait for the answer (a millisecond or so), so the first is answered right.
+void GameServer::look_up(Connection& connection, PlayerId player) {
+  const std::uint64_t id = connection.id();
+  lookups_[id];
+  const bool asked = peripheral_reader_->read_standing(
+      connection.player_key(), [this, id, weak = connection.weak_from_this(), player,
+                                alive = std::weak_ptr<int>(alive_)](std::optional<SharedStanding> standing) {
+        asio::post(io_, [this, id, weak, player, alive, standing = std::move(standing)]() mutable {
+          if (!alive.expired()) looked_up(id, weak, player, std::move(standing));
+        });
+      });
+  if (!asked) lookups_.erase(id);
+}
+
+void GameServer::looked_up(std::uint64_t id, const std::weak_ptr<Connection>& weak, PlayerId player,
+                           std::optional<SharedStanding> standing) {
+  const auto found = lookups_.find(id);
+  if (found == lookups_.end()) return;
+  const auto held = std::move(found->second);
+  lookups_.erase(found);
+  const auto connection = weak.lock();
+  if (!connection || !connection->is_player() || connection->player() != player) return;
+  // A store that does not know the player yet (a new one) leaves it to the next view.
+  if (standing) world_.set_looked_up(player, std::move(*standing));
+  for (const auto& message : held) deliver(*connection, message);
+}
+
+bool GameServer::hold_until_looked_up(Connection& connection, std::span<const std::uint8_t> message) {
+  const auto found = lookups_.find(connection.id());
+  if (found == lookups_.end()) return false;
+  if (found->second.size() >= kMostHeldMessages) {
+    connection.reject("more than " + std::to_string(kMostHeldMessages) + " messages before the player was looked up");
+    return true;
+  }
+  found->second.emplace_back(message.begin(), message.end());
+  return true;
 }
 
 // A peripheral ranking around the player, read from the shared store while
@@ -234,6 +279,7 @@ bool GameServer::read_peripheral_later(Connection& connection, std::span<const s
 }
 
 void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> message) {
+  if (hold_until_looked_up(connection, message)) return;
   if (read_peripheral_later(connection, message)) return;
   const auto now = clock_.steady_now();
   const Sender sender{now, &addresses_.kills(connection.address_key(), now)};

@@ -241,6 +241,7 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   if (parts.empty()) return false;
   const redisReply* applied = parts.front().get();
   if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 3 && applied->element[0]->integer > 0) {
+    // Only the server whose batch ended the lap says so: one line per lap change.
     log_.log("store: lap " + std::to_string(applied->element[1]->integer) + " started");
   }
   // The online players' ranks in slices, each its own script call, so other
@@ -254,6 +255,7 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   const auto replies = connection_->pipeline(reads, error);
   if (replies.empty()) return false;
   view = parse_view(*replies.front());
+  view->through_batch = batch.changes.batch_number;
   for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], *view);
   return true;
 }

@@ -69,6 +69,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   std::vector<ChatLine> take_remote_chat() { return chat_feed_->take(); }
   std::size_t backlog_players() const;
   bool read_peripheral(const std::string& key, Done done) override;
+  bool read_standing(const std::string& key, StandingDone done) override;
 
  private:
   struct Batch {
@@ -91,7 +92,16 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   void fold_into_backlog(WorldChanges&& changes);
   void announce();
   void read_loop();
-  void answer_reads(std::vector<std::pair<std::string, Done>>& reads);
+  struct Read {
+    std::string key;
+    Done peripheral;        // one of the two
+    StandingDone standing;
+  };
+  bool queue_read(Read read);
+  void answer_reads(std::vector<Read>& reads);
+  void answer_peripheral_reads(std::vector<Read*>& reads);
+  void answer_standing_reads(std::vector<Read*>& reads);
+  RedisReply read_command(const std::vector<std::string>& args);
   bool idle() const { return !backlog_ && !in_flight_ && !writing_; }
 
   std::unique_ptr<RedisConnection> connection_;  // the writer thread's
@@ -118,7 +128,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   static constexpr std::size_t kMaxWaitingReads = 10'000;
   std::mutex reads_mutex_;
   std::condition_variable reads_wake_;
-  std::vector<std::pair<std::string, Done>> reads_;
+  std::vector<Read> reads_;
   bool reads_stopping_ = false;
   std::unique_ptr<RedisConnection> read_connection_;  // the reader thread's
   std::thread reader_;

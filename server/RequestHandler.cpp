@@ -107,7 +107,9 @@ HandleResult RequestHandler::answer(PlayerId player, const ExterminationReport& 
     out.note = "kill report of " + std::to_string(requested) + " capped to " + std::to_string(outcome.accepted);
     out.note_kind = "capped kill reports";
   }
-  if (outcome.laps_started > 0) {
+  // With a shared store this server's count is a guess: the store says
+  // which server's batch ended the lap, and that one logs it.
+  if (outcome.laps_started > 0 && !world_.expects_shared_views()) {
     if (!out.note.empty()) out.note += "; ";
     out.note += "lap " + std::to_string(world_.counters().lap) + " started";
     out.note_kind.clear();  // a new lap is always worth its own line

@@ -58,7 +58,7 @@ struct LinkRules {
   // once, lines said close together leave in one write per player.
   std::chrono::milliseconds chat_hold{25};
   // Threads that write chat rounds to the players, each to its share.
-  std::size_t chat_threads = 2;
+  std::size_t chat_threads = 4;
 };
 
 struct StatusConfig {
@@ -92,6 +92,9 @@ struct ServerConfig {
   // "redis://HOST:PORT[/DB]": the world is shared with every server using it.
   // Empty: the world is this server's own, in SQLite in data_dir.
   std::string redis;
+  // Redis ACL user and password (from [storage] redis_password_file); never logged.
+  std::string redis_user;
+  std::string redis_password;
   std::chrono::milliseconds flush_interval{1000};
   LogLevel log_level = LogLevel::info;
 };

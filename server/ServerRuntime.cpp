@@ -4,6 +4,8 @@
 #include <random>
 #include <system_error>
 
+#include "server/RedisCredentials.h"
+
 namespace poromina::server {
 namespace {
 
@@ -71,7 +73,7 @@ bool ServerRuntime::open_store(std::string* error) {
     return true;
   }
   std::string why;
-  const auto address = parse_redis_address(config_.redis, &why);
+  const auto address = shared_store_address(config_, &why);
   if (!address) {
     if (error) *error = "storage.redis: " + why;
     return false;

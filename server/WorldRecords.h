@@ -65,6 +65,7 @@ struct PlayerKills {
 // changes twice is harmless. The *_kills fields say the same as increments,
 // for a store where other servers change the same records meanwhile.
 struct WorldChanges {
+  std::uint64_t batch_number = 0;  // counted up by the world as batches are taken; 0: not taken
   WorldCounters counters;
   std::vector<PlayerRecord> players;
   std::vector<AreaTotal> prefectures;

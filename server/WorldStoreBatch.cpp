@@ -54,6 +54,7 @@ void add_area_kills(AreaTotal& into, const AreaTotal& later) { into.points += la
 
 void merge_later_changes(WorldChanges& earlier, WorldChanges&& later) {
   earlier.counters = later.counters;
+  earlier.batch_number = std::max(earlier.batch_number, later.batch_number);
   upsert_all(earlier.players, std::move(later.players), [](const PlayerRecord& p) { return p.id; });
   upsert_all(earlier.prefectures, std::move(later.prefectures), [](const AreaTotal& a) { return a.number; });
   upsert_all(earlier.countries, std::move(later.countries), [](const AreaTotal& a) { return a.number; });
