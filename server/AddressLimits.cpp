@@ -26,7 +26,10 @@ AddressLimits::Entry& AddressLimits::entry(const std::string& k, TimePoint now) 
     found = entries_
                 .emplace(k, Entry{RateBucket(rules_.new_players_per_minute / 60.0,
                                              static_cast<double>(rules_.new_players_burst), now),
-                                  KillAllowance(rules_.kills_per_second, rules_.report_window_seconds, now), now})
+                                  KillAllowance(rules_.kills_per_second, rules_.report_window_seconds, now),
+                                  RateBucket(rules_.chat_lines_per_minute / 60.0, static_cast<double>(rules_.chat_burst),
+                                             now),
+                                  now})
                 .first;
   }
   found->second.last_seen = now;
@@ -38,6 +41,32 @@ bool AddressLimits::allow_new_player(const std::string& key, TimePoint now) {
 }
 
 KillAllowance& AddressLimits::kills(const std::string& key, TimePoint now) { return entry(key, now).kills; }
+
+RateBucket* AddressLimits::chat(const std::string& key, TimePoint now) {
+  return rules_.chat_lines_per_minute > 0 ? &entry(key, now).chat : nullptr;
+}
+
+std::vector<AddressSpend> AddressLimits::take_spend() {
+  std::vector<AddressSpend> out;
+  for (auto& [key, e] : entries_) {
+    AddressSpend s{key, e.registrations.taken() - e.reported_new, e.kills.taken() - e.reported_kills,
+                   e.chat.taken() - e.reported_chat};
+    e.reported_new = e.registrations.taken();
+    e.reported_kills = e.kills.taken();
+    e.reported_chat = e.chat.taken();
+    if (s.new_players > 0 || s.kills > 0 || s.chat_lines > 0) out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void AddressLimits::spent_elsewhere(const std::vector<AddressSpend>& spend, TimePoint now) {
+  for (const AddressSpend& s : spend) {
+    Entry& e = entry(s.address, now);
+    e.registrations.spend(static_cast<double>(s.new_players), now);
+    e.kills.spend(s.kills, now);
+    e.chat.spend(static_cast<double>(s.chat_lines), now);
+  }
+}
 
 void AddressLimits::forget_idle(TimePoint now) {
   if (now - last_sweep_ < kSweepEvery) return;

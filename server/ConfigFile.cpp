@@ -142,6 +142,8 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
       {"game", "chat_lines_per_minute",
        integer(0, 6000, [](C& c, I v) { c.requests.chat_lines_per_minute = static_cast<double>(v); })},
       {"game", "chat_burst", integer(1, 1000, [](C& c, I v) { c.requests.chat_burst = static_cast<std::size_t>(v); })},
+      {"game", "chat_players_per_address",
+       integer(0, 1'000'000, [](C& c, I v) { c.addresses.chat_players = static_cast<std::size_t>(v); })},
       {"game", "new_players_per_address_per_minute",
        integer(0, 1'000'000, [](C& c, I v) { c.addresses.new_players_per_minute = static_cast<double>(v); })},
       {"game", "new_players_per_address_burst",

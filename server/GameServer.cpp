@@ -1,5 +1,6 @@
 #include "server/GameServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ constexpr std::chrono::seconds kRefusedLogEvery{5};
 AddressRules address_rules(const ServerConfig& config) {
   AddressRules rules = config.addresses;
   rules.report_window_seconds = config.world.report_window_seconds;
+  rules.chat_lines_per_minute = config.requests.chat_lines_per_minute * static_cast<double>(rules.chat_players);
+  rules.chat_burst = std::max<std::size_t>(1, config.requests.chat_burst * rules.chat_players);
   return rules;
 }
 
@@ -176,6 +179,7 @@ bool GameServer::save(std::string* error) {
   if (shared) {
     changes.online_keys.reserve(online_.size());
     for (const auto& [key, weak] : online_) changes.online_keys.push_back(key);
+    changes.address_spend = addresses_.take_spend();
   }
   const std::size_t players = changes.players.size();
   const std::uint64_t batch = changes.batch_number;
@@ -282,7 +286,8 @@ void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> m
   if (hold_until_looked_up(connection, message)) return;
   if (read_peripheral_later(connection, message)) return;
   const auto now = clock_.steady_now();
-  const Sender sender{now, &addresses_.kills(connection.address_key(), now)};
+  const Sender sender{now, &addresses_.kills(connection.address_key(), now),
+                      addresses_.chat(connection.address_key(), now)};
   const HandleResult result = handler_.handle(connection.player(), message, sender);
   switch (result.verdict) {
     case HandleResult::Verdict::Rejected: connection.reject(result.problem); return;
@@ -319,6 +324,13 @@ void GameServer::closed(Connection& connection) {
   if (found == online_.end() || found->second.lock().get() != &connection) return;
   online_.erase(found);
   world_.logout(connection.player());
+}
+
+// Other servers' spending of an address's bounds counts here too, so the
+// bounds hold world-wide; while the store is away each server keeps its own.
+void GameServer::apply_shared(SharedView view) {
+  addresses_.spent_elsewhere(view.spent_elsewhere, clock_.steady_now());
+  world_.apply_shared(std::move(view));
 }
 
 void GameServer::add_remote_chat(ChatLine line) {

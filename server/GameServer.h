@@ -46,7 +46,7 @@ class GameServer final : public ConnectionHost {
   bool save(std::string* error);
 
   // With a shared store: what it last read, and a line another server took.
-  void apply_shared(SharedView view) { world_.apply_shared(std::move(view)); }
+  void apply_shared(SharedView view);
   void add_remote_chat(ChatLine line);
   // Peripheral rankings are then read from the shared store when asked for.
   void set_peripheral_reader(PeripheralReader* reader) { peripheral_reader_ = reader; }

@@ -6,7 +6,8 @@ namespace poromina::server::redis_script {
 // population kills, nine lap populations, chat lines kept, then counted
 // groups: players (key name prefecture country kills day daily_kills),
 // prefecture kills (number kills), country kills (number kills), chat
-// payloads. A batch is sent as numbered parts in order; a part whose number
+// payloads, addresses (address new_players kills chat_lines, each spent on
+// this server since its last batch). A batch is sent as numbered parts in order; a part whose number
 // is not above the last one applied for that server changes nothing, so a
 // write whose answer was lost may be sent again whole.
 //
@@ -16,7 +17,11 @@ namespace poromina::server::redis_script {
 // that ZREVRANGE uses puts the earlier registration first. Areas use 32767
 // minus their number in 5 digits the same way, so lower numbers win ties.
 //
-// Returns {laps started, lap, population}.
+// An address's spending is summed over every server in a hash that expires
+// an hour after it was last added to: the bounds' windows are shorter.
+//
+// Returns {laps started, lap, population, {address, new_players, kills,
+// chat_lines (the sums)...}}.
 const char* const kApply = R"LUA(
 local sid, seq = ARGV[1], ARGV[2]
 redis.call('SET', '{pm}:srv:' .. sid, ARGV[3], 'PX', ARGV[4])
@@ -86,8 +91,19 @@ for _ = 1, lines do
   n = n + 1
 end
 if lines > 0 then redis.call('LTRIM', '{pm}:chat', 0, chat_kept - 1) end
+local spent = {}
+local addresses = tonumber(ARGV[n] or '0'); n = n + 1
+for _ = 1, addresses do
+  local ak = '{pm}:addr:' .. ARGV[n]
+  spent[#spent + 1] = ARGV[n]
+  spent[#spent + 1] = redis.call('HINCRBY', ak, 'new', ARGV[n + 1])
+  spent[#spent + 1] = redis.call('HINCRBY', ak, 'kills', ARGV[n + 2])
+  spent[#spent + 1] = redis.call('HINCRBY', ak, 'chat', ARGV[n + 3])
+  redis.call('PEXPIRE', ak, 3600000)
+  n = n + 4
+end
 redis.call('SET', applied, seq, 'EX', 86400)
-return {started, lap, pop}
+return {started, lap, pop, spent}
 )LUA";
 
 // ARGV: ranking rows, rows above the player in the peripheral list, rows in

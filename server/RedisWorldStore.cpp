@@ -240,7 +240,11 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   const auto parts = connection_->pipeline(apply_calls(batch), error);
   if (parts.empty()) return false;
   const redisReply* applied = parts.front().get();
-  if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 3 && applied->element[0]->integer > 0) {
+  std::vector<AddressSpend> spent_elsewhere;
+  if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 4) {
+    spent_elsewhere = others_spending(*applied->element[3], batch.changes.address_spend);
+  }
+  if (applied->type == REDIS_REPLY_ARRAY && applied->elements >= 3 && applied->element[0]->integer > 0) {
     // Only the server whose batch ended the lap says so: one line per lap change.
     log_.log("store: lap " + std::to_string(applied->element[1]->integer) + " started");
   }
@@ -256,8 +260,40 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   if (replies.empty()) return false;
   view = parse_view(*replies.front());
   view->through_batch = batch.changes.batch_number;
+  view->spent_elsewhere = std::move(spent_elsewhere);
   for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], *view);
   return true;
+}
+
+// The sums in Redis less what they were at this server's last batch and
+// less what this batch added are what the other servers spent meanwhile.
+// An address first seen here starts from the sum as it is.
+std::vector<AddressSpend> RedisWorldStore::others_spending(const redisReply& sums,
+                                                          const std::vector<AddressSpend>& own) {
+  std::unordered_map<std::string, const AddressSpend*> mine;
+  for (const AddressSpend& s : own) mine.emplace(s.address, &s);
+  const auto less = [](std::uint64_t now, std::uint64_t before, std::uint64_t added) {
+    return now > before + added ? now - before - added : 0;
+  };
+  std::vector<AddressSpend> out;
+  for (std::size_t i = 0; sums.type == REDIS_REPLY_ARRAY && i + 3 < sums.elements; i += 4) {
+    AddressSpend now{reply_text(sums.element[i]), reply_number(sums.element[i + 1]), reply_number(sums.element[i + 2]),
+                     reply_number(sums.element[i + 3])};
+    const auto own_found = mine.find(now.address);
+    const AddressSpend none{};
+    const AddressSpend& added = own_found == mine.end() ? none : *own_found->second;
+    const auto seen = address_sums_.find(now.address);
+    if (seen != address_sums_.end()) {
+      const AddressSpend& before = seen->second;
+      AddressSpend other{now.address, less(now.new_players, before.new_players, added.new_players),
+                         less(now.kills, before.kills, added.kills), less(now.chat_lines, before.chat_lines, added.chat_lines)};
+      if (other.new_players > 0 || other.kills > 0 || other.chat_lines > 0) out.push_back(std::move(other));
+    }
+    address_sums_[now.address] = std::move(now);
+  }
+  // Addresses gone quiet here are forgotten now and then; they start afresh.
+  if (address_sums_.size() > kMostAddressSums) address_sums_.clear();
+  return out;
 }
 
 // The batch's players in slices, each its own script call in one pipeline,
@@ -302,6 +338,11 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
     }
     a.push_back(std::to_string(lead ? c.new_chat.size() : 0));
     for (std::size_t i = 0; lead && i < c.new_chat.size(); ++i) a.push_back(pack_chat(settings_.server_id, c.new_chat[i]));
+    a.push_back(std::to_string(lead ? c.address_spend.size() : 0));
+    for (std::size_t i = 0; lead && i < c.address_spend.size(); ++i) {
+      const AddressSpend& s = c.address_spend[i];
+      a.insert(a.end(), {s.address, std::to_string(s.new_players), std::to_string(s.kills), std::to_string(s.chat_lines)});
+    }
     calls.push_back(std::move(a));
   }
   return calls;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/Clock.h"
@@ -104,7 +105,12 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   RedisReply read_command(const std::vector<std::string>& args);
   bool idle() const { return !backlog_ && !in_flight_ && !writing_; }
 
+  std::vector<AddressSpend> others_spending(const redisReply& sums, const std::vector<AddressSpend>& own);
+
   std::unique_ptr<RedisConnection> connection_;  // the writer thread's
+  // Each address's sums in Redis as this server's last batch left them; the writer thread's.
+  std::unordered_map<std::string, AddressSpend> address_sums_;
+  static constexpr std::size_t kMostAddressSums = 100'000;
   std::uint64_t next_batch_ = 1;
 
   mutable std::mutex mutex_;

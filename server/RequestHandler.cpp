@@ -164,6 +164,14 @@ HandleResult RequestHandler::answer(PlayerId player, const ChatSend& r) {
   if (!encode_chat(ChatLineView{name, 0, r.text, chat_stamp(LocalTime{})})) {
     return rejected("chat line does not fit one message");
   }
+  // Past the pace of the sender's whole address the line is dropped, not
+  // counted against the player: an honest player may share a busy address.
+  if (sender_.address_chat && !sender_.address_chat->take_one(sender_.now)) {
+    HandleResult out;
+    out.note = "chat line dropped: the players behind this address together chat faster than allowed";
+    out.note_kind = "chat over the address's pace";
+    return out;
+  }
   HandleResult out;
   out.broadcast = chat_message(world_.add_chat(player, r.text));
   return out;

@@ -41,6 +41,9 @@ struct SharedView {
   std::vector<AreaRow> prefectures;  // in ranking order
   std::vector<AreaRow> countries;
   std::unordered_map<std::string, SharedStanding> standings;  // by player key, this server's players
+  // What other servers spent of the bounds of the addresses this server
+  // reported, since the view before.
+  std::vector<AddressSpend> spent_elsewhere;
 };
 
 // Reads of one player from the shared store off the game thread; `done`

@@ -61,6 +61,15 @@ struct PlayerKills {
   std::int32_t day = 0;
 };
 
+// What one address spent of its bounds on this server since the last save:
+// added up in the shared store so that the bounds hold world-wide.
+struct AddressSpend {
+  std::string address;  // as AddressLimits keys it
+  std::uint64_t new_players = 0;
+  std::uint64_t kills = 0;
+  std::uint64_t chat_lines = 0;
+};
+
 // What changed since the last save, as whole records: saving the same
 // changes twice is harmless. The *_kills fields say the same as increments,
 // for a store where other servers change the same records meanwhile.
@@ -78,6 +87,7 @@ struct WorldChanges {
   std::vector<AreaTotal> prefecture_kills;  // points added; 0 for an area just chosen
   std::vector<AreaTotal> country_kills;
   std::vector<std::string> online_keys;  // players online on this server when taken
+  std::vector<AddressSpend> address_spend;
 
   bool only_counters() const {
     return players.empty() && prefectures.empty() && countries.empty() && new_chat.empty();
