@@ -8,6 +8,7 @@ namespace {
 // An entry untouched this long has refilled completely: forgetting it changes nothing.
 constexpr std::chrono::hours kForgetAfter{1};
 constexpr std::chrono::minutes kSweepEvery{1};
+constexpr std::chrono::minutes kReportAfterAsking{1};
 
 }  // namespace
 
@@ -37,13 +38,18 @@ AddressLimits::Entry& AddressLimits::entry(const std::string& k, TimePoint now) 
 }
 
 bool AddressLimits::allow_new_player(const std::string& key, TimePoint now) {
-  return entry(key, now).registrations.take_one(now);
+  Entry& e = entry(key, now);
+  e.last_bounded = now;
+  return e.registrations.take_one(now);
 }
 
 KillAllowance& AddressLimits::kills(const std::string& key, TimePoint now) { return entry(key, now).kills; }
 
 RateBucket* AddressLimits::chat(const std::string& key, TimePoint now) {
-  return rules_.chat_lines_per_minute > 0 ? &entry(key, now).chat : nullptr;
+  if (rules_.chat_lines_per_minute <= 0) return nullptr;
+  Entry& e = entry(key, now);
+  e.last_bounded = now;
+  return &e.chat;
 }
 
 std::vector<AddressSpend> AddressLimits::take_spend() {
@@ -54,7 +60,10 @@ std::vector<AddressSpend> AddressLimits::take_spend() {
     e.reported_new = e.registrations.taken();
     e.reported_kills = e.kills.taken();
     e.reported_chat = e.chat.taken();
-    if (s.new_players > 0 || s.kills > 0 || s.chat_lines > 0) out.push_back(std::move(s));
+    // An address that asked for a new player or a chat line lately is
+    // listed even without spending, so the store tells what others spent.
+    const bool lately = e.last_seen - e.last_bounded < kReportAfterAsking;
+    if (s.new_players > 0 || s.kills > 0 || s.chat_lines > 0 || lately) out.push_back(std::move(s));
   }
   return out;
 }

@@ -61,6 +61,7 @@ class AddressLimits {
     KillAllowance kills;
     RateBucket chat;
     TimePoint last_seen{};
+    TimePoint last_bounded{};  // a new player or a chat line asked for
     // taken() of each when take_spend() last ran.
     std::uint64_t reported_new = 0;
     std::uint64_t reported_kills = 0;

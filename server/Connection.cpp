@@ -274,7 +274,7 @@ void Connection::on_frame(const wire::Frame& frame) {
   }
   switch (static_cast<wire::Kind>(frame.kind)) {
     case wire::Kind::Hello:
-      if (state_ == State::AwaitingHello) {
+      if (state_ == State::AwaitingHello && !hello_waiting_) {
         on_hello(frame.body);
       } else {
         reject("second HELLO");
@@ -324,7 +324,18 @@ void Connection::on_hello(std::span<const std::uint8_t> body) {
     close("malformed HELLO", ByeReason::BadHello);
     return;
   }
+  hello_version_ = hello->version;
   const HelloDecision decision = host_.admit(*this, *hello);
+  if (decision.verdict == HelloDecision::Verdict::Later) {
+    hello_waiting_ = true;
+    return;
+  }
+  complete_hello(decision);
+}
+
+void Connection::complete_hello(const HelloDecision& decision) {
+  hello_waiting_ = false;
+  if (state_ != State::AwaitingHello) return;
   using V = HelloDecision::Verdict;
   const auto welcome = [&](wire::WelcomeResult result) {
     const std::array<std::uint8_t, 1> body_bytes{static_cast<std::uint8_t>(result)};
@@ -336,7 +347,7 @@ void Connection::on_hello(std::span<const std::uint8_t> body) {
       last_heard_ = Clock::now();
       deadline_timer_.cancel();  // the idle deadline replaces the HELLO one
       welcome(wire::WelcomeResult::Accepted);
-      log("welcome, version " + std::to_string(hello->version));
+      log("welcome, version " + std::to_string(hello_version_));
       return;
     case V::UpdateRequired:
       welcome(wire::WelcomeResult::UpdateRequired);
@@ -347,6 +358,7 @@ void Connection::on_hello(std::span<const std::uint8_t> body) {
       close("server full: " + decision.problem, ByeReason::Normal);
       return;
     case V::BadGuid: close("bad HELLO: " + decision.problem, ByeReason::BadHello); return;
+    case V::Later: assert(false); return;
   }
 }
 

@@ -81,6 +81,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::size_t roster_slot() const { return roster_slot_; }
   void set_roster_slot(std::size_t slot) { roster_slot_ = slot; }
+  // The host's answer to a HELLO it took Later.
+  void complete_hello(const HelloDecision& decision);
   // Drops a message and counts it; too many close the connection.
   void reject(std::string_view why);
   // Sends BYE (if given) after what is queued, then closes.
@@ -148,6 +150,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool write_open_ = true;               // false once BYE is queued or the socket closed
   Clock::time_point write_started_{};  // of the batch in flight
   std::size_t pings_before_hello_ = 0;
+  std::int32_t hello_version_ = 0;
+  bool hello_waiting_ = false;  // the host is looking the player up
   asio::steady_timer wake_writer_;
   asio::steady_timer deadline_timer_;
   Clock::time_point opened_at_ = Clock::now();

@@ -199,63 +199,53 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
   const auto previous = key.empty() ? nullptr : online_connection(key);
   HelloDecision decision = check_hello(hello, config_.admission, online_.size(), previous != nullptr);
   if (decision.verdict != HelloDecision::Verdict::Accept) return decision;
+  if (peripheral_reader_ && !world_.is_online_with_standing(key) && look_up(connection, key, decision, hello.guid)) {
+    return {HelloDecision::Verdict::Later, {}, {}};
+  }
+  return log_in(connection, key, decision, hello.guid, std::nullopt);
+}
+
+// With a shared store the player may have played on another server: total,
+// rank and whether it is a new player at all are in the store. Read off the
+// game thread before the WELCOME, so that the first answer is already right.
+bool GameServer::look_up(Connection& connection, const std::string& key, const HelloDecision& decision,
+                         const std::string& guid) {
+  return peripheral_reader_->read_standing(
+      key, [this, weak = connection.weak_from_this(), key, decision, guid,
+            alive = std::weak_ptr<int>(alive_)](std::optional<SharedStanding> standing) {
+        asio::post(io_, [this, weak, key, decision, guid, alive, standing = std::move(standing)]() mutable {
+          if (alive.expired()) return;
+          const auto waiting = weak.lock();
+          if (!waiting || !waiting->is_open() || !waiting->awaiting_hello()) return;
+          if (stopping_) {
+            waiting->complete_hello({HelloDecision::Verdict::ServerFull, "server is stopping", {}});
+            return;
+          }
+          waiting->complete_hello(log_in(*waiting, key, decision, guid, std::move(standing)));
+        });
+      });
+}
+
+HelloDecision GameServer::log_in(Connection& connection, const std::string& key, HelloDecision decision,
+                                 const std::string& guid, std::optional<SharedStanding> standing) {
   const auto now = clock_.steady_now();
   addresses_.forget_idle(now);
-  if (!world_.find(key) && !addresses_.allow_new_player(connection.address_key(), now)) {
+  const bool known = standing.has_value() || world_.find(key).has_value();
+  if (!known && !addresses_.allow_new_player(connection.address_key(), now)) {
     return {HelloDecision::Verdict::ServerFull, "too many new players from " + connection.address_key(), {}};
   }
-  if (previous) {
+  if (const auto previous = online_connection(key)) {
     // The older session gives way; its closing must not log the player out.
     online_.erase(key);
     previous->close("replaced by conn " + std::to_string(connection.id()), ByeReason::Replaced);
   }
   const PlayerId player = world_.login(key, decision.nickname);
+  if (standing) world_.set_looked_up(player, std::move(*standing));
   if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
-  connection.set_player(player, key, guid_label(hello.guid));
+  connection.set_player(player, key, guid_label(guid));
   online_[key] = connection.weak_from_this();
   chat_.join(connection);
-  if (peripheral_reader_ && !world_.has_shared_standing(player)) look_up(connection, player);
   return decision;
-}
-
-// A player who played on another server: its total and rank are in the
-// shared store, not here. Read off the game thread; the player's messages
-// wait for the answer (a millisecond or so), so the first is answered right.
-void GameServer::look_up(Connection& connection, PlayerId player) {
-  const std::uint64_t id = connection.id();
-  lookups_[id];
-  const bool asked = peripheral_reader_->read_standing(
-      connection.player_key(), [this, id, weak = connection.weak_from_this(), player,
-                                alive = std::weak_ptr<int>(alive_)](std::optional<SharedStanding> standing) {
-        asio::post(io_, [this, id, weak, player, alive, standing = std::move(standing)]() mutable {
-          if (!alive.expired()) looked_up(id, weak, player, std::move(standing));
-        });
-      });
-  if (!asked) lookups_.erase(id);
-}
-
-void GameServer::looked_up(std::uint64_t id, const std::weak_ptr<Connection>& weak, PlayerId player,
-                           std::optional<SharedStanding> standing) {
-  const auto found = lookups_.find(id);
-  if (found == lookups_.end()) return;
-  const auto held = std::move(found->second);
-  lookups_.erase(found);
-  const auto connection = weak.lock();
-  if (!connection || !connection->is_player() || connection->player() != player) return;
-  // A store that does not know the player yet (a new one) leaves it to the next view.
-  if (standing) world_.set_looked_up(player, std::move(*standing));
-  for (const auto& message : held) deliver(*connection, message);
-}
-
-bool GameServer::hold_until_looked_up(Connection& connection, std::span<const std::uint8_t> message) {
-  const auto found = lookups_.find(connection.id());
-  if (found == lookups_.end()) return false;
-  if (found->second.size() >= kMostHeldMessages) {
-    connection.reject("more than " + std::to_string(kMostHeldMessages) + " messages before the player was looked up");
-    return true;
-  }
-  found->second.emplace_back(message.begin(), message.end());
-  return true;
 }
 
 // A peripheral ranking around the player, read from the shared store while
@@ -283,7 +273,6 @@ bool GameServer::read_peripheral_later(Connection& connection, std::span<const s
 }
 
 void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> message) {
-  if (hold_until_looked_up(connection, message)) return;
   if (read_peripheral_later(connection, message)) return;
   const auto now = clock_.steady_now();
   const Sender sender{now, &addresses_.kills(connection.address_key(), now),

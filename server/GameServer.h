@@ -69,12 +69,10 @@ class GameServer final : public ConnectionHost {
   bool admit_socket(const asio::ip::tcp::socket& socket);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
   bool read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message);
-  void look_up(Connection& connection, PlayerId player);
-  void looked_up(std::uint64_t id, const std::weak_ptr<Connection>& weak, PlayerId player,
-                 std::optional<SharedStanding> standing);
-  bool hold_until_looked_up(Connection& connection, std::span<const std::uint8_t> message);
-  // Messages a player sends before a normal first cycle is over.
-  static constexpr std::size_t kMostHeldMessages = 64;
+  bool look_up(Connection& connection, const std::string& key, const HelloDecision& decision,
+               const std::string& guid);
+  HelloDecision log_in(Connection& connection, const std::string& key, HelloDecision decision,
+                       const std::string& guid, std::optional<SharedStanding> standing);
 
   asio::io_context& io_;
   ServerConfig config_;
@@ -97,9 +95,6 @@ class GameServer final : public ConnectionHost {
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
   std::unordered_set<std::uint64_t> awaiting_hello_;  // ids accepted that have not sent HELLO
   std::unordered_map<std::string, std::weak_ptr<Connection>> online_;  // by player key
-  // Players being looked up in the shared store, by connection id: their
-  // messages wait, in order, until the answer is in.
-  std::unordered_map<std::uint64_t, std::vector<std::vector<std::uint8_t>>> lookups_;
   // Answers from the store's threads find the token gone once this object is.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -267,7 +267,9 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
 
 // The sums in Redis less what they were at this server's last batch and
 // less what this batch added are what the other servers spent meanwhile.
-// An address first seen here starts from the sum as it is.
+// For an address first seen here, all the others spent in the sums' life
+// counts (at most an hour of it): stricter than the bounds' own windows,
+// once, rather than a fresh allowance on every server.
 std::vector<AddressSpend> RedisWorldStore::others_spending(const redisReply& sums,
                                                           const std::vector<AddressSpend>& own) {
   std::unordered_map<std::string, const AddressSpend*> mine;
@@ -283,12 +285,10 @@ std::vector<AddressSpend> RedisWorldStore::others_spending(const redisReply& sum
     const AddressSpend none{};
     const AddressSpend& added = own_found == mine.end() ? none : *own_found->second;
     const auto seen = address_sums_.find(now.address);
-    if (seen != address_sums_.end()) {
-      const AddressSpend& before = seen->second;
-      AddressSpend other{now.address, less(now.new_players, before.new_players, added.new_players),
-                         less(now.kills, before.kills, added.kills), less(now.chat_lines, before.chat_lines, added.chat_lines)};
-      if (other.new_players > 0 || other.kills > 0 || other.chat_lines > 0) out.push_back(std::move(other));
-    }
+    const AddressSpend& before = seen == address_sums_.end() ? none : seen->second;
+    AddressSpend other{now.address, less(now.new_players, before.new_players, added.new_players),
+                       less(now.kills, before.kills, added.kills), less(now.chat_lines, before.chat_lines, added.chat_lines)};
+    if (other.new_players > 0 || other.kills > 0 || other.chat_lines > 0) out.push_back(std::move(other));
     address_sums_[now.address] = std::move(now);
   }
   // Addresses gone quiet here are forgotten now and then; they start afresh.

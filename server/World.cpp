@@ -107,9 +107,13 @@ void World::logout(PlayerId player) {
   looked_up_.erase(p.record.key);
 }
 
+bool World::is_online_with_standing(const std::string& key) const {
+  const auto id = find(key);
+  return id && state(*id).online && shared_standing(*id) != nullptr;
+}
+
 void World::set_looked_up(PlayerId player, SharedStanding standing) {
   const PlayerState& p = state(player);
-  if (!p.online) return;
   looked_up_[p.record.key] = std::move(standing);
 }
 

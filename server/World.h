@@ -124,7 +124,8 @@ class World {
   // it until a view lists the player (a player who played on another
   // server keeps total and rank from the first answer).
   void set_looked_up(PlayerId player, SharedStanding standing);
-  bool has_shared_standing(PlayerId player) const { return shared_standing(player) != nullptr; }
+  // Online here and listed in the last view: nothing to look up.
+  bool is_online_with_standing(const std::string& key) const;
   // A line another server took: kept in the recent chat, never saved from here.
   ChatLine add_remote_chat(ChatLine line);
 

@@ -43,6 +43,14 @@ void RedisProcess::kill() {
   child_.reset();
 }
 
+void RedisProcess::freeze() {
+  if (child_) child_->send_signal(SIGSTOP);
+}
+
+void RedisProcess::thaw() {
+  if (child_) child_->send_signal(SIGCONT);
+}
+
 bool RedisProcess::answers_ping(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   server::RedisAddress address;

@@ -19,6 +19,9 @@ class RedisProcess {
   // Starts it (again) on the same port and folder; false with error() set.
   bool start();
   void kill();  // SIGKILL: what was not on disk yet is lost
+  // SIGSTOP and SIGCONT: a Redis that hangs, and comes back with all it had.
+  void freeze();
+  void thaw();
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
   int port() const { return port_; }
   const std::string& error() const { return error_; }
