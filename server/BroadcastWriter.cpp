@@ -1,18 +1,28 @@
 #include "server/BroadcastWriter.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cassert>
 
 #include "server/Connection.h"
 
 namespace poromina::server {
+namespace {
+
+constexpr int kWriterNiceness = 5;
+
+}  // namespace
 
 BroadcastWriter::BroadcastWriter(asio::any_io_executor game, std::string thread_name)
     : game_(std::move(game)), work_(asio::make_work_guard(io_)) {
   thread_ = std::thread([this, name = std::move(thread_name)] {
     // Named so that per-thread CPU can be read from /proc (15 characters at most).
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    // When cores are short the game thread's answers go first: a chat line
+    // may take some milliseconds longer, an answer should not.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWriterNiceness);
     io_.run();
   });
 }
