@@ -109,7 +109,9 @@ return {started, lap, pop, spent}
 // ARGV: ranking rows, rows above the player in the peripheral list, rows in
 // it, today's day key, then the keys of the players online on the caller.
 // Peripheral rows come from kPeripheral when a player asks; here they are
-// read only when `around` is above 0.
+// read only when `around` is above 0. With 0 ranking rows only the players'
+// standings are read: the later slices of one view need no second copy of
+// the rankings.
 // Returns {lap, population, online, {"ONLINE ADDRESS"...}, players,
 // {name, points...}, daily players, {name, points...}, {prefecture, points...},
 // {country, points...}, {{key, total, rank, daily rank, {name, points...}}...}}.
@@ -156,6 +158,7 @@ for i = 5, #ARGV do
                        drank and (drank + 1) or 0, around > 0 and named('{pm}:total', first, first + around - 1) or {}}
   end
 end
+if rows == 0 then return {0, 0, 0, {}, 0, {}, 0, {}, {}, {}, here} end
 return {tonumber(w[1] or 0), tonumber(w[2] or 0), online, servers, redis.call('ZCARD', '{pm}:total'),
         named('{pm}:total', 0, rows - 1), redis.call('ZCARD', dk), named(dk, 0, rows - 1),
         areas('{pm}:prefectures'), areas('{pm}:countries'), here}

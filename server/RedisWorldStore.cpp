@@ -353,7 +353,7 @@ std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::strin
   std::vector<std::string> a{"EVAL",
                              redis_script::kView,
                              "0",
-                             std::to_string(settings_.rules.ranking_rows),
+                             std::to_string(first == 0 ? settings_.rules.ranking_rows : 0),
                              std::to_string(kPeripheralAbove),
                              "0",  // peripheral rows are read when asked for
                              std::to_string(day_key(clock_.local_now()))};

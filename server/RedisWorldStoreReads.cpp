@@ -97,10 +97,9 @@ void RedisWorldStore::answer_peripheral_reads(std::vector<Read*>& reads) {
   }
 }
 
-// The view script for just these players, with their peripheral rows and
-// one row of each top list (which the answer does not use).
+// The view script for just these players' standings and peripheral rows.
 void RedisWorldStore::answer_standing_reads(std::vector<Read*>& reads) {
-  std::vector<std::string> args{"EVAL", redis_script::kView, "0", "1", std::to_string(kPeripheralAbove),
+  std::vector<std::string> args{"EVAL", redis_script::kView, "0", "0", std::to_string(kPeripheralAbove),
                                 std::to_string(settings_.rules.peripheral_rows),
                                 std::to_string(day_key(clock_.local_now()))};
   for (const Read* read : reads) args.push_back(read->key);
