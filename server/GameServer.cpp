@@ -177,8 +177,18 @@ bool GameServer::save(std::string* error) {
   // Both stores queue every batch and refuse one only once they are closing.
   WorldChanges changes = world_.take_pending_changes();
   if (shared) {
-    changes.online_keys.reserve(online_.size());
-    for (const auto& [key, weak] : online_) changes.online_keys.push_back(key);
+    // Ranks are read back for the players who reported kills and, in
+    // turn, for a share of the others: each every kStandingEvery saves.
+    // Reading every online player's rank every second was half of Redis's work.
+    std::unordered_set<std::string_view> reported;
+    for (const auto& k : changes.player_kills) reported.insert(k.key);
+    const std::size_t turn = save_turn_++ % kStandingEvery;
+    changes.online_count = online_.size();
+    for (const auto& [key, weak] : online_) {
+      if (reported.contains(key) || std::hash<std::string>{}(key) % kStandingEvery == turn) {
+        changes.online_keys.push_back(key);
+      }
+    }
     changes.address_spend = addresses_.take_spend();
   }
   const std::size_t players = changes.players.size();

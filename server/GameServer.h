@@ -88,6 +88,8 @@ class GameServer final : public ConnectionHost {
   std::uint64_t next_connection_id_ = 1;
   AddressLimits addresses_;
   std::size_t refused_sockets_ = 0;  // since the last line about them
+  std::size_t save_turn_ = 0;
+  static constexpr std::size_t kStandingEvery = 3;
   std::chrono::steady_clock::time_point refused_logged_at_{};
   bool stopping_ = false;
   PeripheralReader* peripheral_reader_ = nullptr;

@@ -126,6 +126,7 @@ void RedisWorldStore::fold_into_backlog(WorldChanges&& changes) {
     backlog_->population_kills += changes.population_kills;
     backlog_->counters = changes.counters;
     backlog_->online_keys = std::move(changes.online_keys);
+    backlog_->online_count = changes.online_count;
     if (!bound_logged_) {
       bound_logged_ = true;
       log_.warn("store: Redis backlog holds " + std::to_string(backlog_->players.size()) +
@@ -306,7 +307,7 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
   std::string presence;
   {
     const std::lock_guard lock(mutex_);
-    presence = std::to_string(c.online_keys.size()) + " " + presence_address_;
+    presence = std::to_string(std::max(c.online_count, c.online_keys.size())) + " " + presence_address_;
   }
   std::unordered_map<std::string, const PlayerKills*> kills;
   for (const auto& k : c.player_kills) kills.emplace(k.key, &k);

@@ -322,6 +322,14 @@ ChatLine World::add_chat(PlayerId player, const std::string& text) {
 std::size_t World::online_count() const { return shared_ ? shared_->online : online_; }
 
 void World::apply_shared(SharedView view) {
+  // A view reads only some players' standings: the others keep theirs.
+  if (shared_) {
+    for (auto& [key, standing] : shared_->standings) {
+      if (view.standings.contains(key)) continue;
+      const auto id = find(key);
+      if (id && state(*id).online) view.standings.emplace(key, std::move(standing));
+    }
+  }
   shared_ = std::move(view);
   counters_ = shared_->counters;
   std::erase_if(looked_up_, [&](const auto& entry) { return shared_->standings.contains(entry.first); });

@@ -86,7 +86,10 @@ struct WorldChanges {
   std::vector<PlayerKills> player_kills;
   std::vector<AreaTotal> prefecture_kills;  // points added; 0 for an area just chosen
   std::vector<AreaTotal> country_kills;
-  std::vector<std::string> online_keys;  // players online on this server when taken
+  // Players online on this server whose standing to read back: those who
+  // reported kills, and each of the others every few batches.
+  std::vector<std::string> online_keys;
+  std::size_t online_count = 0;  // all players online here; online_keys.size() when 0
   std::vector<AddressSpend> address_spend;
 
   bool only_counters() const {

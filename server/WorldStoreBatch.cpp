@@ -72,6 +72,7 @@ void merge_later_changes(WorldChanges& earlier, WorldChanges&& later) {
   add_all(earlier.country_kills, std::move(later.country_kills), [](const AreaTotal& a) { return a.number; },
           add_area_kills);
   earlier.online_keys = std::move(later.online_keys);
+  earlier.online_count = later.online_count;
   add_all(earlier.address_spend, std::move(later.address_spend), [](const AddressSpend& a) { return a.address; },
           [](AddressSpend& into, const AddressSpend& more) {
             into.new_players += more.new_players;
