@@ -236,9 +236,23 @@ bool RedisWorldStore::connected(std::string* error) {
   return connection_ != nullptr;
 }
 
+// Script calls one after the other, not pipelined: Redis runs everything a
+// client has sent before it turns to the next client, so a pipeline of
+// slices would hold other servers' ranking reads behind all of them.
+std::vector<RedisReply> RedisWorldStore::one_by_one(const std::vector<std::vector<std::string>>& calls,
+                                                    std::string* error) {
+  std::vector<RedisReply> replies;
+  for (const auto& call : calls) {
+    auto reply = connection_->command(call, error);
+    if (!reply) return {};
+    replies.push_back(std::move(reply));
+  }
+  return replies;
+}
+
 bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view, std::string* error) {
   if (!connected(error)) return false;
-  const auto parts = connection_->pipeline(apply_calls(batch), error);
+  const auto parts = one_by_one(apply_calls(batch), error);
   if (parts.empty()) return false;
   const redisReply* applied = parts.front().get();
   std::vector<AddressSpend> spent_elsewhere;
@@ -251,13 +265,13 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   }
   // The online players' ranks in slices, each its own script call, so other
   // servers' commands and this server's ranking reads run in between.
-  constexpr std::size_t kPlayersPerRead = 500;
+  constexpr std::size_t kPlayersPerRead = 200;
   const auto& keys = batch.changes.online_keys;
   std::vector<std::vector<std::string>> reads;
   for (std::size_t first = 0; first == 0 || first < keys.size(); first += kPlayersPerRead) {
     reads.push_back(view_args(keys, first, std::min(kPlayersPerRead, keys.size() - first)));
   }
-  const auto replies = connection_->pipeline(reads, error);
+  const auto replies = one_by_one(reads, error);
   if (replies.empty()) return false;
   view = parse_view(*replies.front());
   view->through_batch = batch.changes.batch_number;
@@ -303,7 +317,7 @@ std::vector<AddressSpend> RedisWorldStore::others_spending(const redisReply& sum
 std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& batch) const {
   constexpr std::size_t kMaxParts = 999;  // part numbers are batch * 1000 + part
   const WorldChanges& c = batch.changes;
-  const std::size_t per_part = std::max<std::size_t>(500, (c.players.size() + kMaxParts - 1) / kMaxParts);
+  const std::size_t per_part = std::max<std::size_t>(200, (c.players.size() + kMaxParts - 1) / kMaxParts);
   std::string presence;
   {
     const std::lock_guard lock(mutex_);

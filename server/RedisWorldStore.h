@@ -105,6 +105,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   RedisReply read_command(const std::vector<std::string>& args);
   bool idle() const { return !backlog_ && !in_flight_ && !writing_; }
 
+  std::vector<RedisReply> one_by_one(const std::vector<std::vector<std::string>>& calls, std::string* error);
   std::vector<AddressSpend> others_spending(const redisReply& sums, const std::vector<AddressSpend>& own);
 
   std::unique_ptr<RedisConnection> connection_;  // the writer thread's
