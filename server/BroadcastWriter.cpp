@@ -11,7 +11,7 @@
 namespace poromina::server {
 namespace {
 
-constexpr int kWriterNiceness = 5;
+constexpr int kWriterNiceness = 19;
 
 }  // namespace
 
