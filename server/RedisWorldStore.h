@@ -34,6 +34,9 @@ namespace poromina::server {
 
 struct RedisStoreSettings {
   RedisAddress address;
+  // Where rankings and logins are read when a player asks: a replica of
+  // `address` keeps those reads from waiting behind the batch scripts.
+  std::optional<RedisAddress> read_address;
   std::string server_id;  // unique per running server
   WorldRules rules;
   std::chrono::milliseconds presence_ttl{5000};  // a silent server stops counting after this

@@ -93,6 +93,8 @@ struct ServerConfig {
   // Empty: the world is this server's own, in SQLite in data_dir.
   std::string redis;
   // Redis ACL user and password (from [storage] redis_password_file); never logged.
+  // A replica of `redis` that rankings and logins are read from; "" reads from `redis`.
+  std::string redis_read;
   std::string redis_user;
   std::string redis_password;
   std::chrono::milliseconds flush_interval{1000};
