@@ -13,14 +13,24 @@ void write_line(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+// Built by appends: GCC 12 sees a false overlap in a chain of operator+.
+std::string slot_prefix(int slot) {
+  std::string prefix = "linkwell[";
+  prefix.append(std::to_string(slot)).append("]: ");
+  return prefix;
+}
+
 // Problems come from the network thread and from callers of the C interface.
 class ProblemLog {
  public:
   void note(int slot, std::string_view what) {
-    const std::string line = "linkwell[" + std::to_string(slot) + "]: " + std::string(what);
+    std::string line = slot_prefix(slot);
+    line.append(what);
+    std::string kind = "\"";
+    kind.append(problem_kind(slot, what)).append("\"");
     std::lock_guard lock(mutex_);
     summary_.flush_due();
-    summary_.note("\"" + problem_kind(slot, what) + "\"", line);
+    summary_.note(kind, line);
   }
   void flush() {
     std::lock_guard lock(mutex_);
@@ -41,7 +51,7 @@ ProblemLog& process_problem_log() {
 }  // namespace
 
 std::string problem_kind(int slot, std::string_view what) {
-  std::string kind = "linkwell[" + std::to_string(slot) + "]: ";
+  std::string kind = slot_prefix(slot);
   bool in_digits = false;
   for (char c : what) {
     const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;

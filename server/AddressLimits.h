@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "server/KillAllowance.h"
 #include "server/RateBucket.h"
+#include "server/WorldRecords.h"
 
 namespace poromina::server {
 
@@ -23,6 +25,11 @@ struct AddressRules {
   std::size_t new_players_burst = 100;
   std::uint32_t kills_per_second = 2500;  // 50 players tapping flat out
   std::uint32_t report_window_seconds = 60;
+  // An address chats at most as fast as this many players may (0: no
+  // address limit); the pace itself is the player's, set by the server.
+  std::size_t chat_players = 10;
+  double chat_lines_per_minute = 0;  // 0 for no limit
+  std::size_t chat_burst = 1;
 };
 
 class AddressLimits {
@@ -37,6 +44,12 @@ class AddressLimits {
   bool allow_new_player(const std::string& key, TimePoint now);
   // The kill credit shared by the address's players.
   KillAllowance& kills(const std::string& key, TimePoint now);
+  // The chat pace shared by the address's players; nullptr for no limit.
+  RateBucket* chat(const std::string& key, TimePoint now);
+  // With a shared store: what each address spent here since the last call,
+  // and what other servers spent meanwhile, taken from here too.
+  std::vector<AddressSpend> take_spend();
+  void spent_elsewhere(const std::vector<AddressSpend>& spend, TimePoint now);
   // Forgets addresses unseen for a while, so the table does not grow forever.
   void forget_idle(TimePoint now);
 
@@ -46,7 +59,13 @@ class AddressLimits {
   struct Entry {
     RateBucket registrations;
     KillAllowance kills;
+    RateBucket chat;
     TimePoint last_seen{};
+    TimePoint last_bounded{};  // a new player or a chat line asked for
+    // taken() of each when take_spend() last ran.
+    std::uint64_t reported_new = 0;
+    std::uint64_t reported_kills = 0;
+    std::uint64_t reported_chat = 0;
   };
   Entry& entry(const std::string& key, TimePoint now);
 

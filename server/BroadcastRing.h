@@ -38,8 +38,15 @@ class BroadcastRing {
   // One message (not yet framed), said at `said_at`. False when it is no
   // valid DATA body; nothing is kept then.
   bool add(std::span<const std::uint8_t> message, Time said_at);
+  // The oldest line still kept.
+  Seq first() const { return first_; }
   // The place after the newest line: where a player who joins now starts.
   Seq end() const { return first_ + lines_.size(); }
+  // The frame of a line still kept; empty otherwise.
+  std::span<const std::uint8_t> frame(Seq seq) const {
+    const Line* line = kept(seq);
+    return line ? std::span<const std::uint8_t>(line->frame) : std::span<const std::uint8_t>();
+  }
   // Bytes of the lines from `from` on that are still in the ring.
   std::size_t bytes_since(Seq from) const;
   // When the oldest line from `from` on that is still kept was said.

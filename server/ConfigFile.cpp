@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/RedisAddress.h"
+#include "server/RedisCredentials.h"
 #include "server/ServerMessage.h"
 #include "server/TextRules.h"
 
@@ -133,6 +134,7 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
       {"game", "max_chat_bytes", integer(1, static_cast<I>(kMaxMessageBytes),
                                          [](C& c, I v) { c.link.max_chat_bytes = static_cast<std::size_t>(v); })},
       {"game", "chat_hold_ms", integer(0, 60'000, [](C& c, I v) { c.link.chat_hold = std::chrono::milliseconds(v); })},
+      {"game", "chat_threads", integer(1, 64, [](C& c, I v) { c.link.chat_threads = static_cast<std::size_t>(v); })},
       {"game", "max_unwelcomed_connections",
        integer(1, 1'000'000, [](C& c, I v) { c.admission.max_unwelcomed_connections = static_cast<std::size_t>(v); })},
       {"game", "unwelcomed_connections_per_address",
@@ -142,6 +144,8 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
       {"game", "chat_lines_per_minute",
        integer(0, 6000, [](C& c, I v) { c.requests.chat_lines_per_minute = static_cast<double>(v); })},
       {"game", "chat_burst", integer(1, 1000, [](C& c, I v) { c.requests.chat_burst = static_cast<std::size_t>(v); })},
+      {"game", "chat_players_per_address",
+       integer(0, 1'000'000, [](C& c, I v) { c.addresses.chat_players = static_cast<std::size_t>(v); })},
       {"game", "new_players_per_address_per_minute",
        integer(0, 1'000'000, [](C& c, I v) { c.addresses.new_players_per_minute = static_cast<double>(v); })},
       {"game", "new_players_per_address_burst",
@@ -177,6 +181,33 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
          std::string why;
          if (!parse_redis_address(v->get(), &why)) return why;
          c.redis = v->get();
+         return std::nullopt;
+       }},
+      {"storage", "redis_read",
+       [](const toml::node& node, C& c) -> Problem {
+         const auto* v = node.as_string();
+         if (!v) return "expected a redis://HOST:PORT[/DB] address";
+         std::string why;
+         if (!parse_redis_address(v->get(), &why)) return why;
+         c.redis_read = v->get();
+         return std::nullopt;
+       }},
+      {"storage", "redis_user",
+       [](const toml::node& node, C& c) -> Problem {
+         const auto* v = node.as_string();
+         if (!v || v->get().empty()) return "expected a Redis user name";
+         c.redis_user = v->get();
+         return std::nullopt;
+       }},
+      {"storage", "redis_password_file",
+       [base_dir](const toml::node& node, C& c) -> Problem {
+         const auto* v = node.as_string();
+         if (!v || v->get().empty()) return "expected the path of a file holding the Redis password";
+         const std::filesystem::path p(v->get());
+         std::string why;
+         auto password = read_password_file(p.is_absolute() ? p : base_dir / p, &why);
+         if (!password) return why;
+         c.redis_password = std::move(*password);
          return std::nullopt;
        }},
       {"log", "level", log_level([](C& c, LogLevel v) { c.log_level = v; })},

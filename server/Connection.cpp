@@ -2,6 +2,10 @@
 
 #include "server/AddressLimits.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -29,8 +33,6 @@ asio::ip::address remote_address(const asio::ip::tcp::socket& socket) {
 // A batch buffer that once held a burst is given back rather than kept for
 // the connection's whole life.
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;
-// Broadcast lines are written once this much waits, whatever the hold.
-constexpr std::size_t kMostWaitingBroadcastBytes = 4096;
 // Answers a peer asked for may pass the queue limit by this much while its
 // writes still go through.
 constexpr std::size_t kHardLimitFactor = 4;
@@ -40,6 +42,8 @@ constexpr std::size_t kHardLimitFactor = 4;
 Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const LinkRules& rules, Logger& log,
                        std::uint64_t id)
     : socket_(std::move(socket)),
+      executor_(socket_.get_executor()),
+      native_socket_(socket_.native_handle()),
       host_(host),
       rules_(rules),
       log_(log),
@@ -124,8 +128,15 @@ void Connection::take_bytes(std::span<const std::uint8_t> bytes) {
 // Only runs when a direct write left bytes behind, or to close.
 asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
   while (socket_.is_open()) {
-    if (!outbox_.empty()) {
-      in_flight_.swap(outbox_);
+    bool have_batch = false;
+    {
+      const std::lock_guard lock(write_mutex_);
+      if (!outbox_.empty()) {
+        in_flight_.swap(outbox_);
+        have_batch = true;
+      }
+    }
+    if (have_batch) {
       write_started_ = Clock::now();
       asio::error_code ec;
       co_await asio::async_write(socket_, asio::buffer(in_flight_), asio::redirect_error(asio::use_awaitable, ec));
@@ -134,6 +145,7 @@ asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Co
         finish();
         co_return;
       }
+      const std::lock_guard lock(write_mutex_);
       in_flight_.clear();
       if (in_flight_.capacity() > kKeptBufferBytes) in_flight_.shrink_to_fit();
       continue;
@@ -154,11 +166,12 @@ void Connection::flush() {
   // While the writer has a batch out, what is queued goes after it; a
   // closing connection is left to the writer, which says BYE last.
   if (!in_flight_.empty() || state_ == State::Closing || !socket_.is_open()) return;
-  take_broadcasts();
+  std::unique_lock lock(write_mutex_);
   if (outbox_.empty()) return;
   asio::error_code ec;
   const std::size_t n = socket_.write_some(asio::buffer(outbox_), ec);
   if (ec && ec != asio::error::would_block) {
+    lock.unlock();
     wake_writer_.cancel();  // the writer meets the error and closes
     return;
   }
@@ -168,7 +181,63 @@ void Connection::flush() {
     return;
   }
   outbox_.erase(outbox_.begin(), outbox_.begin() + static_cast<std::ptrdiff_t>(n));
+  lock.unlock();
   wake_writer_.cancel();  // the rest waits until the socket takes it
+}
+
+std::size_t Connection::queued_bytes() const {
+  const std::lock_guard lock(write_mutex_);
+  return outbox_.size() + in_flight_.size();
+}
+
+// A round goes straight into the socket when nothing else waits; otherwise
+// after what is queued, for the game thread's writer to finish. A peer that
+// is behind gets the lines that fit its room and misses the rest.
+void Connection::write_broadcast(const BroadcastRound& round) {
+  std::unique_lock lock(write_mutex_);
+  if (!write_open_ || round.frames.empty()) return;
+  const std::size_t queued = outbox_.size() + in_flight_.size();
+  const std::size_t room = queued < rules_.max_queued_bytes ? rules_.max_queued_bytes - queued : 0;
+  std::size_t sent = 0;
+  if (queued == 0) {
+    const ssize_t n = ::send(native_socket_, round.frames.data(), round.frames.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    // A failed send is left to the writer, which meets the error and closes.
+    if (n > 0) sent = static_cast<std::size_t>(n);
+    if (sent == round.frames.size()) return;
+  }
+  // Whole lines only: a line begun in the socket is finished, past the room if need be.
+  std::size_t keep_end = sent;
+  std::size_t kept_lines = 0;
+  std::size_t line_start = 0;
+  for (const std::size_t end : round.line_ends) {
+    const bool begun = line_start < sent;
+    if (!begun && end - sent > room) break;
+    keep_end = std::max(keep_end, end);
+    ++kept_lines;
+    line_start = end;
+  }
+  if (keep_end > sent) {
+    outbox_.insert(outbox_.end(), round.frames.begin() + static_cast<std::ptrdiff_t>(sent),
+                   round.frames.begin() + static_cast<std::ptrdiff_t>(keep_end));
+  }
+  lock.unlock();
+  if (keep_end > sent) wake_writer_soon();
+  if (kept_lines < round.line_ends.size()) note_skipped_broadcast(round.line_ends.size() - kept_lines, queued);
+}
+
+void Connection::wake_writer_soon() {
+  asio::post(executor_, [weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->wake_writer_.cancel();
+  });
+}
+
+void Connection::note_skipped_broadcast(std::size_t lines, std::size_t queued) {
+  asio::post(executor_, [weak = weak_from_this(), lines, queued] {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->log_repeated("broadcasts skipped", "behind on reading: broadcast skipped (" + std::to_string(lines) +
+                                                 " lines), " + std::to_string(queued) + " bytes queued");
+  });
 }
 
 asio::awaitable<void> Connection::watch_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
@@ -207,7 +276,7 @@ void Connection::on_frame(const wire::Frame& frame) {
   }
   switch (static_cast<wire::Kind>(frame.kind)) {
     case wire::Kind::Hello:
-      if (state_ == State::AwaitingHello) {
+      if (state_ == State::AwaitingHello && !hello_waiting_) {
         on_hello(frame.body);
       } else {
         reject("second HELLO");
@@ -259,7 +328,18 @@ void Connection::on_hello(std::span<const std::uint8_t> body) {
     close("malformed HELLO", ByeReason::BadHello);
     return;
   }
+  hello_version_ = hello->version;
   const HelloDecision decision = host_.admit(*this, *hello);
+  if (decision.verdict == HelloDecision::Verdict::Later) {
+    hello_waiting_ = true;
+    return;
+  }
+  complete_hello(decision);
+}
+
+void Connection::complete_hello(const HelloDecision& decision) {
+  hello_waiting_ = false;
+  if (state_ != State::AwaitingHello) return;
   using V = HelloDecision::Verdict;
   const auto welcome = [&](wire::WelcomeResult result) {
     const std::array<std::uint8_t, 1> body_bytes{static_cast<std::uint8_t>(result)};
@@ -271,7 +351,7 @@ void Connection::on_hello(std::span<const std::uint8_t> body) {
       last_heard_ = Clock::now();
       deadline_timer_.cancel();  // the idle deadline replaces the HELLO one
       welcome(wire::WelcomeResult::Accepted);
-      log("welcome, version " + std::to_string(hello->version));
+      log("welcome, version " + std::to_string(hello_version_));
       return;
     case V::UpdateRequired:
       welcome(wire::WelcomeResult::UpdateRequired);
@@ -282,6 +362,7 @@ void Connection::on_hello(std::span<const std::uint8_t> body) {
       close("server full: " + decision.problem, ByeReason::Normal);
       return;
     case V::BadGuid: close("bad HELLO: " + decision.problem, ByeReason::BadHello); return;
+    case V::Later: assert(false); return;
   }
 }
 
@@ -324,31 +405,6 @@ void Connection::send_data(std::span<const std::uint8_t> message) {
   send_frame(wire::Kind::Data, message);
 }
 
-void Connection::join_broadcasts(const BroadcastRing& ring) {
-  broadcasts_ = &ring;
-  next_line_ = ring.end();
-}
-
-bool Connection::broadcasts_due(BroadcastRing::Time now, std::chrono::milliseconds hold) const {
-  if (!broadcasts_ || next_line_ >= broadcasts_->end()) return false;
-  const auto oldest = broadcasts_->oldest_since(next_line_);
-  return !oldest || *oldest + hold <= now || broadcasts_->bytes_since(next_line_) >= kMostWaitingBroadcastBytes;
-}
-
-// Behind but still taking bytes: a broadcast can wait for the next one, so
-// the lines that do not fit the queue limit are left out.
-void Connection::take_broadcasts() {
-  if (!broadcasts_ || next_line_ >= broadcasts_->end()) return;
-  const std::size_t queued = queued_bytes();
-  const std::size_t room = queued < rules_.max_queued_bytes ? rules_.max_queued_bytes - queued : 0;
-  const auto taken = broadcasts_->take_since(next_line_, outbox_, room);
-  next_line_ = taken.next;
-  if (taken.lost > 0) {
-    log_repeated("broadcasts skipped", "behind on reading: broadcast skipped (" + std::to_string(taken.lost) +
-                                            " lines), " + std::to_string(queued) + " bytes queued");
-  }
-}
-
 bool Connection::writer_stalled() const {
   return !in_flight_.empty() && Clock::now() - write_started_ >= rules_.write_stall;
 }
@@ -368,6 +424,7 @@ void Connection::send_frame(wire::Kind kind, std::span<const std::uint8_t> body)
 }
 
 void Connection::enqueue(wire::Kind kind, std::span<const std::uint8_t> body) {
+  const std::lock_guard lock(write_mutex_);
   const bool fits = wire::append_frame(outbox_, kind, body);
   assert(fits);
   (void)fits;
@@ -377,6 +434,11 @@ void Connection::close(std::string_view why, std::optional<ByeReason> bye) {
   if (state_ == State::Closing) return;
   state_ = State::Closing;
   drain_input_ = bye == ByeReason::Shutdown;
+  {
+    // No round goes after the BYE.
+    const std::lock_guard lock(write_mutex_);
+    write_open_ = false;
+  }
   if (bye && socket_.is_open()) {
     const std::array<std::uint8_t, 1> reason{static_cast<std::uint8_t>(*bye)};
     enqueue(wire::Kind::Bye, reason);
@@ -399,14 +461,17 @@ void Connection::drop(std::string_view why) {
 
 void Connection::finish() {
   if (!socket_.is_open()) return;
+  // The broadcast writer must not send on a descriptor that may be reused.
+  std::unique_lock lock(write_mutex_);
+  write_open_ = false;
   asio::error_code ignored;
   socket_.close(ignored);
+  std::vector<std::uint8_t>().swap(outbox_);
+  lock.unlock();
   wake_writer_.cancel();
   deadline_timer_.cancel();
   repeated_.flush();
   log("closed");
-  // Nothing queued is sent any more; give the memory back now.
-  std::vector<std::uint8_t>().swap(outbox_);
 }
 
 }  // namespace poromina::server

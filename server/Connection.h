@@ -6,10 +6,11 @@
 //  - the watchdog enforces the HELLO, idle and closing deadlines.
 // Answers are written straight from the outbox with one non-blocking send:
 // all answers to what one read brought in go out together, and the writer
-// is only woken when the socket is full. Broadcast lines are taken from the
-// ring with the next write, so they cost no write of their own.
-// Everything runs on the game server's single-threaded io_context, so there
-// are no locks; the host (the game server) holds only weak_ptrs.
+// is only woken when the socket is full.
+// Everything runs on the game server's single-threaded io_context except
+// chat rounds, which a broadcast writer thread appends with one send of its
+// own: the outbox and the socket's write side are shared with it under
+// `write_mutex_`. The host (the game server) holds only weak_ptrs.
 
 #include <asio.hpp>
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,7 +27,7 @@
 #include <vector>
 
 #include "linkwell/wire/Frame.h"
-#include "server/BroadcastRing.h"
+#include "server/BroadcastWriter.h"
 #include "server/ConnectionLogSummary.h"
 #include "server/HelloCheck.h"
 #include "server/Logger.h"
@@ -69,17 +71,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // An answer: written at once, or with the other answers to the same read.
   void send_data(std::span<const std::uint8_t> message);
-  // Writes what is queued, with the broadcast lines not yet had, if the
-  // writer is not already at it.
+  // Writes what is queued, if the writer is not already at it.
   void flush();
 
-  // Broadcast lines: from now on this player takes them from `ring`.
-  void join_broadcasts(const BroadcastRing& ring);
-  // Lines have waited `hold` since they were said, or many wait.
-  bool broadcasts_due(BroadcastRing::Time now, std::chrono::milliseconds hold) const;
+  // On a broadcast writer's thread: the round goes after what is queued, or
+  // is skipped for a peer that is behind on reading.
+  void write_broadcast(const BroadcastRound& round);
+  // The connection's place in its broadcast writer's roster; the writer's thread only.
   static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::size_t roster_slot() const { return roster_slot_; }
   void set_roster_slot(std::size_t slot) { roster_slot_ = slot; }
+  // The host's answer to a HELLO it took Later.
+  void complete_hello(const HelloDecision& decision);
   // Drops a message and counts it; too many close the connection.
   void reject(std::string_view why);
   // Sends BYE (if given) after what is queued, then closes.
@@ -101,7 +104,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const std::string& close_reason() const { return close_reason_; }
   bool is_open() const { return socket_.is_open(); }
   // Bytes waiting for the writer, the batch being written included.
-  std::size_t queued_bytes() const { return outbox_.size() + in_flight_.size(); }
+  std::size_t queued_bytes() const;
   bool is_player() const { return player_.has_value(); }
   PlayerId player() const;
   const std::string& player_key() const { return key_; }
@@ -123,7 +126,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_name(std::span<const std::uint8_t> body);
   void on_ping(std::span<const std::uint8_t> body);
   void take_bytes(std::span<const std::uint8_t> bytes);
-  void take_broadcasts();
+  void wake_writer_soon();
+  void note_skipped_broadcast(std::size_t lines, std::size_t queued);
   void send_frame(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
   void enqueue(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
   bool writer_stalled() const;
@@ -132,6 +136,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void finish();
 
   asio::ip::tcp::socket socket_;
+  asio::any_io_executor executor_;  // the game thread's
+  int native_socket_ = -1;          // for the broadcast writer, which must not touch socket_
   ConnectionHost& host_;
   LinkRules rules_;
   Logger& log_;
@@ -143,11 +149,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   State state_ = State::AwaitingHello;
   linkwell::wire::FrameReader frames_;
-  // Frames back to back, so what is queued costs what it counts.
+  // Frames back to back, so what is queued costs what it counts. Changed
+  // under write_mutex_ (read by the broadcast writer too).
+  mutable std::mutex write_mutex_;
   std::vector<std::uint8_t> outbox_;
   std::vector<std::uint8_t> in_flight_;  // the writer's current batch
+  bool write_open_ = true;               // false once BYE is queued or the socket closed
   Clock::time_point write_started_{};  // of the batch in flight
   std::size_t pings_before_hello_ = 0;
+  std::int32_t hello_version_ = 0;
+  bool hello_waiting_ = false;  // the host is looking the player up
   asio::steady_timer wake_writer_;
   asio::steady_timer deadline_timer_;
   Clock::time_point opened_at_ = Clock::now();
@@ -164,8 +175,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<PlayerId> player_;
   std::string key_;
 
-  const BroadcastRing* broadcasts_ = nullptr;  // once welcomed
-  BroadcastRing::Seq next_line_ = 0;           // the first line not yet taken
   std::size_t roster_slot_ = kNoSlot;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <utility>
@@ -54,6 +55,8 @@ bool out_of_descriptors(const asio::error_code& ec) {
 AddressRules address_rules(const ServerConfig& config) {
   AddressRules rules = config.addresses;
   rules.report_window_seconds = config.world.report_window_seconds;
+  rules.chat_lines_per_minute = config.requests.chat_lines_per_minute * static_cast<double>(rules.chat_players);
+  rules.chat_burst = std::max<std::size_t>(1, config.requests.chat_burst * rules.chat_players);
   return rules;
 }
 
@@ -81,11 +84,13 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       handler_(world_, handler_settings(config)),
       acceptor_(io),
       save_timer_(io),
-      chat_(io.get_executor(), config.link.chat_hold),
+      chat_(io.get_executor(), config.link.chat_hold, config.link.chat_threads),
       addresses_(address_rules(config)),
       waiting_(config.admission.max_unwelcomed_connections, config.admission.unwelcomed_per_address),
       churn_([this](std::string_view line) { log_.log(line); }),
-      churn_timer_(io) {}
+      churn_timer_(io) {
+  if (!config.redis.empty()) world_.expect_shared_views();
+}
 
 GameServer::~GameServer() = default;
 
@@ -245,14 +250,27 @@ bool GameServer::save(std::string* error) {
   // Both stores queue every batch and refuse one only once they are closing.
   WorldChanges changes = world_.take_pending_changes();
   if (shared) {
-    changes.online_keys.reserve(online_.size());
-    for (const auto& [key, weak] : online_) changes.online_keys.push_back(key);
+    // Ranks are read back for the players who reported kills and, in
+    // turn, for a share of the others: each every kStandingEvery saves.
+    // Reading every online player's rank every second was half of Redis's work.
+    std::unordered_set<std::string_view> reported;
+    for (const auto& k : changes.player_kills) reported.insert(k.key);
+    const std::size_t turn = save_turn_++ % kStandingEvery;
+    changes.online_count = online_.size();
+    for (const auto& [key, weak] : online_) {
+      if (reported.contains(key) || std::hash<std::string>{}(key) % kStandingEvery == turn) {
+        changes.online_keys.push_back(key);
+      }
+    }
+    changes.address_spend = addresses_.take_spend();
   }
   const std::size_t players = changes.players.size();
+  const std::uint64_t batch = changes.batch_number;
   if (store_.save(std::move(changes), error)) {
     if (auto written = store_.take_written()) world_.recycle(std::move(*written));
     return true;
   }
+  world_.forget_batch(batch);
   if (error) *error += " (" + std::to_string(players) + " players' changes not kept)";
   return false;
 }
@@ -264,19 +282,50 @@ HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::He
   const auto previous = key.empty() ? nullptr : online_connection(key);
   HelloDecision decision = check_hello(hello, config_.admission, online_.size(), previous != nullptr);
   if (decision.verdict != HelloDecision::Verdict::Accept) return decision;
+  if (peripheral_reader_ && !world_.is_online_with_standing(key) && look_up(connection, key, decision, hello.guid)) {
+    return {HelloDecision::Verdict::Later, {}, {}};
+  }
+  return log_in(connection, key, decision, hello.guid, std::nullopt);
+}
+
+// With a shared store the player may have played on another server: total,
+// rank and whether it is a new player at all are in the store. Read off the
+// game thread before the WELCOME, so that the first answer is already right.
+bool GameServer::look_up(Connection& connection, const std::string& key, const HelloDecision& decision,
+                         const std::string& guid) {
+  return peripheral_reader_->read_standing(
+      key, [this, weak = connection.weak_from_this(), key, decision, guid,
+            alive = std::weak_ptr<int>(alive_)](std::optional<SharedStanding> standing) {
+        asio::post(io_, [this, weak, key, decision, guid, alive, standing = std::move(standing)]() mutable {
+          if (alive.expired()) return;
+          const auto waiting = weak.lock();
+          if (!waiting || !waiting->is_open() || !waiting->awaiting_hello()) return;
+          if (stopping_) {
+            waiting->complete_hello({HelloDecision::Verdict::ServerFull, "server is stopping", {}});
+            return;
+          }
+          waiting->complete_hello(log_in(*waiting, key, decision, guid, std::move(standing)));
+        });
+      });
+}
+
+HelloDecision GameServer::log_in(Connection& connection, const std::string& key, HelloDecision decision,
+                                 const std::string& guid, std::optional<SharedStanding> standing) {
   const auto now = clock_.steady_now();
   addresses_.forget_idle(now);
-  if (!world_.find(key) && !addresses_.allow_new_player(connection.address_key(), now)) {
+  const bool known = standing.has_value() || world_.find(key).has_value();
+  if (!known && !addresses_.allow_new_player(connection.address_key(), now)) {
     return {HelloDecision::Verdict::ServerFull, "too many new players from " + connection.address_key(), {}};
   }
-  if (previous) {
+  if (const auto previous = online_connection(key)) {
     // The older session gives way; its closing must not log the player out.
     online_.erase(key);
     previous->close("replaced by conn " + std::to_string(connection.id()), ByeReason::Replaced);
   }
   const PlayerId player = world_.login(key, decision.nickname);
+  if (standing) world_.set_looked_up(player, std::move(*standing));
   if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
-  connection.set_player(player, key, guid_label(hello.guid));
+  connection.set_player(player, key, guid_label(guid));
   online_[key] = connection.weak_from_this();
   chat_.join(connection);
   return decision;
@@ -309,7 +358,8 @@ bool GameServer::read_peripheral_later(Connection& connection, std::span<const s
 void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> message) {
   if (read_peripheral_later(connection, message)) return;
   const auto now = clock_.steady_now();
-  const Sender sender{now, &addresses_.kills(connection.address_key(), now)};
+  const Sender sender{now, &addresses_.kills(connection.address_key(), now),
+                      addresses_.chat(connection.address_key(), now)};
   const HandleResult result = handler_.handle(connection.player(), message, sender);
   switch (result.verdict) {
     case HandleResult::Verdict::Rejected: connection.reject(result.problem); return;
@@ -326,7 +376,7 @@ void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> m
     }
   }
   for (const auto& reply : result.replies) connection.send_data(reply);
-  if (result.broadcast) chat_.say(*result.broadcast);  // the sender's own copy leaves with this batch
+  if (result.broadcast) chat_.say(*result.broadcast);
 }
 
 void GameServer::rename(Connection& connection, const std::string& nickname) {
@@ -349,6 +399,13 @@ void GameServer::closed(Connection& connection) {
   world_.logout(connection.player());
 }
 
+// Other servers' spending of an address's bounds counts here too, so the
+// bounds hold world-wide; while the store is away each server keeps its own.
+void GameServer::apply_shared(SharedView view) {
+  addresses_.spent_elsewhere(view.spent_elsewhere, clock_.steady_now());
+  world_.apply_shared(std::move(view));
+}
+
 void GameServer::add_remote_chat(ChatLine line) {
   const ChatLine kept = world_.add_remote_chat(std::move(line));
   auto message = encode_chat(ChatLineView{kept.name, kept.rank, kept.text, kept.stamp});
@@ -364,7 +421,7 @@ void GameServer::reconfigure(const ServerConfig& config) {
   config_.admission = config.admission;
   waiting_.set_bounds(config_.admission.max_unwelcomed_connections, config_.admission.unwelcomed_per_address);
   config_.link = config.link;
-  chat_.set_hold(config_.link.chat_hold);
+  chat_.set_gather(config_.link.chat_hold);
   config_.requests = config.requests;
   config_.addresses = config.addresses;
   addresses_.set_rules(address_rules(config));

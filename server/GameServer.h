@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -46,7 +48,7 @@ class GameServer final : public ConnectionHost {
   bool save(std::string* error);
 
   // With a shared store: what it last read, and a line another server took.
-  void apply_shared(SharedView view) { world_.apply_shared(std::move(view)); }
+  void apply_shared(SharedView view);
   void add_remote_chat(ChatLine line);
   // Peripheral rankings are then read from the shared store when asked for.
   void set_peripheral_reader(PeripheralReader* reader) { peripheral_reader_ = reader; }
@@ -71,6 +73,10 @@ class GameServer final : public ConnectionHost {
   void drop_waiting(WaitingRoom::Id id, const std::string& why);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
   bool read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message);
+  bool look_up(Connection& connection, const std::string& key, const HelloDecision& decision,
+               const std::string& guid);
+  HelloDecision log_in(Connection& connection, const std::string& key, HelloDecision decision,
+                       const std::string& guid, std::optional<SharedStanding> standing);
 
   asio::io_context& io_;
   ServerConfig config_;
@@ -89,11 +95,15 @@ class GameServer final : public ConnectionHost {
   ChurnLog churn_;
   asio::steady_timer churn_timer_;
   std::chrono::steady_clock::time_point accept_failure_logged_at_{};
+  std::size_t save_turn_ = 0;
+  static constexpr std::size_t kStandingEvery = 3;
   bool stopping_ = false;
   PeripheralReader* peripheral_reader_ = nullptr;
   // Weak: the connections own themselves through their coroutines.
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
   std::unordered_map<std::string, std::weak_ptr<Connection>> online_;  // by player key
+  // Answers from the store's threads find the token gone once this object is.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace poromina::server

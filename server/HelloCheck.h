@@ -10,7 +10,9 @@
 namespace poromina::server {
 
 struct HelloDecision {
-  enum class Verdict { Accept, UpdateRequired, ServerFull, BadGuid };
+  // Later: the host answers with Connection::complete_hello() once it has
+  // looked the player up.
+  enum class Verdict { Accept, UpdateRequired, ServerFull, BadGuid, Later };
   Verdict verdict = Verdict::Accept;
   // Why not accepted; when accepted, what was wrong with the nickname (empty
   // when nothing).

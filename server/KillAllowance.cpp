@@ -27,7 +27,13 @@ std::uint32_t KillAllowance::take(std::uint32_t requested, TimePoint now) {
   refill(now);
   const std::uint64_t accepted = std::min<std::uint64_t>(requested, credit_milli_ / 1000);
   credit_milli_ -= accepted * 1000;
+  taken_ += accepted;
   return static_cast<std::uint32_t>(accepted);
+}
+
+void KillAllowance::spend(std::uint64_t kills, TimePoint now) {
+  refill(now);
+  credit_milli_ -= std::min(credit_milli_, kills * 1000);
 }
 
 }  // namespace poromina::server

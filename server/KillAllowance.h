@@ -27,6 +27,11 @@ class KillAllowance {
   std::uint32_t take(std::uint32_t requested, TimePoint now);
   // What take() would accept at most now.
   std::uint32_t available(TimePoint now);
+  // Kills accepted elsewhere (another server, for the same address): their
+  // credit is gone here too, down to none. Not counted in taken().
+  void spend(std::uint64_t kills, TimePoint now);
+  // Kills take() has accepted so far.
+  std::uint64_t taken() const { return taken_; }
 
  private:
   void refill(TimePoint now);
@@ -35,6 +40,7 @@ class KillAllowance {
   std::uint64_t ceiling_milli_ = 0;   // credit limit, in thousandths of a kill
   std::uint64_t credit_milli_ = 0;
   TimePoint last_{};
+  std::uint64_t taken_ = 0;
 };
 
 }  // namespace poromina::server

@@ -18,7 +18,18 @@ bool RateBucket::take_one(TimePoint now) {
   refill(now);
   if (tokens_ < 1.0) return false;
   tokens_ -= 1.0;
+  ++taken_;
   return true;
+}
+
+bool RateBucket::can_take(TimePoint now) {
+  refill(now);
+  return tokens_ >= 1.0;
+}
+
+void RateBucket::spend(double tokens, TimePoint now) {
+  refill(now);
+  tokens_ = std::max(0.0, tokens_ - tokens);
 }
 
 }  // namespace poromina::server

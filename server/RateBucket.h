@@ -4,6 +4,7 @@
 // not in a stream (chat lines, new players from one address).
 
 #include <chrono>
+#include <cstdint>
 
 namespace poromina::server {
 
@@ -16,6 +17,12 @@ class RateBucket {
 
   // True, and one token spent, when one is there.
   bool take_one(TimePoint now);
+  bool can_take(TimePoint now);
+  // Tokens spent elsewhere (another server, for the same sender): gone here
+  // too, down to none. Not counted in taken().
+  void spend(double tokens, TimePoint now);
+  // Tokens take_one() has spent so far.
+  std::uint64_t taken() const { return taken_; }
 
  private:
   void refill(TimePoint now);
@@ -24,6 +31,7 @@ class RateBucket {
   double burst_ = 0;
   double tokens_ = 0;
   TimePoint last_{};
+  std::uint64_t taken_ = 0;
 };
 
 }  // namespace poromina::server

@@ -1,5 +1,7 @@
 #include "server/RedisAddress.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <utility>
 
@@ -13,14 +15,24 @@ std::optional<int> number_in(std::string_view text, int low, int high) {
   return value;
 }
 
+// A host name, an IPv4 address or (inside []) an IPv6 one.
+bool plain_host(std::string_view host) {
+  return std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == ':';
+  });
+}
+
 }  // namespace
 
 std::optional<RedisAddress> parse_redis_address(std::string_view text, std::string* error) {
+  // Whatever stands before an '@' may be a password: it is not repeated.
+  const auto at = text.rfind('@');
+  const std::string shown = at == std::string_view::npos ? std::string(text) : "...@" + std::string(text.substr(at + 1));
   const auto fail = [&](const std::string& why) -> std::optional<RedisAddress> {
     if (error) {
       // Appended piece by piece: GCC 12 misreads "literal" + string as an overlapping copy.
       std::string message(1, '"');
-      message += text;
+      message += shown;
       message += "\": ";
       message += why;
       message += " (expected redis://HOST:PORT[/DB])";
@@ -30,6 +42,10 @@ std::optional<RedisAddress> parse_redis_address(std::string_view text, std::stri
   };
   constexpr std::string_view kScheme = "redis://";
   if (!text.starts_with(kScheme)) return fail("not a redis:// address");
+  if (at != std::string_view::npos) {
+    return fail("credentials do not belong in the address; name a password file in [storage] redis_password_file, "
+                "or set POROMINA_REDIS_PASSWORD");
+  }
   std::string_view rest = text.substr(kScheme.size());
   RedisAddress out;
   if (const auto slash = rest.find('/'); slash != std::string_view::npos) {
@@ -53,6 +69,9 @@ std::optional<RedisAddress> parse_redis_address(std::string_view text, std::stri
     port = rest.substr(colon + 1);
   }
   if (host.empty()) return fail("no host");
+  if (!plain_host(host) || (!rest.starts_with('[') && host.find(':') != std::string_view::npos)) {
+    return fail("bad host");
+  }
   out.host = std::string(host);
   if (!port.empty()) {
     const auto p = number_in(port, 1, 65535);

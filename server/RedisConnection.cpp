@@ -18,6 +18,16 @@ std::unique_ptr<RedisConnection> RedisConnection::open(const RedisAddress& addre
     return nullptr;
   }
   redisSetTimeout(context, tv);
+  if (!address.password.empty()) {
+    std::vector<std::string> auth{"AUTH"};
+    if (!address.user.empty()) auth.push_back(address.user);
+    auth.push_back(address.password);
+    std::string why;  // Redis's answer names neither the user's password nor ours
+    if (!out->command(auth, &why)) {
+      if (error) *error = "cannot log in to " + to_string(address) + ": " + why;
+      return nullptr;
+    }
+  }
   if (address.db != 0) {
     std::string why;
     if (!out->command({"SELECT", std::to_string(address.db)}, &why)) {

@@ -6,7 +6,8 @@ namespace poromina::server::redis_script {
 // population kills, nine lap populations, chat lines kept, then counted
 // groups: players (key name prefecture country kills day daily_kills),
 // prefecture kills (number kills), country kills (number kills), chat
-// payloads. A batch is sent as numbered parts in order; a part whose number
+// payloads, addresses (address new_players kills chat_lines, each spent on
+// this server since its last batch). A batch is sent as numbered parts in order; a part whose number
 // is not above the last one applied for that server changes nothing, so a
 // write whose answer was lost may be sent again whole.
 //
@@ -16,7 +17,11 @@ namespace poromina::server::redis_script {
 // that ZREVRANGE uses puts the earlier registration first. Areas use 32767
 // minus their number in 5 digits the same way, so lower numbers win ties.
 //
-// Returns {laps started, lap, population}.
+// An address's spending is summed over every server in a hash that expires
+// an hour after it was last added to: the bounds' windows are shorter.
+//
+// Returns {laps started, lap, population, {address, new_players, kills,
+// chat_lines (the sums)...}}.
 const char* const kApply = R"LUA(
 local sid, seq = ARGV[1], ARGV[2]
 redis.call('SET', '{pm}:srv:' .. sid, ARGV[3], 'PX', ARGV[4])
@@ -86,14 +91,27 @@ for _ = 1, lines do
   n = n + 1
 end
 if lines > 0 then redis.call('LTRIM', '{pm}:chat', 0, chat_kept - 1) end
+local spent = {}
+local addresses = tonumber(ARGV[n] or '0'); n = n + 1
+for _ = 1, addresses do
+  local ak = '{pm}:addr:' .. ARGV[n]
+  spent[#spent + 1] = ARGV[n]
+  spent[#spent + 1] = redis.call('HINCRBY', ak, 'new', ARGV[n + 1])
+  spent[#spent + 1] = redis.call('HINCRBY', ak, 'kills', ARGV[n + 2])
+  spent[#spent + 1] = redis.call('HINCRBY', ak, 'chat', ARGV[n + 3])
+  redis.call('PEXPIRE', ak, 3600000)
+  n = n + 4
+end
 redis.call('SET', applied, seq, 'EX', 86400)
-return {started, lap, pop}
+return {started, lap, pop, spent}
 )LUA";
 
 // ARGV: ranking rows, rows above the player in the peripheral list, rows in
 // it, today's day key, then the keys of the players online on the caller.
 // Peripheral rows come from kPeripheral when a player asks; here they are
-// read only when `around` is above 0.
+// read only when `around` is above 0. With 0 ranking rows only the players'
+// standings are read: the later slices of one view need no second copy of
+// the rankings.
 // Returns {lap, population, online, {"ONLINE ADDRESS"...}, players,
 // {name, points...}, daily players, {name, points...}, {prefecture, points...},
 // {country, points...}, {{key, total, rank, daily rank, {name, points...}}...}}.
@@ -140,6 +158,7 @@ for i = 5, #ARGV do
                        drank and (drank + 1) or 0, around > 0 and named('{pm}:total', first, first + around - 1) or {}}
   end
 end
+if rows == 0 then return {0, 0, 0, {}, 0, {}, 0, {}, {}, {}, here} end
 return {tonumber(w[1] or 0), tonumber(w[2] or 0), online, servers, redis.call('ZCARD', '{pm}:total'),
         named('{pm}:total', 0, rows - 1), redis.call('ZCARD', dk), named(dk, 0, rows - 1),
         areas('{pm}:prefectures'), areas('{pm}:countries'), here}

@@ -126,6 +126,7 @@ void RedisWorldStore::fold_into_backlog(WorldChanges&& changes) {
     backlog_->population_kills += changes.population_kills;
     backlog_->counters = changes.counters;
     backlog_->online_keys = std::move(changes.online_keys);
+    backlog_->online_count = changes.online_count;
     if (!bound_logged_) {
       bound_logged_ = true;
       log_.warn("store: Redis backlog holds " + std::to_string(backlog_->players.size()) +
@@ -235,27 +236,79 @@ bool RedisWorldStore::connected(std::string* error) {
   return connection_ != nullptr;
 }
 
+// Script calls one after the other, not pipelined: Redis runs everything a
+// client has sent before it turns to the next client, so a pipeline of
+// slices would hold other servers' ranking reads behind all of them.
+std::vector<RedisReply> RedisWorldStore::one_by_one(const std::vector<std::vector<std::string>>& calls,
+                                                    std::string* error) {
+  std::vector<RedisReply> replies;
+  for (const auto& call : calls) {
+    auto reply = connection_->command(call, error);
+    if (!reply) return {};
+    replies.push_back(std::move(reply));
+  }
+  return replies;
+}
+
 bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view, std::string* error) {
   if (!connected(error)) return false;
-  const auto parts = connection_->pipeline(apply_calls(batch), error);
+  const auto parts = one_by_one(apply_calls(batch), error);
   if (parts.empty()) return false;
   const redisReply* applied = parts.front().get();
-  if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 3 && applied->element[0]->integer > 0) {
+  std::vector<AddressSpend> spent_elsewhere;
+  if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 4) {
+    spent_elsewhere = others_spending(*applied->element[3], batch.changes.address_spend);
+  }
+  if (applied->type == REDIS_REPLY_ARRAY && applied->elements >= 3 && applied->element[0]->integer > 0) {
+    // Only the server whose batch ended the lap says so: one line per lap change.
     log_.log("store: lap " + std::to_string(applied->element[1]->integer) + " started");
   }
   // The online players' ranks in slices, each its own script call, so other
   // servers' commands and this server's ranking reads run in between.
-  constexpr std::size_t kPlayersPerRead = 500;
+  constexpr std::size_t kPlayersPerRead = 200;
   const auto& keys = batch.changes.online_keys;
   std::vector<std::vector<std::string>> reads;
   for (std::size_t first = 0; first == 0 || first < keys.size(); first += kPlayersPerRead) {
     reads.push_back(view_args(keys, first, std::min(kPlayersPerRead, keys.size() - first)));
   }
-  const auto replies = connection_->pipeline(reads, error);
+  const auto replies = one_by_one(reads, error);
   if (replies.empty()) return false;
   view = parse_view(*replies.front());
+  view->through_batch = batch.changes.batch_number;
+  view->spent_elsewhere = std::move(spent_elsewhere);
   for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], *view);
   return true;
+}
+
+// The sums in Redis less what they were at this server's last batch and
+// less what this batch added are what the other servers spent meanwhile.
+// For an address first seen here, all the others spent in the sums' life
+// counts (at most an hour of it): stricter than the bounds' own windows,
+// once, rather than a fresh allowance on every server.
+std::vector<AddressSpend> RedisWorldStore::others_spending(const redisReply& sums,
+                                                          const std::vector<AddressSpend>& own) {
+  std::unordered_map<std::string, const AddressSpend*> mine;
+  for (const AddressSpend& s : own) mine.emplace(s.address, &s);
+  const auto less = [](std::uint64_t now, std::uint64_t before, std::uint64_t added) {
+    return now > before + added ? now - before - added : 0;
+  };
+  std::vector<AddressSpend> out;
+  for (std::size_t i = 0; sums.type == REDIS_REPLY_ARRAY && i + 3 < sums.elements; i += 4) {
+    AddressSpend now{reply_text(sums.element[i]), reply_number(sums.element[i + 1]), reply_number(sums.element[i + 2]),
+                     reply_number(sums.element[i + 3])};
+    const auto own_found = mine.find(now.address);
+    const AddressSpend none{};
+    const AddressSpend& added = own_found == mine.end() ? none : *own_found->second;
+    const auto seen = address_sums_.find(now.address);
+    const AddressSpend& before = seen == address_sums_.end() ? none : seen->second;
+    AddressSpend other{now.address, less(now.new_players, before.new_players, added.new_players),
+                       less(now.kills, before.kills, added.kills), less(now.chat_lines, before.chat_lines, added.chat_lines)};
+    if (other.new_players > 0 || other.kills > 0 || other.chat_lines > 0) out.push_back(std::move(other));
+    address_sums_[now.address] = std::move(now);
+  }
+  // Addresses gone quiet here are forgotten now and then; they start afresh.
+  if (address_sums_.size() > kMostAddressSums) address_sums_.clear();
+  return out;
 }
 
 // The batch's players in slices, each its own script call in one pipeline,
@@ -264,11 +317,11 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
 std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& batch) const {
   constexpr std::size_t kMaxParts = 999;  // part numbers are batch * 1000 + part
   const WorldChanges& c = batch.changes;
-  const std::size_t per_part = std::max<std::size_t>(500, (c.players.size() + kMaxParts - 1) / kMaxParts);
+  const std::size_t per_part = std::max<std::size_t>(200, (c.players.size() + kMaxParts - 1) / kMaxParts);
   std::string presence;
   {
     const std::lock_guard lock(mutex_);
-    presence = std::to_string(c.online_keys.size()) + " " + presence_address_;
+    presence = std::to_string(std::max(c.online_count, c.online_keys.size())) + " " + presence_address_;
   }
   std::unordered_map<std::string, const PlayerKills*> kills;
   for (const auto& k : c.player_kills) kills.emplace(k.key, &k);
@@ -300,6 +353,11 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
     }
     a.push_back(std::to_string(lead ? c.new_chat.size() : 0));
     for (std::size_t i = 0; lead && i < c.new_chat.size(); ++i) a.push_back(pack_chat(settings_.server_id, c.new_chat[i]));
+    a.push_back(std::to_string(lead ? c.address_spend.size() : 0));
+    for (std::size_t i = 0; lead && i < c.address_spend.size(); ++i) {
+      const AddressSpend& s = c.address_spend[i];
+      a.insert(a.end(), {s.address, std::to_string(s.new_players), std::to_string(s.kills), std::to_string(s.chat_lines)});
+    }
     calls.push_back(std::move(a));
   }
   return calls;
@@ -310,7 +368,7 @@ std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::strin
   std::vector<std::string> a{"EVAL",
                              redis_script::kView,
                              "0",
-                             std::to_string(settings_.rules.ranking_rows),
+                             std::to_string(first == 0 ? settings_.rules.ranking_rows : 0),
                              std::to_string(kPeripheralAbove),
                              "0",  // peripheral rows are read when asked for
                              std::to_string(day_key(clock_.local_now()))};

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/Clock.h"
@@ -33,6 +34,9 @@ namespace poromina::server {
 
 struct RedisStoreSettings {
   RedisAddress address;
+  // Where rankings and logins are read when a player asks: a replica of
+  // `address` keeps those reads from waiting behind the batch scripts.
+  std::optional<RedisAddress> read_address;
   std::string server_id;  // unique per running server
   WorldRules rules;
   std::chrono::milliseconds presence_ttl{5000};  // a silent server stops counting after this
@@ -69,6 +73,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   std::vector<ChatLine> take_remote_chat() { return chat_feed_->take(); }
   std::size_t backlog_players() const;
   bool read_peripheral(const std::string& key, Done done) override;
+  bool read_standing(const std::string& key, StandingDone done) override;
 
  private:
   struct Batch {
@@ -91,10 +96,25 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   void fold_into_backlog(WorldChanges&& changes);
   void announce();
   void read_loop();
-  void answer_reads(std::vector<std::pair<std::string, Done>>& reads);
+  struct Read {
+    std::string key;
+    Done peripheral;        // one of the two
+    StandingDone standing;
+  };
+  bool queue_read(Read read);
+  void answer_reads(std::vector<Read>& reads);
+  void answer_peripheral_reads(std::vector<Read*>& reads);
+  void answer_standing_reads(std::vector<Read*>& reads);
+  RedisReply read_command(const std::vector<std::string>& args);
   bool idle() const { return !backlog_ && !in_flight_ && !writing_; }
 
+  std::vector<RedisReply> one_by_one(const std::vector<std::vector<std::string>>& calls, std::string* error);
+  std::vector<AddressSpend> others_spending(const redisReply& sums, const std::vector<AddressSpend>& own);
+
   std::unique_ptr<RedisConnection> connection_;  // the writer thread's
+  // Each address's sums in Redis as this server's last batch left them; the writer thread's.
+  std::unordered_map<std::string, AddressSpend> address_sums_;
+  static constexpr std::size_t kMostAddressSums = 100'000;
   std::uint64_t next_batch_ = 1;
 
   mutable std::mutex mutex_;
@@ -118,7 +138,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   static constexpr std::size_t kMaxWaitingReads = 10'000;
   std::mutex reads_mutex_;
   std::condition_variable reads_wake_;
-  std::vector<std::pair<std::string, Done>> reads_;
+  std::vector<Read> reads_;
   bool reads_stopping_ = false;
   std::unique_ptr<RedisConnection> read_connection_;  // the reader thread's
   std::thread reader_;

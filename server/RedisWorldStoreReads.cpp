@@ -14,10 +14,18 @@ std::uint64_t number_at(const redisReply* r, std::size_t i) {
 }  // namespace
 
 bool RedisWorldStore::read_peripheral(const std::string& key, Done done) {
+  return queue_read(Read{key, std::move(done), {}});
+}
+
+bool RedisWorldStore::read_standing(const std::string& key, StandingDone done) {
+  return queue_read(Read{key, {}, std::move(done)});
+}
+
+bool RedisWorldStore::queue_read(Read read) {
   {
     const std::lock_guard lock(reads_mutex_);
     if (reads_stopping_ || reads_.size() >= kMaxWaitingReads) return false;
-    reads_.emplace_back(key, std::move(done));
+    reads_.push_back(std::move(read));
   }
   reads_wake_.notify_one();
   return true;
@@ -28,27 +36,44 @@ void RedisWorldStore::read_loop() {
   for (;;) {
     reads_wake_.wait(lock, [&] { return reads_stopping_ || !reads_.empty(); });
     if (reads_stopping_) break;
-    std::vector<std::pair<std::string, Done>> taken;
+    std::vector<Read> taken;
     taken.swap(reads_);
     lock.unlock();
     answer_reads(taken);
     lock.lock();
   }
   // Whoever still waits hears that there is no answer.
-  for (auto& [key, done] : reads_) done(std::nullopt);
+  for (auto& read : reads_) {
+    if (read.peripheral) read.peripheral(std::nullopt);
+    if (read.standing) read.standing(std::nullopt);
+  }
   reads_.clear();
 }
 
-void RedisWorldStore::answer_reads(std::vector<std::pair<std::string, Done>>& reads) {
-  std::vector<std::string> args{"EVAL", redis_script::kPeripheral, "0", std::to_string(kPeripheralAbove),
-                                std::to_string(settings_.rules.peripheral_rows)};
-  for (const auto& [key, done] : reads) args.push_back(key);
+// All the reads that came in one turn, in one script call per kind.
+void RedisWorldStore::answer_reads(std::vector<Read>& reads) {
+  std::vector<Read*> peripheral;
+  std::vector<Read*> standing;
+  for (Read& read : reads) (read.peripheral ? peripheral : standing).push_back(&read);
+  if (!peripheral.empty()) answer_peripheral_reads(peripheral);
+  if (!standing.empty()) answer_standing_reads(standing);
+}
+
+RedisReply RedisWorldStore::read_command(const std::vector<std::string>& args) {
   std::string why;
   if (!read_connection_ || read_connection_->failed()) {
-    read_connection_ = RedisConnection::open(settings_.address, settings_.timeout, &why);
+    read_connection_ = RedisConnection::open(settings_.read_address.value_or(settings_.address), settings_.timeout, &why);
   }
   RedisReply reply = read_connection_ ? read_connection_->command(args, &why) : nullptr;
   if (!reply) read_connection_.reset();
+  return reply;
+}
+
+void RedisWorldStore::answer_peripheral_reads(std::vector<Read*>& reads) {
+  std::vector<std::string> args{"EVAL", redis_script::kPeripheral, "0", std::to_string(kPeripheralAbove),
+                                std::to_string(settings_.rules.peripheral_rows)};
+  for (const Read* read : reads) args.push_back(read->key);
+  const RedisReply reply = read_command(args);
   std::unordered_map<std::string, Answer> answers;
   if (reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == 2) {
     const std::uint64_t players = number_at(reply.get(), 0);
@@ -66,9 +91,24 @@ void RedisWorldStore::answer_reads(std::vector<std::pair<std::string, Done>>& re
       answers.emplace(std::string(p->element[0]->str, p->element[0]->len), std::move(a));
     }
   }
-  for (auto& [key, done] : reads) {
-    const auto found = answers.find(key);
-    done(found == answers.end() ? std::nullopt : std::optional<Answer>(found->second));
+  for (Read* read : reads) {
+    const auto found = answers.find(read->key);
+    read->peripheral(found == answers.end() ? std::nullopt : std::optional<Answer>(found->second));
+  }
+}
+
+// The view script for just these players' standings and peripheral rows.
+void RedisWorldStore::answer_standing_reads(std::vector<Read*>& reads) {
+  std::vector<std::string> args{"EVAL", redis_script::kView, "0", "0", std::to_string(kPeripheralAbove),
+                                std::to_string(settings_.rules.peripheral_rows),
+                                std::to_string(day_key(clock_.local_now()))};
+  for (const Read* read : reads) args.push_back(read->key);
+  const RedisReply reply = read_command(args);
+  SharedView found;
+  if (reply) add_standings(*reply, found);
+  for (Read* read : reads) {
+    const auto it = found.standings.find(read->key);
+    read->standing(it == found.standings.end() ? std::nullopt : std::optional<SharedStanding>(it->second));
   }
 }
 

@@ -107,7 +107,9 @@ HandleResult RequestHandler::answer(PlayerId player, const ExterminationReport& 
     out.note = "kill report of " + std::to_string(requested) + " capped to " + std::to_string(outcome.accepted);
     out.note_kind = "capped kill reports";
   }
-  if (outcome.laps_started > 0) {
+  // With a shared store this server's count is a guess: the store says
+  // which server's batch ended the lap, and that one logs it.
+  if (outcome.laps_started > 0 && !world_.expects_shared_views()) {
     if (!out.note.empty()) out.note += "; ";
     out.note += "lap " + std::to_string(world_.counters().lap) + " started";
     out.note_kind.clear();  // a new lap is always worth its own line
@@ -161,6 +163,14 @@ HandleResult RequestHandler::answer(PlayerId player, const ChatSend& r) {
   const std::string& name = world_.player(player).name;
   if (!encode_chat(ChatLineView{name, 0, r.text, chat_stamp(LocalTime{})})) {
     return rejected("chat line does not fit one message");
+  }
+  // Past the pace of the sender's whole address the line is dropped, not
+  // counted against the player: an honest player may share a busy address.
+  if (sender_.address_chat && !sender_.address_chat->take_one(sender_.now)) {
+    HandleResult out;
+    out.note = "chat line dropped: the players behind this address together chat faster than allowed";
+    out.note_kind = "chat over the address's pace";
+    return out;
   }
   HandleResult out;
   out.broadcast = chat_message(world_.add_chat(player, r.text));

@@ -37,6 +37,7 @@ struct HandlerSettings {
 struct Sender {
   std::chrono::steady_clock::time_point now{};
   KillAllowance* address_kills = nullptr;  // shared by the sender's address; none: no such limit
+  RateBucket* address_chat = nullptr;      // the same for chat lines
 };
 
 struct HandleResult {

@@ -58,10 +58,11 @@ struct LinkRules {
   // How long a closing connection may take to deliver its BYE and see the
   // peer hang up before it is cut.
   std::chrono::milliseconds close_linger{2000};
-  // Chat lines to other players wait this long at most for a player's next
-  // answer to leave with (a playing client asks every 3 s); 0 writes each
-  // line at once, one write per player per line.
-  std::chrono::milliseconds chat_hold{3000};
+  // Chat rounds start at most this often: a line said alone goes out at
+  // once, lines said close together leave in one write per player.
+  std::chrono::milliseconds chat_hold{25};
+  // Threads that write chat rounds to the players, each to its share.
+  std::size_t chat_threads = 4;
 };
 
 struct StatusConfig {
@@ -95,6 +96,11 @@ struct ServerConfig {
   // "redis://HOST:PORT[/DB]": the world is shared with every server using it.
   // Empty: the world is this server's own, in SQLite in data_dir.
   std::string redis;
+  // Redis ACL user and password (from [storage] redis_password_file); never logged.
+  // A replica of `redis` that rankings and logins are read from; "" reads from `redis`.
+  std::string redis_read;
+  std::string redis_user;
+  std::string redis_password;
   std::chrono::milliseconds flush_interval{1000};
   LogLevel log_level = LogLevel::info;
 };

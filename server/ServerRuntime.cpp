@@ -4,6 +4,8 @@
 #include <random>
 #include <system_error>
 
+#include "server/RedisCredentials.h"
+
 namespace poromina::server {
 namespace {
 
@@ -71,13 +73,24 @@ bool ServerRuntime::open_store(std::string* error) {
     return true;
   }
   std::string why;
-  const auto address = parse_redis_address(config_.redis, &why);
+  const auto address = shared_store_address(config_, &why);
   if (!address) {
     if (error) *error = "storage.redis: " + why;
     return false;
   }
   RedisStoreSettings settings;
   settings.address = *address;
+  if (!config_.redis_read.empty()) {
+    // The replica takes the primary's credentials.
+    auto read = parse_redis_address(config_.redis_read, &why);
+    if (!read) {
+      if (error) *error = "storage.redis_read: " + why;
+      return false;
+    }
+    read->user = address->user;
+    read->password = address->password;
+    settings.read_address = std::move(*read);
+  }
   settings.server_id = new_server_id();
   settings.rules = config_.world;
   // A crashed server's players stop counting within a few turns of the save loop.

@@ -29,6 +29,8 @@ struct LiveServer {
 };
 
 struct SharedView {
+  // The last of this server's batches that the view includes (0: all so far).
+  std::uint64_t through_batch = 0;
   WorldCounters counters;
   std::size_t online = 0;  // over every live server
   std::vector<LiveServer> servers;
@@ -39,10 +41,14 @@ struct SharedView {
   std::vector<AreaRow> prefectures;  // in ranking order
   std::vector<AreaRow> countries;
   std::unordered_map<std::string, SharedStanding> standings;  // by player key, this server's players
+  // What other servers spent of the bounds of the addresses this server
+  // reported, since the view before.
+  std::vector<AddressSpend> spent_elsewhere;
 };
 
-// Reads a player's peripheral rows from the shared store off the game
-// thread; `done` runs on the reader's thread, with nullopt when the read failed.
+// Reads of one player from the shared store off the game thread; `done`
+// runs on the reader's thread, with nullopt when the read failed or the
+// store does not know the player.
 class PeripheralReader {
  public:
   struct Answer {
@@ -51,9 +57,12 @@ class PeripheralReader {
     std::vector<NamedRow> rows;
   };
   using Done = std::function<void(std::optional<Answer>)>;
+  using StandingDone = std::function<void(std::optional<SharedStanding>)>;
   virtual ~PeripheralReader() = default;
   // false when too many reads wait: the caller answers from memory instead.
   virtual bool read_peripheral(const std::string& key, Done done) = 0;
+  // The player's total, ranks and peripheral rows, for a player just logged in.
+  virtual bool read_standing(const std::string& key, StandingDone done) = 0;
 };
 
 // The live server with the fewest players; nullptr when there is none.

@@ -104,6 +104,17 @@ void World::logout(PlayerId player) {
   p.online = false;
   assert(online_ > 0);
   --online_;
+  looked_up_.erase(p.record.key);
+}
+
+bool World::is_online_with_standing(const std::string& key) const {
+  const auto id = find(key);
+  return id && state(*id).online && shared_standing(*id) != nullptr;
+}
+
+void World::set_looked_up(PlayerId player, SharedStanding standing) {
+  const PlayerState& p = state(player);
+  looked_up_[p.record.key] = std::move(standing);
 }
 
 void World::rename(PlayerId player, const std::string& nickname) {
@@ -296,31 +307,50 @@ AreaRanking World::area_ranking(PlayerId player, AreaKind kind) const {
   return out;
 }
 
-const ChatLine& World::add_chat(PlayerId player, const std::string& text) {
+// A copy, not a reference into the kept lines: with `chat_lines = 0` none
+// is kept, yet the line still goes to everyone online.
+ChatLine World::add_chat(PlayerId player, const std::string& text) {
   const PlayerState& p = state(player);
   const SharedStanding* shared = shared_standing(player);
-  chat_.push_back(ChatLine{next_chat_seq_++, p.record.name, shared ? shared->rank : order_.rank_of(player), text,
-                           chat_stamp(clock_.local_now())});
+  ChatLine line{next_chat_seq_++, p.record.name, shared ? shared->rank : order_.rank_of(player), text,
+                chat_stamp(clock_.local_now())};
+  chat_.push_back(line);
   while (chat_.size() > rules_.chat_lines) chat_.pop_front();
-  assert(!chat_.empty());
-  return chat_.back();
+  return line;
 }
 
 std::size_t World::online_count() const { return shared_ ? shared_->online : online_; }
 
 void World::apply_shared(SharedView view) {
+  // A view reads only some players' standings: the others keep theirs.
+  if (shared_) {
+    for (auto& [key, standing] : shared_->standings) {
+      if (view.standings.contains(key)) continue;
+      const auto id = find(key);
+      if (id && state(*id).online) view.standings.emplace(key, std::move(standing));
+    }
+  }
   shared_ = std::move(view);
   counters_ = shared_->counters;
-  // Kills taken since the batch the view follows still count here.
+  std::erase_if(looked_up_, [&](const auto& entry) { return shared_->standings.contains(entry.first); });
+  // Kills taken since the batch the view follows still count here, those
+  // handed to the store in later batches included. A view that names no
+  // batch follows all of them.
+  const std::uint64_t through = shared_->through_batch;
+  std::erase_if(handed_kills_, [&](const HandedKills& h) { return through == 0 || h.batch <= through; });
+  std::uint64_t later = unsaved_population_kills_;
+  for (const HandedKills& h : handed_kills_) later += h.kills;
   const bool dirty = counters_dirty_;
-  lower_population(unsaved_population_kills_);
+  lower_population(later);
   counters_dirty_ = dirty;
 }
 
 const SharedStanding* World::shared_standing(PlayerId player) const {
   if (!shared_) return nullptr;
-  const auto found = shared_->standings.find(state(player).record.key);
-  return found == shared_->standings.end() ? nullptr : &found->second;
+  const std::string& key = state(player).record.key;
+  if (const auto found = shared_->standings.find(key); found != shared_->standings.end()) return &found->second;
+  const auto looked_up = looked_up_.find(key);
+  return looked_up == looked_up_.end() ? nullptr : &looked_up->second;
 }
 
 ChatLine World::add_remote_chat(ChatLine line) {
@@ -382,8 +412,13 @@ WorldChanges World::pending_changes() const {
   return out;
 }
 
+void World::forget_batch(std::uint64_t batch) {
+  std::erase_if(handed_kills_, [&](const HandedKills& h) { return h.batch == batch; });
+}
+
 WorldChanges World::take_pending_changes() {
   WorldChanges out;
+  out.batch_number = next_batch_number_++;
   out.counters = counters_;
   out.players = std::move(batch_.players);
   out.player_kills = std::move(batch_.player_kills);
@@ -393,6 +428,7 @@ WorldChanges World::take_pending_changes() {
   batch_.players.clear();
   batch_.player_kills.clear();
   add_area_and_chat_changes(out);
+  if (expects_shared_ && out.population_kills > 0) handed_kills_.push_back({out.batch_number, out.population_kills});
   mark_saved();
   return out;
 }

@@ -88,7 +88,7 @@ class World {
   PlayerRanking daily_ranking(PlayerId player) const;
   AreaRanking area_ranking(PlayerId player, AreaKind kind) const;
 
-  const ChatLine& add_chat(PlayerId player, const std::string& text);
+  ChatLine add_chat(PlayerId player, const std::string& text);
   const std::deque<ChatLine>& recent_chat() const { return chat_; }
 
   std::size_t online_count() const;
@@ -112,6 +112,20 @@ class World {
   // with this server's unsaved kills added on top.
   void apply_shared(SharedView view);
   bool is_shared() const { return shared_.has_value(); }
+  // Set once at start with a shared store: every batch taken is numbered and
+  // its population kills remembered until a view follows it, so a view read
+  // after an older batch (Redis back after an outage) still counts the
+  // later ones, and the shown world never goes back.
+  void expect_shared_views() { expects_shared_ = true; }
+  bool expects_shared_views() const { return expects_shared_; }
+  // A batch the store refused: its kills are not waiting any more.
+  void forget_batch(std::uint64_t batch);
+  // A player just logged in, as the shared store knows them: answered from
+  // it until a view lists the player (a player who played on another
+  // server keeps total and rank from the first answer).
+  void set_looked_up(PlayerId player, SharedStanding standing);
+  // Online here and listed in the last view: nothing to look up.
+  bool is_online_with_standing(const std::string& key) const;
   // A line another server took: kept in the recent chat, never saved from here.
   ChatLine add_remote_chat(ChatLine line);
 
@@ -181,6 +195,14 @@ class World {
   std::map<std::int16_t, std::uint64_t> dirty_countries_;
   std::uint64_t unsaved_population_kills_ = 0;
   std::optional<SharedView> shared_;
+  bool expects_shared_ = false;
+  std::uint64_t next_batch_number_ = 1;
+  struct HandedKills {
+    std::uint64_t batch = 0;
+    std::uint64_t kills = 0;
+  };
+  std::deque<HandedKills> handed_kills_;  // batches taken that no view follows yet
+  std::unordered_map<std::string, SharedStanding> looked_up_;  // by key, until a view lists them
   const SharedStanding* shared_standing(PlayerId player) const;
   std::uint64_t first_unsaved_chat_seq_ = 1;
 };

@@ -61,10 +61,20 @@ struct PlayerKills {
   std::int32_t day = 0;
 };
 
+// What one address spent of its bounds on this server since the last save:
+// added up in the shared store so that the bounds hold world-wide.
+struct AddressSpend {
+  std::string address;  // as AddressLimits keys it
+  std::uint64_t new_players = 0;
+  std::uint64_t kills = 0;
+  std::uint64_t chat_lines = 0;
+};
+
 // What changed since the last save, as whole records: saving the same
 // changes twice is harmless. The *_kills fields say the same as increments,
 // for a store where other servers change the same records meanwhile.
 struct WorldChanges {
+  std::uint64_t batch_number = 0;  // counted up by the world as batches are taken; 0: not taken
   WorldCounters counters;
   std::vector<PlayerRecord> players;
   std::vector<AreaTotal> prefectures;
@@ -76,7 +86,11 @@ struct WorldChanges {
   std::vector<PlayerKills> player_kills;
   std::vector<AreaTotal> prefecture_kills;  // points added; 0 for an area just chosen
   std::vector<AreaTotal> country_kills;
-  std::vector<std::string> online_keys;  // players online on this server when taken
+  // Players online on this server whose standing to read back: those who
+  // reported kills, and each of the others every few batches.
+  std::vector<std::string> online_keys;
+  std::size_t online_count = 0;  // all players online here; online_keys.size() when 0
+  std::vector<AddressSpend> address_spend;
 
   bool only_counters() const {
     return players.empty() && prefectures.empty() && countries.empty() && new_chat.empty();

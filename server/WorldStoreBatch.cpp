@@ -54,6 +54,7 @@ void add_area_kills(AreaTotal& into, const AreaTotal& later) { into.points += la
 
 void merge_later_changes(WorldChanges& earlier, WorldChanges&& later) {
   earlier.counters = later.counters;
+  earlier.batch_number = std::max(earlier.batch_number, later.batch_number);
   upsert_all(earlier.players, std::move(later.players), [](const PlayerRecord& p) { return p.id; });
   upsert_all(earlier.prefectures, std::move(later.prefectures), [](const AreaTotal& a) { return a.number; });
   upsert_all(earlier.countries, std::move(later.countries), [](const AreaTotal& a) { return a.number; });
@@ -71,6 +72,13 @@ void merge_later_changes(WorldChanges& earlier, WorldChanges&& later) {
   add_all(earlier.country_kills, std::move(later.country_kills), [](const AreaTotal& a) { return a.number; },
           add_area_kills);
   earlier.online_keys = std::move(later.online_keys);
+  earlier.online_count = later.online_count;
+  add_all(earlier.address_spend, std::move(later.address_spend), [](const AddressSpend& a) { return a.address; },
+          [](AddressSpend& into, const AddressSpend& more) {
+            into.new_players += more.new_players;
+            into.kills += more.kills;
+            into.chat_lines += more.chat_lines;
+          });
   std::erase_if(earlier.new_chat, [&](const ChatLine& line) { return line.seq < earlier.oldest_kept_chat_seq; });
 }
 

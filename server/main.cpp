@@ -15,6 +15,7 @@
 #include "server/ConfigFile.h"
 #include "server/Logger.h"
 #include "server/OpenFileLimit.h"
+#include "server/RedisCredentials.h"
 #include "server/ServerRuntime.h"
 #include "server/SqliteWorldStore.h"
 #include "server/WorldMigration.h"
@@ -77,7 +78,7 @@ int migrate(const ServerConfig& config) {
   std::string error;
   auto sqlite = SqliteWorldStore::open(config.data_dir / "world.sqlite3", &error);
   const auto world = sqlite ? sqlite->load(&error) : std::nullopt;
-  const auto address = parse_redis_address(config.redis, &error);
+  const auto address = shared_store_address(config, &error);
   MigrationResult result;
   if (!world || !address ||
       !copy_world_to_redis(*world, *address, day_key(SystemClock().local_now()), result, &error)) {

@@ -219,11 +219,9 @@ TEST_F(ServerSocketTest, ProtocolErrorsClose) {
 }
 
 TEST_F(ServerSocketTest, ChatReachesEveryPlayerAndStaysInHistory) {
-  ServerConfig config = base_config();
-  config.link.chat_hold = 300ms;  // bob asks for nothing: the line reaches him when the hold is over
-  start(config);
+  start(base_config());
   auto alice = player(1);
-  auto bob = player(2);
+  auto bob = player(2);  // asks for nothing: the line comes by itself
   alice->data(hex("6c00 0200 6869"));
   for (TestClient* c : {alice.get(), bob.get()}) {
     const auto line = c->next_data(105);
@@ -239,28 +237,6 @@ TEST_F(ServerSocketTest, ChatReachesEveryPlayerAndStaysInHistory) {
   const auto history = carol->next_data(105);
   ASSERT_TRUE(history);
   EXPECT_EQ(ByteReader(*history).text(17, 2), "hi");
-}
-
-// A held line leaves with the listener's next answer; the sender's own copy
-// is not held.
-TEST_F(ServerSocketTest, AHeldChatLineLeavesWithTheListenersNextAnswer) {
-  ServerConfig config = base_config();
-  config.link.chat_hold = 60s;
-  start(config);
-  auto alice = player(1);
-  auto bob = player(2);
-  alice->data(hex("6c00 0200 6869"));
-  ASSERT_TRUE(alice->next_data(105));
-  EXPECT_FALSE(bob->next(300ms)) << "the line was written before bob's next answer";
-  bob->data(hex("6d00"));  // login count
-  std::vector<std::int16_t> codes;
-  for (int i = 0; i < 2; ++i) {
-    const auto frame = bob->next();
-    ASSERT_TRUE(frame);
-    ASSERT_GE(frame->body.size(), 2u);
-    codes.push_back(static_cast<std::int16_t>(frame->body[0] | frame->body[1] << 8));
-  }
-  EXPECT_EQ(codes, (std::vector<std::int16_t>{106, 105}));
 }
 
 TEST_F(ServerSocketTest, NameFrameRenamesThePlayer) {

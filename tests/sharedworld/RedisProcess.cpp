@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "server/RedisConnection.h"
@@ -18,12 +19,14 @@ int free_loopback_port() {
 
 }  // namespace
 
-RedisProcess::RedisProcess(std::filesystem::path folder) : folder_(std::move(folder)), port_(free_loopback_port()) {
+RedisProcess::RedisProcess(std::filesystem::path folder, std::string password)
+    : folder_(std::move(folder)), password_(std::move(password)), port_(free_loopback_port()) {
   std::filesystem::create_directories(folder_);
+  std::ofstream(folder_ / "redis.conf") << (password_.empty() ? "" : "requirepass " + password_ + "\n");
 }
 
 bool RedisProcess::start() {
-  const std::vector<std::string> argv{REDIS_SERVER_EXE, "--port", std::to_string(port_), "--bind", "127.0.0.1",
+  const std::vector<std::string> argv{REDIS_SERVER_EXE, (folder_ / "redis.conf").string(), "--port", std::to_string(port_), "--bind", "127.0.0.1",
                                       "--dir", folder_.string(), "--save", "", "--appendonly", "yes",
                                       "--appendfsync", "everysec", "--daemonize", "no", "--protected-mode", "yes"};
   child_ = e2e::ChildProcess::spawn(argv, folder_ / "redis.out", folder_ / "redis.err", &error_);
@@ -40,9 +43,19 @@ void RedisProcess::kill() {
   child_.reset();
 }
 
+void RedisProcess::freeze() {
+  if (child_) child_->send_signal(SIGSTOP);
+}
+
+void RedisProcess::thaw() {
+  if (child_) child_->send_signal(SIGCONT);
+}
+
 bool RedisProcess::answers_ping(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  const server::RedisAddress address{"127.0.0.1", port_, 0};
+  server::RedisAddress address;
+  address.port = port_;
+  address.password = password_;
   while (std::chrono::steady_clock::now() < deadline) {
     std::string why;
     if (auto c = server::RedisConnection::open(address, std::chrono::milliseconds(500), &why)) {

@@ -13,10 +13,15 @@ namespace poromina::sharedworld {
 
 class RedisProcess {
  public:
-  explicit RedisProcess(std::filesystem::path folder);
+  // With a password, Redis asks every client for it (requirepass, set in a
+  // config file of the folder's).
+  explicit RedisProcess(std::filesystem::path folder, std::string password = {});
   // Starts it (again) on the same port and folder; false with error() set.
   bool start();
   void kill();  // SIGKILL: what was not on disk yet is lost
+  // SIGSTOP and SIGCONT: a Redis that hangs, and comes back with all it had.
+  void freeze();
+  void thaw();
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
   int port() const { return port_; }
   const std::string& error() const { return error_; }
@@ -25,6 +30,7 @@ class RedisProcess {
   bool answers_ping(std::chrono::milliseconds limit);
 
   std::filesystem::path folder_;
+  std::string password_;
   int port_ = 0;
   std::unique_ptr<e2e::ChildProcess> child_;
   std::string error_;

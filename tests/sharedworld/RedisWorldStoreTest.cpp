@@ -37,7 +37,11 @@ class RedisWorldStoreTest : public ::testing::Test {
     ASSERT_TRUE(admin_) << error;
   }
 
-  server::RedisAddress address() const { return server::RedisAddress{"127.0.0.1", redis_->port(), 0}; }
+  server::RedisAddress address() const {
+    server::RedisAddress a;
+    a.port = redis_->port();
+    return a;
+  }
 
   std::unique_ptr<server::RedisWorldStore> open_store(const std::string& id) {
     server::RedisStoreSettings s;

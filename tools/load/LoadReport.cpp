@@ -54,6 +54,11 @@ std::string format_report(const LoadOptions& o, RunResult& r) {
                 "before the players (%.2f KiB per player), peak %.1f MiB, %d threads\n",
                 *r.server_cpu * 100, *r.server_cpu * 100 / thousands, r.server->rss_mib, grown_mib,
                 grown_mib * 1024 / o.players, r.server->peak_rss_mib, r.server->threads);
+    std::string threads;
+    for (const auto& [name, cores] : r.server_thread_cpu) {
+      if (cores >= 0.001) threads += line(" %s %.1f %%;", name.c_str(), cores * 100);
+    }
+    if (!threads.empty()) out += "server threads (cpu, same names summed):" + threads + "\n";
   } else if (o.server_pid) {
     out += line("server: process %d could not be read\n", *o.server_pid);
   }

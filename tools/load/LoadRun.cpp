@@ -159,8 +159,14 @@ bool run_load(const LoadOptions& o, RunResult& out, std::string* error) {
   if (o.server_pid) {
     std::this_thread::sleep_until(s.measure_from);
     const auto before = read_process_usage(*o.server_pid);
+    const auto threads_before = read_thread_cpu(*o.server_pid);
     std::this_thread::sleep_until(s.stop_at);
     const auto after = read_process_usage(*o.server_pid);
+    const double window = std::chrono::duration<double>(s.stop_at - s.measure_from).count();
+    for (const auto& [thread, seconds] : read_thread_cpu(*o.server_pid)) {
+      const auto was = threads_before.find(thread);
+      out.server_thread_cpu[thread] = (seconds - (was == threads_before.end() ? 0 : was->second)) / window;
+    }
     if (before && after) {
       out.server_cpu = (after->cpu_seconds - before->cpu_seconds) /
                        std::chrono::duration<double>(s.stop_at - s.measure_from).count();

@@ -20,6 +20,7 @@ struct RunResult {
   std::optional<double> server_cpu;     // cores used in the window (1.0 = one core)
   std::optional<ProcessUsage> server_before;  // before the first connect
   std::optional<ProcessUsage> server;   // at the end of the window
+  std::map<std::string, double> server_thread_cpu;  // cores used in the window, by thread name
   double load_before = -1;
   double load_after = -1;
   double generator_cpu_seconds = 0;     // all children, whole run

@@ -1,6 +1,7 @@
 #pragma once
 // CPU time and memory of another process on this machine, from /proc.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,8 @@ struct ProcessUsage {
 };
 
 std::optional<ProcessUsage> read_process_usage(int pid);
+// CPU seconds so far of each of the process's threads, summed by thread name.
+std::map<std::string, double> read_thread_cpu(int pid);
 // The 1-minute load average of the machine, or -1.
 double machine_load();
 

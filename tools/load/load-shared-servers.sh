@@ -4,6 +4,8 @@
 # per server (players split evenly, as a balancer before the status file would),
 # then stops everything. Prints each load report and Redis's CPU over the run.
 #   tools/load/load-shared-servers.sh SERVER_BIN LOAD_BIN N PLAYERS SECONDS [poromina-load options...]
+# LOAD_SERVER_CONFIG names another settings file; LOAD_READ_REPLICA=1 adds a
+# read replica.
 set -euo pipefail
 server_bin=$1
 load_bin=$2
@@ -33,9 +35,23 @@ redis_pid=$!
 pids+=("$redis_pid")
 for _ in $(seq 1 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
 
+config="${LOAD_SERVER_CONFIG:-$here/load-server.toml}"
+# LOAD_READ_REPLICA=1: a replica (no append-only file) that the servers read
+# rankings from, as [storage] redis_read.
+if [ "${LOAD_READ_REPLICA:-0}" = 1 ]; then
+  replica_port=$(free_port)
+  mkdir -p "$work/replica"
+  redis-server --port "$replica_port" --bind 127.0.0.1 --dir "$work/replica" --save "" --appendonly no \
+    --replicaof 127.0.0.1 "$redis_port" --daemonize no >"$work/replica.log" 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 1 100); do redis-cli -p "$replica_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
+  { cat "$config"; printf '\n[storage]\nredis_read = "redis://127.0.0.1:%s"\n' "$replica_port"; } >"$work/server.toml"
+  config="$work/server.toml"
+fi
+
 ports=()
 for i in $(seq 1 "$count"); do
-  "$server_bin" --config "${LOAD_SERVER_CONFIG:-$here/load-server.toml}" --listen 127.0.0.1:0 --http 127.0.0.1:0 \
+  "$server_bin" --config "$config" --listen 127.0.0.1:0 --http 127.0.0.1:0 \
     --data-dir "$work/data$i" --store "redis://127.0.0.1:$redis_port" 2>"$work/server$i.log" &
   pids+=("$!")
   server_pids[$i]=$!
