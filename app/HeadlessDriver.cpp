@@ -63,7 +63,7 @@ void HeadlessDriver::next_frame() {
     const int fps = engine_.target_frame_rate() > 0 ? engine_.target_frame_rate() : 60;
     const double now = clock_.now();
     next_frame_at_ = std::max(next_frame_at_ + 1.0 / fps, now);
-    if (next_frame_at_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(next_frame_at_ - now));
+    if (next_frame_at_ > now) engine_.backend().wait_for_frame(next_frame_at_ - now);
   }
   step_frame();
 }

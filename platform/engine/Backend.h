@@ -2,9 +2,11 @@
 // What a backend (the headless recorder, a window) gives the engine: input,
 // presentation of the frame, sound output and the phone's system services.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -119,6 +121,11 @@ class Backend {
   virtual const TextMetrics& text_metrics() const { return estimated_text_metrics(); }
   // The window was closed or the platform asked the app to end.
   virtual bool quit_requested() const = 0;
+  // Idles until the next frame is due, `seconds` from now; a window waits
+  // in its event queue. Frames keep their rate: the game counts frames.
+  virtual void wait_for_frame(double seconds) {
+    if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  }
 };
 
 }  // namespace poromina::engine

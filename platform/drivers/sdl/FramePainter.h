@@ -3,9 +3,20 @@
 // fixed-aspect camera show the colour of the camera behind it), the world's
 // sprites inside the main camera's viewport, then the UI over the whole
 // window, then open lists over everything.
+//
+// The list is first resolved to whole-pixel operations on textures made at
+// their drawn size (texts in their colour, pictures pre-scaled and
+// mirrored), so a frame costs plain copies. A frame whose operations equal
+// the last one's is not drawn at all, and the leading operations that have
+// stayed the same for a while come from one texture (BaseLayer).
 
 #include <SDL.h>
 
+#include <vector>
+
+#include "platform/drivers/sdl/BaseLayer.h"
+#include "platform/drivers/sdl/DrawOp.h"
+#include "platform/drivers/sdl/ScaledTextures.h"
 #include "platform/drivers/sdl/SpriteBook.h"
 #include "platform/drivers/sdl/TextPainter.h"
 #include "platform/engine/Backend.h"
@@ -17,24 +28,45 @@ inline constexpr float kArtPixelsPerUnit = 128.0f;
 
 class FramePainter {
  public:
-  FramePainter(SDL_Renderer* renderer, SpriteBook& sprites, TextPainter& texts);
-  void paint(const engine::DrawList& frame, engine::ScreenSize screen);
+  // `surfaces`: the software renderer's window, drawn by blitting surfaces
+  // into the window's own (the text painter keeps surfaces too).
+  FramePainter(SDL_Renderer* renderer, SpriteBook& sprites, TextPainter& texts, bool surfaces);
+  // Draws the frame; false (and nothing drawn) when it would look as the
+  // last one did, unless `again` (the window lost its picture, a capture).
+  // `window`: the window's surface, when drawing surfaces.
+  bool paint(const engine::DrawList& frame, engine::ScreenSize screen, bool again, SDL_Surface* window);
+  std::size_t base_layer_builds() const { return base_.builds(); }
 
  private:
-  void clear_cameras(const engine::DrawList& frame);
-  void paint_sprite(const engine::DrawItem& item);
-  void paint_image(const engine::DrawItem& item);
-  void paint_text(const engine::DrawItem& item);
-  void paint_item(const engine::DrawItem& item);
-  void stretch(const SpritePicture& picture, const SDL_FRect& to, bool flip);
-  void set_clip(const engine::DrawShape& shape);
+  void resolve(const engine::DrawList& frame);
+  void resolve_cameras(const engine::DrawList& frame);
+  void resolve_item(const engine::DrawItem& item);
+  void resolve_sprite(const engine::DrawItem& item);
+  void resolve_image(const engine::DrawItem& item);
+  void resolve_text(const engine::DrawItem& item);
+  void add_picture(const SpritePicture& picture, const SDL_FRect& to, bool flip, SDL_Color colour);
+  void add(DrawOp op);
+  void add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Color colour);
+  void draw(SDL_Surface* window);
+  void count_steady();
   SDL_FRect to_window(engine::Vec2 centre, engine::Vec2 size) const;
 
   SDL_Renderer* renderer_ = nullptr;
   SpriteBook& sprites_;
   TextPainter& texts_;
+  bool surfaces_ = false;
+  ScaledTextures scaled_;
+  BaseLayer base_;
   engine::ScreenSize screen_{};
   engine::ScreenRect world_clip_{};
+  // The item being resolved is clipped to this (sprites: the world's viewport).
+  bool clipped_ = false;
+  SDL_Rect clip_{0, 0, 0, 0};
+  std::vector<DrawOp> ops_;
+  std::vector<DrawOp> last_ops_;
+  // Frames each operation has been the same as in the frame before.
+  std::vector<int> steady_;
+  engine::ScreenSize last_screen_{};
 };
 
 }  // namespace poromina::drivers

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/drivers/desktop/DesktopOpener.h"
+#include "platform/drivers/sdl/RendererChoice.h"
 #include "platform/engine/Engine.h"
 
 namespace poromina::drivers {
@@ -63,7 +64,16 @@ bool SdlBackend::open(const SdlOptions& options, std::string* error) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  const Uint32 flags = options.software_renderer ? SDL_RENDERER_SOFTWARE : 0;
+  // The software renderer's window surface is the display's own shared
+  // memory, not a texture SDL would draw through a GL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  bool software = options.software_renderer;
+  if (!software && !options.accept_software_gl) {
+    const std::string gl = gl_renderer_name();
+    software = is_software_gl(gl);
+    if (software && log_) log_("the GL is drawn by the processor (" + gl + "): drawing with the software renderer");
+  }
+  const Uint32 flags = software ? SDL_RENDERER_SOFTWARE : 0;
   renderer_ = SDL_CreateRenderer(window_, -1, flags);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
@@ -75,9 +85,13 @@ bool SdlBackend::open(const SdlOptions& options, std::string* error) {
   SDL_StopTextInput();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   const std::filesystem::path assets = options.assets.empty() ? asset_folder() : options.assets;
-  sprites_ = std::make_unique<SpriteBook>(renderer_, assets / "sprites", log_);
-  texts_ = std::make_unique<TextPainter>(renderer_, *font);
-  painter_ = std::make_unique<FramePainter>(renderer_, *sprites_, *texts_);
+  sprites_ = std::make_unique<SpriteBook>(assets / "sprites", log_);
+  // The software renderer draws into the window's surface; blitting our own
+  // surfaces there directly lets transparent runs be skipped (run-length
+  // coding), which the renderer's textures do not.
+  draws_surfaces_ = options.blit_surfaces && renderer_name() == "software";
+  texts_ = std::make_unique<TextPainter>(renderer_, *font, draws_surfaces_);
+  painter_ = std::make_unique<FramePainter>(renderer_, *sprites_, *texts_, draws_surfaces_);
   audio_ = std::make_unique<SdlAudio>(assets, log_);
   return true;
 }
@@ -107,8 +121,23 @@ engine::ScreenSize SdlBackend::screen_size() const {
   return {w, h};
 }
 
+std::string SdlBackend::renderer_name() const {
+  SDL_RendererInfo info{};
+  if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return "";
+  return info.name;
+}
+
 void SdlBackend::present(const engine::DrawList& frame) {
-  painter_->paint(frame, screen_size());
+  ++stats_.presented;
+  // A capture needs the frame drawn; so does a window that lost its picture.
+  SDL_Surface* surface = draws_surfaces_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (draws_surfaces_ && surface == nullptr) {
+    if (log_) log_(std::string("the window has no surface to draw into: ") + SDL_GetError());
+    return;
+  }
+  if (!painter_->paint(frame, screen_size(), repaint_ || !pending_captures_.empty(), surface)) return;
+  repaint_ = false;
+  ++stats_.painted;
   write_captures();
   SDL_RenderPresent(renderer_);
 }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,10 +27,22 @@ class Input;
 
 namespace poromina::drivers {
 
+// How many presented frames were drawn; the rest showed nothing new.
+struct PaintStats {
+  std::uint64_t presented = 0;
+  std::uint64_t painted = 0;
+};
+
 struct SdlOptions {
   engine::ScreenSize window{540, 960};
   std::string title = "Poromina";
   bool software_renderer = false;
+  // Take a GL drawn by the processor (llvmpipe) over the software renderer;
+  // only for measuring it.
+  bool accept_software_gl = false;
+  // On the software renderer, blit surfaces straight into the window's;
+  // false draws textures through the renderer as on a GL (for tests).
+  bool blit_surfaces = true;
   std::filesystem::path assets;  // empty: asset_folder()
 };
 
@@ -54,6 +67,7 @@ class SdlBackend final : public engine::Backend {
   engine::ScreenSize screen_size() const override;
   const engine::TextMetrics& text_metrics() const override { return *texts_; }
   bool quit_requested() const override { return quit_; }
+  void wait_for_frame(double seconds) override;
 
   // Written after the next frame is drawn; a failure is logged.
   void capture_screen(const std::string& path) override;
@@ -64,6 +78,11 @@ class SdlBackend final : public engine::Backend {
 
   // The last drawn frame's pixels, RGBA rows from the top (for tests).
   bool read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
+  // For benchmarks: the renderer, to measure a bare copy on it, and its name
+  // ("software", "opengl", ...).
+  SDL_Renderer* renderer() const { return renderer_; }
+  std::string renderer_name() const;
+  const PaintStats& paint_stats() const { return stats_; }
 
  private:
   SdlBackend(platform::LogSink log);
@@ -89,6 +108,9 @@ class SdlBackend final : public engine::Backend {
   std::unique_ptr<SdlAudio> audio_;
   engine::Engine* engine_ = nullptr;
   std::vector<std::string> pending_captures_;
+  PaintStats stats_{};
+  // The window's picture was lost or resized: the next frame is drawn whole.
+  bool repaint_ = true;
   // SDL finger ids are large; the game sees small ones, 0 left to the mouse.
   std::vector<SDL_FingerID> fingers_;
   bool mouse_down_ = false;
@@ -96,6 +118,7 @@ class SdlBackend final : public engine::Backend {
   bool paused_ = false;
   bool quit_ = false;
   bool sdl_started_ = false;
+  bool draws_surfaces_ = false;
 };
 
 }  // namespace poromina::drivers

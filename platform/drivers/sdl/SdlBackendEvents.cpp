@@ -17,6 +17,17 @@ void SdlBackend::poll_input(engine::Input& input) {
   follow_text_focus();
 }
 
+// Blocked in the event queue, not polling. An event that comes early stays
+// queued for the frame's poll; the rest of the time is slept, so a pending
+// event does not turn the wait into a spin.
+void SdlBackend::wait_for_frame(double seconds) {
+  if (seconds <= 0.0) return;
+  const Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(seconds * 1000.0);
+  if (SDL_WaitEventTimeout(nullptr, static_cast<int>(seconds * 1000.0)) == 0) return;
+  const Uint64 now = SDL_GetTicks64();
+  if (now < until) SDL_Delay(static_cast<Uint32>(until - now));
+}
+
 void SdlBackend::handle(const SDL_Event& event, engine::Input& input) {
   switch (event.type) {
     case SDL_QUIT:
@@ -70,6 +81,11 @@ void SdlBackend::handle_window(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_CLOSE:
       quit_ = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+      repaint_ = true;
       break;
     default:
       break;

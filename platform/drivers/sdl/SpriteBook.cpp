@@ -38,14 +38,28 @@ std::filesystem::path asset_folder() {
   return POROMINA_ASSET_DIR;
 }
 
-SpriteBook::SpriteBook(SDL_Renderer* renderer, std::filesystem::path folder, platform::LogSink log)
-    : renderer_(renderer), folder_(std::move(folder)), log_(std::move(log)) {
+SpriteBook::SpriteBook(std::filesystem::path folder, platform::LogSink log)
+    : folder_(std::move(folder)), log_(std::move(log)) {
   read_slices();
 }
 
 SpriteBook::~SpriteBook() {
-  for (auto& [name, picture] : loaded_) SDL_DestroyTexture(picture.texture);
-  for (auto& [key, r] : runtime_) SDL_DestroyTexture(r.picture.texture);
+  for (auto& [name, picture] : loaded_) SDL_FreeSurface(picture.pixels);
+  for (auto& [key, r] : runtime_) SDL_FreeSurface(r.picture.pixels);
+}
+
+// One pixel format for every picture, so that scaling and drawing need no conversion.
+SpritePicture SpriteBook::keep(SDL_Surface* loaded, int slice) {
+  SpritePicture picture;
+  if (loaded == nullptr) return picture;
+  picture.pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (picture.pixels == nullptr) return picture;
+  picture.id = next_id_++;
+  picture.width = picture.pixels->w;
+  picture.height = picture.pixels->h;
+  picture.slice = slice;
+  return picture;
 }
 
 const SpritePicture* SpriteBook::runtime(const std::shared_ptr<const engine::Picture>& source) {
@@ -55,22 +69,22 @@ const SpritePicture* SpriteBook::runtime(const std::shared_ptr<const engine::Pic
   }
   if (auto it = runtime_.find(source.get()); it != runtime_.end()) {
     if (it->second.source.lock() == source) return &it->second.picture;
-    SDL_DestroyTexture(it->second.picture.texture);
+    SDL_FreeSurface(it->second.picture.pixels);
     runtime_.erase(it);
   }
-  SDL_Texture* texture =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, source->width, source->height);
-  if (texture == nullptr) return nullptr;
-  SDL_UpdateTexture(texture, nullptr, source->rgba.data(), source->width * 4);
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  Runtime r{source, SpritePicture{texture, source->width, source->height, 0}};
-  return &runtime_.emplace(source.get(), r).first->second.picture;
+  // The surface only borrows the rows; keep() copies them.
+  void* rows = const_cast<std::uint8_t*>(source->rgba.data());
+  SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(rows, source->width, source->height, 32, source->width * 4,
+                                                         SDL_PIXELFORMAT_ABGR8888);
+  const SpritePicture picture = keep(view, 0);
+  if (picture.pixels == nullptr) return nullptr;
+  return &runtime_.emplace(source.get(), Runtime{source, picture}).first->second.picture;
 }
 
 void SpriteBook::end_frame() {
   for (auto it = runtime_.begin(); it != runtime_.end();) {
     if (it->second.source.expired()) {
-      SDL_DestroyTexture(it->second.picture.texture);
+      SDL_FreeSurface(it->second.picture.pixels);
       it = runtime_.erase(it);
     } else {
       ++it;
@@ -92,21 +106,17 @@ void SpriteBook::read_slices() {
 const SpritePicture* SpriteBook::load(const std::string& file_stem, bool log_missing) {
   if (auto it = loaded_.find(file_stem); it != loaded_.end()) return &it->second;
   if (missing_.count(file_stem) != 0) return nullptr;
-  SDL_Texture* texture = nullptr;
+  SpritePicture picture;
   if (plain_name(file_stem)) {
     const std::filesystem::path file = folder_ / (file_stem + ".png");
-    texture = IMG_LoadTexture(renderer_, file.string().c_str());
+    const auto slice = slices_.find(file_stem);
+    picture = keep(IMG_Load(file.string().c_str()), slice != slices_.end() ? slice->second : 0);
   }
-  if (texture == nullptr) {
+  if (picture.pixels == nullptr) {
     missing_[file_stem] = true;
     if (log_missing && log_) log_("no picture named " + file_stem + " in " + folder_.string());
     return nullptr;
   }
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  SpritePicture picture;
-  picture.texture = texture;
-  SDL_QueryTexture(texture, nullptr, nullptr, &picture.width, &picture.height);
-  if (auto s = slices_.find(file_stem); s != slices_.end()) picture.slice = s->second;
   return &loaded_.emplace(file_stem, picture).first->second;
 }
 

@@ -12,10 +12,11 @@ constexpr int kLargestFont = 256;
 
 }  // namespace
 
-TextPainter::TextPainter(SDL_Renderer* renderer, FontFile font) : renderer_(renderer), font_(std::move(font)) {}
+TextPainter::TextPainter(SDL_Renderer* renderer, FontFile font, bool surfaces)
+    : renderer_(renderer), surfaces_(surfaces), font_(std::move(font)) {}
 
 TextPainter::~TextPainter() {
-  for (auto& [key, entry] : texts_) SDL_DestroyTexture(entry.picture.texture);
+  for (auto& [key, entry] : texts_) free(entry.picture);
   for (auto& [size, f] : faces_) {
     if (f != nullptr) TTF_CloseFont(f);
   }
@@ -29,27 +30,42 @@ TTF_Font* TextPainter::face(int pixel_size) const {
   return f;
 }
 
-const TextPicture* TextPainter::render(const std::string& text, int pixel_size, int wrap_width) {
+const TextPicture* TextPainter::render(const std::string& text, int pixel_size, int wrap_width, SDL_Color colour) {
   if (text.empty()) return nullptr;
   pixel_size = std::clamp(pixel_size, kSmallestFont, kLargestFont);
-  Key key{text, pixel_size, std::max(0, wrap_width)};
+  colour.a = 255;
+  const std::uint32_t rgb = (static_cast<std::uint32_t>(colour.r) << 16) | (static_cast<std::uint32_t>(colour.g) << 8) | colour.b;
+  Key key{text, pixel_size, std::max(0, wrap_width), rgb};
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.last_used = frame_;
     return &it->second.picture;
   }
   TTF_Font* f = face(pixel_size);
   if (f == nullptr) return nullptr;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), colour,
                                                         static_cast<Uint32>(std::max(0, wrap_width)));
   if (surface == nullptr) return nullptr;
   TextPicture picture;
-  picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
   picture.width = surface->w;
   picture.height = surface->h;
-  SDL_FreeSurface(surface);
-  if (picture.texture == nullptr) return nullptr;
-  SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+  picture.font_size = pixel_size;
+  picture.wrap_width = std::max(0, wrap_width);
+  if (surfaces_) {
+    picture.surface = surface;
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+  } else {
+    picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (picture.texture == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+  }
   return &texts_.emplace(std::move(key), Entry{picture, frame_}).first->second.picture;
+}
+
+void TextPainter::free(TextPicture& picture) {
+  if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
+  if (picture.surface != nullptr) SDL_FreeSurface(picture.surface);
+  picture = {};
 }
 
 float TextPainter::line_width(std::string_view text, int pixel_size) const {
@@ -71,7 +87,7 @@ void TextPainter::end_frame() {
   ++frame_;
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.last_used > kKeepFrames) {
-      SDL_DestroyTexture(it->second.picture.texture);
+      free(it->second.picture);
       it = texts_.erase(it);
     } else {
       ++it;

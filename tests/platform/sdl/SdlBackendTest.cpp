@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/drivers/sdl/SdlAudio.h"
+#include "platform/drivers/sdl/RendererChoice.h"
 #include "platform/drivers/sdl/SdlBackend.h"
 #include "platform/drivers/sdl/SpriteBook.h"
 #include "platform/engine/Engine.h"
@@ -207,6 +208,75 @@ TEST_F(SdlBackendTest, ACaptureIsTheFrameAsDrawnWrittenAtTheNextPresent) {
   EXPECT_NE(log.back().find("cannot write the screen capture"), std::string::npos) << log.back();
 }
 
+// A frame that would look as the last one did costs nothing: it is neither
+// drawn nor shown again, unless the window lost its picture or a capture waits.
+TEST_F(SdlBackendTest, AFrameThatLooksAsTheLastIsNotDrawnAgain) {
+  engine::VirtualClock clock;
+  engine::Engine engine({}, *backend, clock);
+  backend->attach(engine);
+  DrawList frame;
+  frame.cameras.push_back(camera({0, 0, kW, kH}, {0, 0, 1, 1}, -1.0f, true));
+  frame.items.push_back(sprite({50, 100}, {1, 1}, 0));
+  const auto painted = [this] { return backend->paint_stats().painted; };
+  backend->present(frame);
+  backend->present(frame);
+  EXPECT_EQ(painted(), 1u);
+  EXPECT_EQ(pixel(45, 100), (Rgba{255, 0, 0, 255})) << "the window keeps the picture it has";
+
+  frame.items[0].screen_position = {60, 100};
+  backend->present(frame);
+  EXPECT_EQ(painted(), 2u) << "the sprite moved";
+  EXPECT_EQ(pixel(55, 100), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(45, 100), (Rgba{0, 0, 255, 255})) << "where it was is cleared";
+
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&exposed);
+  backend->poll_input(engine.input());
+  backend->present(frame);
+  EXPECT_EQ(painted(), 3u) << "the window was uncovered";
+
+  const fs::path file = folder.path() / "still.png";
+  backend->capture_screen(file.string());
+  backend->present(frame);
+  EXPECT_EQ(painted(), 4u);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(backend->paint_stats().presented, 5u);
+}
+
+// A picture drawn steadily long enough comes from the layer under the frame;
+// what then changes over it or inside it still shows.
+TEST_F(SdlBackendTest, TheSteadyBottomOfTheFrameStillShowsWhatChanges) {
+  DrawList frame;
+  frame.cameras.push_back(camera({0, 0, kW, kH}, {0, 1, 0, 1}, -1.0f, true));
+  frame.items.push_back(sprite({100, 200}, {4, 4}, 0));
+  frame.items.push_back(sprite({100, 50}, {1, 1}, 1));
+  for (int i = 0; i < 40; ++i) {
+    frame.items[1].screen_position.x = static_cast<float>(50 + i);
+    backend->present(frame);
+  }
+  EXPECT_EQ(pixel(80, 200), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(85, 50), (Rgba{255, 0, 0, 255})) << "the moving sprite, drawn over the layer";
+  EXPECT_EQ(pixel(60, 50), (Rgba{0, 255, 0, 255}));
+  frame.items[0].screen_position.x = 140;
+  backend->present(frame);
+  EXPECT_EQ(pixel(80, 200), (Rgba{0, 255, 0, 255})) << "the layer follows a change inside it";
+  EXPECT_EQ(pixel(120, 200), (Rgba{255, 0, 0, 255}));
+}
+
+TEST(RendererChoice, AGlDrawnByTheProcessorIsNoAcceleratedRenderer) {
+  const struct {
+    const char* name;
+    bool software;
+  } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+               {"softpipe", true},
+               {"Mesa DRI Intel(R) UHD Graphics 620 (KBL GT2)", false},
+               {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(drivers::is_software_gl(c.name), c.software) << c.name;
+}
+
 TEST_F(SdlBackendTest, FingersAndTheMouseBecomeTouchesAndWindowEventsPauseAndQuit) {
   engine::VirtualClock clock;
   engine::Engine engine({}, *backend, clock);
@@ -310,10 +380,7 @@ TEST(GameAssets, EveryPictureAndSoundTheScenesNameIsThere) {
   std::string error;
   auto backend = SdlBackend::create(options, sink, &error);
   ASSERT_TRUE(backend) << error;
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
-  ASSERT_NE(renderer, nullptr);
-  auto book_owner = std::make_unique<drivers::SpriteBook>(renderer, drivers::asset_folder() / "sprites", sink);
+  auto book_owner = std::make_unique<drivers::SpriteBook>(drivers::asset_folder() / "sprites", sink);
   drivers::SpriteBook& book = *book_owner;
   for (const char* name :
        {"button", "panel", "inputfield", "dropdown", "dropdown_list", "dropdown_chosen", "loading", "title_back",
@@ -344,8 +411,6 @@ TEST(GameAssets, EveryPictureAndSoundTheScenesNameIsThere) {
   for (const char* tune : {"bgm1", "bgm2"}) audio.play({"Music", tune, 0.0f, false, true});
   EXPECT_TRUE(log.empty()) << log.front();
   book_owner.reset();
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(target);
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "platform/drivers/sdl/ScaledTextures.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace poromina::drivers {
+namespace {
+
+// A size not drawn for this many frames gives its texture back.
+constexpr std::uint64_t kKeepFrames = 120;
+
+// The same linear filter the renderer applies when it scales a copy itself.
+void stretch(SDL_Surface* from, const SDL_Rect& part, SDL_Surface* to, const SDL_Rect& place) {
+  if (part.w <= 0 || part.h <= 0 || place.w <= 0 || place.h <= 0) return;
+  SDL_Rect source = part;
+  SDL_Rect target = place;
+  if (part.w == place.w && part.h == place.h) {
+    SDL_BlitSurface(from, &source, to, &target);
+  } else {
+    SDL_SoftStretchLinear(from, &source, to, &target);
+  }
+}
+
+void mirror(SDL_Surface* s) {
+  for (int y = 0; y < s->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+    std::reverse(row, row + s->w);
+  }
+}
+
+}  // namespace
+
+ScaledTextures::~ScaledTextures() {
+  for (auto& [key, entry] : textures_) free(entry.picture);
+}
+
+void ScaledTextures::free(ScaledPicture& picture) {
+  if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
+  if (picture.surface != nullptr) SDL_FreeSurface(picture.surface);
+  if (picture.plain != nullptr) SDL_FreeSurface(picture.plain);
+  picture = {};
+}
+
+const ScaledPicture* ScaledTextures::get(const SpritePicture& picture, const PictureFit& fit) {
+  if (picture.pixels == nullptr || fit.width <= 0 || fit.height <= 0) return nullptr;
+  const Key key{picture.id, fit};
+  if (auto it = textures_.find(key); it != textures_.end()) {
+    it->second.last_used = frame_;
+    return &it->second.picture;
+  }
+  SDL_Surface* drawn = scale(picture, fit);
+  if (drawn == nullptr) return nullptr;
+  ScaledPicture made = make(drawn);
+  if (made.texture == nullptr && made.surface == nullptr) return nullptr;
+  return &textures_.emplace(key, Entry{made, frame_}).first->second.picture;
+}
+
+// Takes the surface.
+ScaledPicture ScaledTextures::make(SDL_Surface* drawn) const {
+  ScaledPicture made;
+  if (!surfaces_) {
+    made.texture = SDL_CreateTextureFromSurface(renderer_, drawn);
+    SDL_FreeSurface(drawn);
+    if (made.texture != nullptr) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+    return made;
+  }
+  made.plain = SDL_DuplicateSurface(drawn);
+  made.surface = drawn;
+  SDL_SetSurfaceBlendMode(made.surface, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceRLE(made.surface, 1);
+  if (made.plain != nullptr) SDL_SetSurfaceBlendMode(made.plain, SDL_BLENDMODE_BLEND);
+  return made;
+}
+
+SDL_Surface* ScaledTextures::scale(const SpritePicture& picture, const PictureFit& fit) const {
+  SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormat(0, fit.width, fit.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (drawn == nullptr) return nullptr;
+  SDL_Surface* from = picture.pixels;
+  SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+  if (fit.inner_right > 0) {
+    const int b = picture.slice;
+    const int sx[4] = {0, b, picture.width - b, picture.width};
+    const int sy[4] = {0, b, picture.height - b, picture.height};
+    const int dx[4] = {0, fit.inner_left, fit.inner_right, fit.width};
+    const int dy[4] = {0, fit.inner_top, fit.inner_bottom, fit.height};
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 3; ++col) {
+        stretch(from, {sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]}, drawn,
+                {dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]});
+      }
+    }
+  } else {
+    const int columns = fit.source_width > 0 ? std::min(fit.source_width, picture.width) : picture.width;
+    stretch(from, {0, 0, columns, picture.height}, drawn, {0, 0, fit.width, fit.height});
+  }
+  if (fit.flip) mirror(drawn);
+  return drawn;
+}
+
+void ScaledTextures::end_frame() {
+  ++frame_;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (frame_ - it->second.last_used > kKeepFrames) {
+      free(it->second.picture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace poromina::drivers

@@ -1,0 +1,74 @@
+#pragma once
+// The game's pictures at exactly the size they are drawn, made once per
+// size (a new window size makes new ones) instead of scaling the picture on
+// every frame: as textures for the renderer, or as surfaces for the software
+// renderer's window. One not drawn for a while is let go.
+
+#include <SDL.h>
+
+#include <compare>
+#include <cstdint>
+#include <map>
+
+#include "platform/drivers/sdl/SpriteBook.h"
+
+namespace poromina::drivers {
+
+// How a picture lies over its drawn rectangle.
+struct PictureFit {
+  int width = 0;   // drawn size in pixels
+  int height = 0;
+  int source_width = 0;  // picture columns shown from the left (a meter); 0: all
+  bool flip = false;     // mirrored left to right
+  // A sliced picture's middle, in drawn pixels from the left and top: the
+  // border outside it keeps the picture's scale. All 0: not sliced.
+  int inner_left = 0;
+  int inner_right = 0;
+  int inner_top = 0;
+  int inner_bottom = 0;
+  friend auto operator<=>(const PictureFit&, const PictureFit&) = default;
+};
+
+// A picture at its drawn size: a texture, or a run-length coded surface
+// (transparent runs cost nothing to draw) with a plain copy for tinted or
+// faded drawing, which the run-length code cannot do without unpacking.
+struct ScaledPicture {
+  SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;
+  SDL_Surface* plain = nullptr;
+};
+
+class ScaledTextures {
+ public:
+  // `surfaces`: make surfaces instead of textures.
+  ScaledTextures(SDL_Renderer* renderer, bool surfaces) : renderer_(renderer), surfaces_(surfaces) {}
+  ScaledTextures(const ScaledTextures&) = delete;
+  ScaledTextures& operator=(const ScaledTextures&) = delete;
+  ~ScaledTextures();
+
+  // Null for an empty size or when the picture cannot be made.
+  const ScaledPicture* get(const SpritePicture& picture, const PictureFit& fit);
+  void end_frame();
+
+ private:
+  struct Key {
+    std::uint64_t picture = 0;
+    PictureFit fit{};
+    friend auto operator<=>(const Key&, const Key&) = default;
+  };
+  struct Entry {
+    ScaledPicture picture;
+    std::uint64_t last_used = 0;
+  };
+
+  SDL_Surface* scale(const SpritePicture& picture, const PictureFit& fit) const;
+  ScaledPicture make(SDL_Surface* drawn) const;
+  static void free(ScaledPicture& picture);
+
+  SDL_Renderer* renderer_ = nullptr;
+  bool surfaces_ = false;
+  std::map<Key, Entry> textures_;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace poromina::drivers
