@@ -451,7 +451,10 @@ void Engine::quit() {
 
 void Engine::log(std::string_view text) {
   trace_.emit("log", {{"text", std::string(text)}});
-  if (!log_sinks_.empty()) log_summary_.note("\"" + std::string(text) + "\"", text);
+  if (log_sinks_.empty()) return;
+  std::string kind = "\"";  // appends: GCC 12 sees a false overlap in a chain of operator+
+  kind.append(text).append("\"");
+  log_summary_.note(kind, text);
 }
 
 void Engine::flush_log() {

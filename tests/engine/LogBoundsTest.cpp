@@ -24,8 +24,8 @@ std::vector<std::string> shape(const Trace& trace) {
   std::vector<std::string> out;
   for (const Json& e : trace.captured()) {
     std::string s = e["event"].get<std::string>();
-    if (e.contains("hex")) s += " " + e["hex"].get<std::string>();
-    if (e.contains("count")) s += " " + std::to_string(e["count"].get<int>());
+    if (e.contains("hex")) s.append(" ").append(e["hex"].get<std::string>());
+    if (e.contains("count")) s.append(" ").append(std::to_string(e["count"].get<int>()));
     out.push_back(s);
   }
   return out;
