@@ -13,8 +13,15 @@ constexpr std::uint32_t kOpaque = 0xFF000000U;
 
 std::uint32_t alpha_of(std::uint32_t pixel) { return pixel >> 24; }
 
+// An opaque pixel weighs 256, so that it lands exactly: one loop for the
+// whole run, without a copy call for every opaque piece of a row.
+std::uint32_t weight_of(std::uint32_t pixel) {
+  const std::uint32_t a = alpha_of(pixel);
+  return a == 255 ? 256 : a;
+}
+
 std::uint32_t blend_one(std::uint32_t s, std::uint32_t d) {
-  const std::uint32_t a = alpha_of(s);
+  const std::uint32_t a = weight_of(s);
   std::uint32_t out = kOpaque;
   for (int shift = 0; shift < 24; shift += 8) {
     const std::uint32_t sc = (s >> shift) & 0xFFU;
@@ -29,6 +36,7 @@ std::uint32_t blend_one(std::uint32_t s, std::uint32_t d) {
 __m128i blend_two(__m128i s, __m128i d) {
   __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
   a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+  a = _mm_sub_epi16(a, _mm_cmpeq_epi16(a, _mm_set1_epi16(255)));
   const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), a);
   return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, rest), _mm_mullo_epi16(s, a)), 8);
 }
@@ -71,15 +79,13 @@ std::unique_ptr<AlphaRuns> AlphaRuns::make(SDL_Surface* picture) {
 void AlphaRuns::add_row(const std::uint32_t* row, int y) {
   int x = 0;
   while (x < width_) {
-    const std::uint32_t a = alpha_of(row[x]);
-    if (a == 0) {
+    if (alpha_of(row[x]) == 0) {
       ++x;
       continue;
     }
-    const bool opaque = a == 255;
     int end = x + 1;
-    while (end < width_ && alpha_of(row[end]) != 0 && (alpha_of(row[end]) == 255) == opaque) ++end;
-    runs_.push_back(Run{y, x, end - x, opaque});
+    while (end < width_ && alpha_of(row[end]) != 0) ++end;
+    runs_.push_back(Run{y, x, end - x});
     x = end;
   }
 }
@@ -110,11 +116,7 @@ void AlphaRuns::draw(SDL_Surface* target, int x, int y) const {
     const std::uint32_t* source =
         pixels_.data() + static_cast<std::size_t>(run.y) * static_cast<std::size_t>(width_) + (from - x);
     auto* dest = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(row) * target->pitch) + from;
-    if (run.opaque) {
-      std::memcpy(dest, source, static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
-    } else {
-      blend(source, dest, to - from);
-    }
+    blend(source, dest, to - from);
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // A picture at its drawn size kept as runs of pixels per row, for drawing
-// into the software renderer's window: transparent pixels are skipped,
-// opaque runs are plain copies, and translucent runs (soft edges, shadows)
-// are blended four pixels at a time. SDL's run-length blitter blends those
-// one by one, and they were most of a busy frame. The blend rounds as SDL's
-// does: d + (s - d) * a / 256, dropping the fraction.
+// into the software renderer's window: transparent pixels are skipped, the
+// rest of a row is blended four pixels at a time, opaque ones landing
+// exactly. SDL's run-length blitter blends translucent pixels (soft edges,
+// shadows) one by one, and they were most of a busy frame. The blend rounds
+// as SDL's does: d + (s - d) * a / 256, dropping the fraction.
 
 #include <SDL.h>
 
@@ -30,7 +30,6 @@ class AlphaRuns {
     int y = 0;
     int x = 0;
     int length = 0;
-    bool opaque = false;
   };
 
   AlphaRuns(int width, int height) : width_(width), height_(height) {}
