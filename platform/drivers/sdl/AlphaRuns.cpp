@@ -1,6 +1,8 @@
 #include "platform/drivers/sdl/AlphaRuns.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -31,6 +33,7 @@ std::uint32_t blend_one(std::uint32_t s, std::uint32_t d) {
   return out;
 }
 
+#if defined(__SSE2__)
 // Two pixels widened to 16 bits a channel: (d * (256 - a) + s * a) / 256,
 // which cannot pass 16 bits.
 __m128i blend_two(__m128i s, __m128i d) {
@@ -54,6 +57,12 @@ void blend(const std::uint32_t* from, std::uint32_t* to, int count) {
   }
   for (; i < count; ++i) to[i] = blend_one(from[i], to[i]);
 }
+#else
+// Without SSE2 (not x86): the same blend a pixel at a time.
+void blend(const std::uint32_t* from, std::uint32_t* to, int count) {
+  for (int i = 0; i < count; ++i) to[i] = blend_one(from[i], to[i]);
+}
+#endif
 
 }  // namespace
 
