@@ -39,6 +39,10 @@ void OpDrawer::blit(const DrawOp& op) {
     SDL_FillRect(target_, &op.to, SDL_MapRGB(target_->format, op.color.r, op.color.g, op.color.b));
     return;
   }
+  if (op.runs != nullptr && AlphaRuns::fits(target_)) {
+    op.runs->draw(target_, op.to.x, op.to.y);
+    return;
+  }
   SDL_SetSurfaceColorMod(op.surface, op.color.r, op.color.g, op.color.b);
   SDL_SetSurfaceAlphaMod(op.surface, op.color.a);
   SDL_Rect to = op.to;  // the blit writes back the part it drew

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include "platform/drivers/sdl/AlphaRuns.h"
+
 #include <vector>
 
 namespace poromina::drivers {
@@ -15,6 +17,8 @@ struct DrawOp {
   // Both null: `to` is filled with the colour, opaque.
   SDL_Texture* texture = nullptr;
   SDL_Surface* surface = nullptr;
+  // The surface's pixels as runs, drawn instead of it into a window they fit.
+  const AlphaRuns* runs = nullptr;
   SDL_Rect to{0, 0, 0, 0};         // window pixels from the top-left; the texture's own size
   SDL_Rect clip{0, 0, 0, 0};
   bool clipped = false;

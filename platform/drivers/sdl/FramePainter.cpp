@@ -118,6 +118,7 @@ void FramePainter::add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Col
   const bool plain = colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255;
   op.texture = picture->texture;
   if (surfaces_) op.surface = plain ? picture->surface : picture->plain;
+  if (surfaces_ && plain) op.runs = picture->runs.get();
   if (op.texture == nullptr && op.surface == nullptr) return;
   add(op);
 }
@@ -252,10 +253,10 @@ void FramePainter::resolve_text(const engine::DrawItem& item) {
     // The same line, found again by its size, in the shadow's colour.
     const TextPicture* dark = texts_.render(item.content, text->font_size, text->wrap_width, SDL_Color{30, 30, 40, 255});
     if (dark != nullptr) {
-      add(DrawOp{dark->texture, dark->surface, whole(shadow), {}, false, {255, 255, 255, channel(item.color.a * 0.7f)}});
+      add(DrawOp{dark->texture, dark->surface, nullptr, whole(shadow), {}, false, {255, 255, 255, channel(item.color.a * 0.7f)}});
     }
   }
-  add(DrawOp{text->texture, text->surface, whole(to), {}, false, {255, 255, 255, channel(item.color.a)}});
+  add(DrawOp{text->texture, text->surface, nullptr, whole(to), {}, false, {255, 255, 255, channel(item.color.a)}});
 }
 
 }  // namespace poromina::drivers

@@ -38,7 +38,7 @@ void ScaledTextures::free(ScaledPicture& picture) {
   if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
   if (picture.surface != nullptr) SDL_FreeSurface(picture.surface);
   if (picture.plain != nullptr) SDL_FreeSurface(picture.plain);
-  picture = {};
+  picture = ScaledPicture{};
 }
 
 const ScaledPicture* ScaledTextures::get(const SpritePicture& picture, const PictureFit& fit) {
@@ -52,7 +52,7 @@ const ScaledPicture* ScaledTextures::get(const SpritePicture& picture, const Pic
   if (drawn == nullptr) return nullptr;
   ScaledPicture made = make(drawn);
   if (made.texture == nullptr && made.surface == nullptr) return nullptr;
-  return &textures_.emplace(key, Entry{made, frame_}).first->second.picture;
+  return &textures_.emplace(key, Entry{std::move(made), frame_}).first->second.picture;
 }
 
 // Takes the surface.
@@ -65,6 +65,7 @@ ScaledPicture ScaledTextures::make(SDL_Surface* drawn) const {
     return made;
   }
   made.plain = SDL_DuplicateSurface(drawn);
+  made.runs = AlphaRuns::make(drawn);
   made.surface = drawn;
   SDL_SetSurfaceBlendMode(made.surface, SDL_BLENDMODE_BLEND);
   SDL_SetSurfaceRLE(made.surface, 1);

@@ -9,7 +9,9 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <memory>
 
+#include "platform/drivers/sdl/AlphaRuns.h"
 #include "platform/drivers/sdl/SpriteBook.h"
 
 namespace poromina::drivers {
@@ -31,11 +33,13 @@ struct PictureFit {
 
 // A picture at its drawn size: a texture, or a run-length coded surface
 // (transparent runs cost nothing to draw) with a plain copy for tinted or
-// faded drawing, which the run-length code cannot do without unpacking.
+// faded drawing, which the run-length code cannot do without unpacking,
+// and its runs for untinted drawing into a window of the same layout.
 struct ScaledPicture {
   SDL_Texture* texture = nullptr;
   SDL_Surface* surface = nullptr;
   SDL_Surface* plain = nullptr;
+  std::unique_ptr<AlphaRuns> runs;
 };
 
 class ScaledTextures {
