@@ -11,58 +11,26 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Scenes.h"
 #include "bench/BenchTime.h"
 #include "bench/serverlink/CountingNew.h"
-#include "gamescene/GameSceneScript.h"
 #include "platform/drivers/headless/HeadlessBackend.h"
-#include "platform/engine/Engine.h"
-#include "platform/prefs/MemoryPrefsStore.h"
-#include "session/PersistedKeys.h"
-#include "session/SingletonScript.h"
+#include "tests/support/WindowGameScene.h"
 
 namespace poromina::bench {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = testing::WindowGameScene::kFrame;
 
-// The scene as the app builds it, with exactly `goblins` goblins, run until
-// every goblin has started.
+// The scene as the app builds it, headless, with exactly `goblins` goblins.
 class Scene {
  public:
-  explicit Scene(int goblins) {
-    engine_.services().prefs = &plain_;
-    engine_.services().masked_prefs = &masked_;
-    engine_.services().monotonic_clock = &clock_;
-    plain_.set_string(keys::kName, "Bench");
-    plain_.set_int(keys::kPrefecture, 13);
-    plain_.set_int(keys::kCountry, 1);
-    for (const char* key : {keys::kTutorial1, keys::kTutorial8, keys::kTutorial9}) plain_.set_int(key, 1);
-    app::register_scenes(engine_);
-    SingletonScript::Instance(engine_);
-    step();
-    engine_.load_scene("gamescene");
-    step(2);
-    for (engine::GameObject* g : engine_.find_all_with_tag("Goblin")) engine_.destroy(*g);
-    step();
-    engine_.find("GameSceneObject")->get_component<GameSceneScript>()->enemy_generation(goblins);
-    step(120);  // started, and some already walking
-  }
-
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      clock_.advance(kFrame);
-      engine_.step();
-    }
-  }
-  std::size_t goblins() const { return engine_.find_all_with_tag("Goblin").size(); }
+  explicit Scene(int goblins) : scene_(backend_, goblins, engine::SystemLanguage::English) {}
+  void step(int frames = 1) { scene_.step(frames); }
+  std::size_t goblins() const { return scene_.goblins(); }
 
  private:
-  platform::MemoryPrefsStore plain_;
-  platform::MemoryPrefsStore masked_;
   drivers::HeadlessBackend backend_{engine::ScreenSize{1080, 1920}};
-  engine::VirtualClock clock_;
-  engine::Engine engine_{{engine::SystemLanguage::English, 1, 60}, backend_, clock_};
+  testing::WindowGameScene scene_;
 };
 
 // The same per-goblin work on plain arrays.

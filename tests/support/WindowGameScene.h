@@ -1,7 +1,8 @@
 #pragma once
 // The game scene as the app builds it, on any backend, with exactly the
 // number of goblins asked for, run on a virtual clock until every goblin has
-// started. The window's benchmark and picture tests draw it.
+// started. The window's benchmark and picture tests draw it; the game
+// scene's benchmark steps it headless.
 
 #include <cstddef>
 #include <string_view>
@@ -20,8 +21,9 @@ class WindowGameScene {
  public:
   static constexpr double kFrame = 1.0 / 60.0;
 
-  WindowGameScene(engine::Backend& backend, int goblins)
-      : engine_({engine::SystemLanguage::Japanese, 1, 60}, backend, clock_) {
+  WindowGameScene(engine::Backend& backend, int goblins,
+                  engine::SystemLanguage language = engine::SystemLanguage::Japanese)
+      : engine_({language, 1, 60}, backend, clock_) {
     if (auto* window = dynamic_cast<drivers::SdlBackend*>(&backend)) window->attach(engine_);
     engine_.services().prefs = &plain_;
     engine_.services().masked_prefs = &masked_;
