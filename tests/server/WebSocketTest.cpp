@@ -17,14 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = TestClient::Kind;
 
-std::vector<std::uint8_t> chat_message(const std::string& text) {
-  std::vector<std::uint8_t> m = hex("6c00");
-  m.push_back(static_cast<std::uint8_t>(text.size()));
-  m.push_back(static_cast<std::uint8_t>(text.size() >> 8));
-  m.insert(m.end(), text.begin(), text.end());
-  return m;
-}
-
 // The texts of the chat lines that arrive until `count` are in.
 std::vector<std::string> chat_heard(TestClient& c, std::size_t count) {
   std::vector<std::string> heard;
