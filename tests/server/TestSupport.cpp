@@ -50,6 +50,11 @@ std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> 
   return out;
 }
 
+std::vector<std::uint8_t> chat_message(const std::string& text) {
+  const auto n = text.size();
+  return join({hex("6c00"), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)}, ascii(text)});
+}
+
 bool connect_from(asio::ip::tcp::socket& socket, const std::string& source, std::uint16_t port) {
   asio::error_code ec;
   socket.open(asio::ip::tcp::v4(), ec);
