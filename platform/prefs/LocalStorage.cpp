@@ -12,7 +12,7 @@
 // the bytes; 0 for none.
 EM_JS(int, poromina_storage_available, (), {
   try {
-    return typeof localStorage !== 'undefined' && localStorage !== null && localStorage.length >= 0 ? 1 : 0;
+    return typeof localStorage !== "undefined" && localStorage !== null && localStorage.length >= 0 ? 1 : 0;
   } catch (e) {
     return 0;
   }
