@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/NumberChars.h"
+
 namespace poromina::platform {
 
 namespace {
@@ -17,7 +19,7 @@ static_assert(std::variant_size_v<PrefsValue> == 3);
 template <typename Number>
 std::string format_number(Number number) {
   std::array<char, 64> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
+  const auto [end, ec] = number_to_chars(buffer.data(), buffer.data() + buffer.size(), number);
   assert(ec == std::errc{});
   return std::string(buffer.data(), end);
 }
@@ -26,7 +28,7 @@ template <typename Number>
 std::optional<PrefsValue> parse_number(std::string_view text) {
   Number number{};
   const char* const end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, number);
+  const auto [stop, ec] = number_from_chars(text.data(), end, number);
   if (text.empty() || ec != std::errc{} || stop != end) return std::nullopt;
   return PrefsValue{number};
 }
