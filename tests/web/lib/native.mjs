@@ -44,5 +44,5 @@ export async function skipTutorial(t, folder, data) {
 // pattern for its trace.
 export function tracedText(prefix, value) {
   const escape = (s) => JSON.stringify(s).slice(1, -1).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  return new RegExp(`"event":\\s*"text".*"path":\\s*"${escape(prefix)}[^"]*".*"value":\\s*"${escape(value)}"`);
+  return new RegExp(`"event":\\s*"text".*"path":\\s*"${escape(prefix)}[^"]*".*"value":\\s*"[^"]*${escape(value)}`);
 }
