@@ -52,6 +52,87 @@ function printWeight(groups) {
   console.log(`  ${'total'.padEnd(16)}               ${kib(raw).padStart(12)}  ${kib(gzip).padStart(12)}`);
 }
 
-if (import.meta.url === `file://${process.argv[1]}`) {
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const percentile = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
+};
+
+// Milliseconds from navigation to the game scene, one reload each.
+async function loadTimes(game, loads) {
+  const times = [];
+  for (let i = 0; i < loads; i++) {
+    times.push(await game.reloadToScene('gamescene', 60000));
+  }
+  return times;
+}
+
+// The renderer's animation frame callbacks over `seconds` of a DevTools trace.
+async function frameCost(page, seconds) {
+  await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline.frame'] });
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const trace = JSON.parse((await page.tracing.stop()).toString());
+  const frames = trace.traceEvents.filter((e) => e.name === 'FireAnimationFrame' && e.ph === 'X' && e.dur !== undefined);
+  const ms = frames.map((e) => e.dur / 1000);
+  const span = frames.length > 1 ? (frames.at(-1).ts - frames[0].ts) / 1e6 : seconds;
+  return { count: frames.length, mean: ms.reduce((a, b) => a + b, 0) / Math.max(1, ms.length), p95: percentile(ms, 95),
+    fps: (frames.length - 1) / span };
+}
+
+async function memory(page) {
+  const metrics = await page.metrics();
+  const wasm = await page.evaluate(() => {
+    const memory = globalThis.wasmMemory ?? globalThis.Module?.wasmMemory;
+    if (memory) return memory.buffer.byteLength;
+    return globalThis.Module?.HEAPU8?.length ?? globalThis.HEAPU8?.length ?? null;
+  });
+  return { jsHeapUsed: metrics.JSHeapUsedSize, jsHeapTotal: metrics.JSHeapTotalSize, wasm };
+}
+
+const mib = (n) => (n == null ? 'unknown' : `${(n / 1048576).toFixed(1)} MiB`);
+
+async function main() {
+  const args = process.argv.slice(2);
+  const option = (name, fallback) => {
+    const i = args.indexOf(name);
+    return i >= 0 ? Number(args[i + 1]) : fallback;
+  };
+  const loads = option('--loads', 5);
+  const seconds = option('--seconds', 10);
   printWeight(pageWeight());
+
+  const { launchBrowser } = await import('./lib/browser.mjs');
+  const { Game } = await import('./lib/game.mjs');
+  const { startServer } = await import('./lib/server.mjs');
+  const { tempFolder } = await import('./lib/folder.mjs');
+  const cleanups = [];
+  const t = { after: (f) => cleanups.push(f) };
+  try {
+    const folder = tempFolder(t, 'figures');
+    const server = await startServer(t, folder);
+    const browser = await launchBrowser(t, folder);
+    const game = await Game.open(t, browser, server.pageUrl, { width: 360, height: 640, dpr: 3 });
+    await game.firstRun('Figures');
+    await game.waitForScene('gamescene', 60000);
+    await game.closeTutorialPanel('PanelTutorial1');
+    const times = await loadTimes(game, loads);
+    console.log(`page load to the game scene (returning player, ${loads} loads): median ${median(times).toFixed(0)} ms ` +
+      `(${times.map((x) => x.toFixed(0)).join(', ')})`);
+    await game.closeTutorialPanel('PanelTutorial1').catch(() => {});
+    await game.settle(2000);
+    const frames = await frameCost(game.page, seconds);
+    console.log(`frames over ${seconds} s in the game scene (360 x 640 CSS px at DPR 3): ${frames.count} frames, ` +
+      `${frames.fps.toFixed(1)} per second; a frame's script time: mean ${frames.mean.toFixed(2)} ms, p95 ${frames.p95.toFixed(2)} ms`);
+    const m = await memory(game.page);
+    console.log(`memory: JS heap ${mib(m.jsHeapUsed)} used of ${mib(m.jsHeapTotal)}; wasm memory ${mib(m.wasm)}`);
+  } finally {
+    for (const f of cleanups.reverse()) await f();
+  }
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  await main();
 }
