@@ -1,0 +1,44 @@
+# Assembles the served web root (run with cmake -P at build time): the page,
+# its script, the game's code, the assets with a list of them, and the
+# vendor scripts.
+#   SOURCE_DIR  the repository        ROOT     the web root to fill
+#   PAGE        the configured page   APP_JS   poromina.js (poromina.wasm beside it)
+#   VENDOR      ;-list of vendor files
+file(MAKE_DIRECTORY ${ROOT})
+get_filename_component(app_dir ${APP_JS} DIRECTORY)
+file(COPY_FILE ${PAGE} ${ROOT}/index.html ONLY_IF_DIFFERENT)
+file(COPY_FILE ${SOURCE_DIR}/app/web/page.js ${ROOT}/page.js ONLY_IF_DIFFERENT)
+file(COPY_FILE ${APP_JS} ${ROOT}/poromina.js ONLY_IF_DIFFERENT)
+file(COPY_FILE ${app_dir}/poromina.wasm ${ROOT}/poromina.wasm ONLY_IF_DIFFERENT)
+
+# The assets as they are in the repository; files gone from it go here too.
+file(REMOVE_RECURSE ${ROOT}/assets)
+file(COPY ${SOURCE_DIR}/assets DESTINATION ${ROOT})
+file(GLOB sprites RELATIVE ${SOURCE_DIR}/assets/sprites ${SOURCE_DIR}/assets/sprites/*.png)
+file(GLOB sounds RELATIVE ${SOURCE_DIR}/assets/sound ${SOURCE_DIR}/assets/sound/*.ogg)
+list(SORT sprites)
+list(SORT sounds)
+set(json "{\n  \"sprites\": [")
+set(sep "")
+foreach(f ${sprites})
+  string(REGEX REPLACE "\\.png$" "" stem ${f})
+  string(APPEND json "${sep}\"${stem}\"")
+  set(sep ", ")
+endforeach()
+string(APPEND json "],\n  \"sounds\": [")
+set(sep "")
+foreach(f ${sounds})
+  string(REGEX REPLACE "\\.ogg$" "" stem ${f})
+  string(APPEND json "${sep}\"${stem}\"")
+  set(sep ", ")
+endforeach()
+string(APPEND json "]\n}\n")
+file(WRITE ${ROOT}/assets/manifest.json "${json}")
+
+file(REMOVE_RECURSE ${ROOT}/vendor)
+if(VENDOR)
+  file(MAKE_DIRECTORY ${ROOT}/vendor)
+  foreach(f ${VENDOR})
+    file(COPY ${f} DESTINATION ${ROOT}/vendor)
+  endforeach()
+endif()

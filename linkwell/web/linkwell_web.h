@@ -1,0 +1,20 @@
+/* What the browser's link adds to serverlink/native_link/linkwell.h: where
+ * its WebSocket goes. The host and port given to network_start name the TCP
+ * server, which a page cannot reach, and are not used. */
+#ifndef POROMINA_LINKWELL_WEB_H
+#define POROMINA_LINKWELL_WEB_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* "ws://host:port/link" or "wss://..."; null or "" forgets it. Until it is
+ * set, the link asks the page: its ?link= query, else Module.linkwellUrl
+ * (which the page sets from /link.json before the game starts). */
+void linkwell_web_set_url(const char* url);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
