@@ -20,7 +20,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       line.version = true;
       continue;
     }
-    const bool known = option == "--listen" || option == "--http" || option == "--data-dir" || option == "--config" ||
+    const bool known = option == "--listen" || option == "--http" || option == "--websocket" ||
+                       option == "--web-root" || option == "--data-dir" || option == "--config" ||
                        option == "--log-level" || option == "--store";
     if (!known) {
       if (error) *error = "unknown option " + option + " (see --help)";
@@ -48,12 +49,13 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       }
       continue;
     }
-    if (option == "--data-dir" || option == "--config") {
+    if (option == "--data-dir" || option == "--config" || option == "--web-root") {
       if (value.empty()) {
         if (error) *error = option + " needs a non-empty path";
         return false;
       }
-      (option == "--data-dir" ? line.data_dir : line.config_file) = std::filesystem::path(value);
+      auto& path = option == "--data-dir" ? line.data_dir : option == "--config" ? line.config_file : line.web_root;
+      path = std::filesystem::path(value);
       continue;
     }
     std::string why;
@@ -62,7 +64,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       if (error) *error = option + ": " + why;
       return false;
     }
-    (option == "--listen" ? line.listen : line.http) = std::move(*endpoint);
+    (option == "--listen" ? line.listen : option == "--http" ? line.http : line.websocket) = std::move(*endpoint);
   }
   if (line.migrate && !line.store) {
     if (error) *error = "--migrate needs --store redis://HOST:PORT[/DB] to copy into";
@@ -75,6 +77,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
 void apply_command_line(const CommandLine& line, ServerConfig& config) {
   if (line.listen) config.game_listen = *line.listen;
   if (line.http) config.status.listen = *line.http;
+  if (line.websocket) config.websocket.listen = *line.websocket;
+  if (line.web_root) config.status.web_root = *line.web_root;
   if (line.data_dir) config.data_dir = *line.data_dir;
   if (line.log_level) config.log_level = *line.log_level;
   if (line.store) config.redis = *line.store;
@@ -82,11 +86,14 @@ void apply_command_line(const CommandLine& line, ServerConfig& config) {
 
 std::string usage_text() {
   return "usage: poromina-server [--listen HOST:PORT] [--http HOST:PORT] [--data-dir DIR] [--config FILE]\n"
-         "                       [--log-level error|warning|info]\n"
+         "                       [--websocket HOST:PORT] [--web-root DIR] [--log-level error|warning|info]\n"
          "                       [--store redis://HOST:PORT[/DB]]\n"
          "\n"
          "  --listen HOST:PORT  game connections (default 127.0.0.1:7000)\n"
          "  --http HOST:PORT    status file, HTTP or HTTPS (default 127.0.0.1:8080)\n"
+         "  --websocket HOST:PORT\n"
+         "                      game connections from browsers, on a WebSocket at /link (default: none)\n"
+         "  --web-root DIR      the browser game's page, served on the --http port (default: none)\n"
          "  --data-dir DIR      where the world is kept (default ./data)\n"
          "  --config FILE       TOML settings; options given here win over the file\n"
          "  --log-level LEVEL   error, warning or info (default info: every event)\n"

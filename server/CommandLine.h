@@ -17,6 +17,8 @@ struct CommandLine {
   bool migrate = false;  // copy the SQLite world in data_dir into --store, then exit
   std::optional<Endpoint> listen;
   std::optional<Endpoint> http;
+  std::optional<Endpoint> websocket;
+  std::optional<std::filesystem::path> web_root;
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::filesystem::path> config_file;
   std::optional<std::string> store;  // redis://HOST:PORT[/DB]

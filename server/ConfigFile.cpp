@@ -122,6 +122,24 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
   using I = std::int64_t;
   return {
       {"game", "listen", endpoint([](C& c, Endpoint e) { c.game_listen = std::move(e); })},
+      {"game", "websocket_listen",
+       [](const toml::node& node, C& c) -> Problem {
+         const auto* v = node.as_string();
+         if (!v) return "expected a string \"HOST:PORT\", or \"\" for no WebSocket listener";
+         if (v->get().empty()) {
+           c.websocket.listen.reset();
+           return std::nullopt;
+         }
+         std::string why;
+         auto parsed = parse_endpoint(v->get(), &why);
+         if (!parsed) return why;
+         c.websocket.listen = std::move(*parsed);
+         return std::nullopt;
+       }},
+      {"game", "websocket_certificate_file",
+       path(base_dir, [](C& c, std::filesystem::path p) { c.websocket.certificate_file = std::move(p); })},
+      {"game", "websocket_private_key_file",
+       path(base_dir, [](C& c, std::filesystem::path p) { c.websocket.private_key_file = std::move(p); })},
       {"game", "min_version", integer(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
                                       [](C& c, I v) { c.admission.min_version = static_cast<std::int32_t>(v); })},
       {"game", "max_players", integer(1, 1'000'000, [](C& c, I v) { c.admission.max_players = static_cast<std::size_t>(v); })},
@@ -164,6 +182,7 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
        integer(1, 3600, [](C& c, I v) { c.status.request_timeout = std::chrono::seconds(v); })},
       {"status", "certificate", path(base_dir, [](C& c, std::filesystem::path p) { c.status.certificate_file = std::move(p); })},
       {"status", "private_key", path(base_dir, [](C& c, std::filesystem::path p) { c.status.private_key_file = std::move(p); })},
+      {"status", "web_root", path(base_dir, [](C& c, std::filesystem::path p) { c.status.web_root = std::move(p); })},
       {"world", "population", set_population},
       {"world", "chat_lines", integer(0, 10'000, [](C& c, I v) { c.world.chat_lines = static_cast<std::size_t>(v); })},
       {"world", "kills_per_second",
@@ -272,7 +291,16 @@ class Reader {
                   has_cert ? "status.certificate" : "status.private_key",
                   "HTTPS needs both status.certificate and status.private_key");
     }
-    return true;
+    return check_websocket(root, config);
+  }
+
+  bool check_websocket(const toml::table& root, const ServerConfig& config) {
+    const bool has_cert = !config.websocket.certificate_file.empty();
+    if (has_cert == !config.websocket.private_key_file.empty()) return true;
+    const std::string key = has_cert ? "game.websocket_certificate_file" : "game.websocket_private_key_file";
+    const auto* node = root.at_path(key).node();
+    return fail(node ? node->source() : root.source(), key,
+                "wss needs both game.websocket_certificate_file and game.websocket_private_key_file");
   }
 
   std::string source_;

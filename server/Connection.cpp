@@ -39,17 +39,19 @@ constexpr std::size_t kHardLimitFactor = 4;
 
 }  // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const LinkRules& rules, Logger& log,
-                       std::uint64_t id)
-    : socket_(std::move(socket)),
+Connection::Connection(std::unique_ptr<LinkTransport> transport, ConnectionHost& host, const LinkRules& rules,
+                       Logger& log, std::uint64_t id)
+    : transport_(std::move(transport)),
+      socket_(transport_->socket()),
       executor_(socket_.get_executor()),
-      native_socket_(socket_.native_handle()),
+      native_socket_(transport_->direct_descriptor()),
       host_(host),
       rules_(rules),
       log_(log),
       id_(id),
       address_key_(AddressLimits::key(remote_address(socket_))),
-      peer_(describe_peer(socket_)),
+      peer_(describe_peer(socket_) +
+            (transport_->name().empty() ? std::string() : " over " + std::string(transport_->name()))),
       label_("conn " + std::to_string(id)),
       repeated_([this](std::string_view line) { this->log(line); }),
       wake_writer_(socket_.get_executor()),
@@ -87,20 +89,53 @@ void Connection::set_player(PlayerId player, std::string key, std::string label)
 }
 
 // Each read is a turn of the loop of its own, so a peer that keeps its
-// socket full does not hold the others up.
+// socket full does not hold the others up. The transport's handshakes come
+// first, within the HELLO deadline.
 asio::awaitable<void> Connection::read_loop([[maybe_unused]] std::shared_ptr<Connection> self) {
-  std::array<std::uint8_t, 4096> buffer{};
-  for (;;) {
-    asio::error_code ec;
-    const std::size_t n =
-        co_await socket_.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) {
-      close(ec == asio::error::eof ? "peer hung up" : "read failed: " + ec.message(), std::nullopt);
-      finish();
-      co_return;
-    }
-    take_bytes(std::span<const std::uint8_t>(buffer.data(), n));
+  std::string why;
+  if (!co_await transport_->open(why)) {
+    close(why, std::nullopt);
+    finish();
+    co_return;
   }
+  while (socket_.is_open()) {
+    const LinkTransport::Received received = co_await transport_->read();
+    if (!received.replies.empty()) queue_wire(received.replies);
+    take_bytes(received.frames);
+    take_end(received);
+    if (!socket_.is_open()) co_return;
+  }
+}
+
+void Connection::take_end(const LinkTransport::Received& received) {
+  using End = LinkTransport::Received::End;
+  switch (received.end) {
+    case End::None: return;
+    case End::HungUp:
+      close("peer hung up", std::nullopt);
+      finish();
+      return;
+    case End::Failed:
+      close("read failed: " + received.why, std::nullopt);
+      finish();
+      return;
+    // The peer hangs up next; until then what it sent before still counts.
+    case End::Closed: close(received.why, std::nullopt); return;
+    case End::Broken:
+      drain_input_ = false;
+      close("protocol error: " + received.why, ByeReason::ProtocolError);
+      return;
+  }
+}
+
+// Transport bytes of its own (a WebSocket pong) go out with the answers.
+void Connection::queue_wire(std::span<const std::uint8_t> bytes) {
+  {
+    const std::lock_guard lock(write_mutex_);
+    if (!write_open_) return;
+    outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+  }
+  if (!reading_batch_) flush();
 }
 
 void Connection::take_bytes(std::span<const std::uint8_t> bytes) {
@@ -139,7 +174,7 @@ asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Co
     if (have_batch) {
       write_started_ = Clock::now();
       asio::error_code ec;
-      co_await asio::async_write(socket_, asio::buffer(in_flight_), asio::redirect_error(asio::use_awaitable, ec));
+      co_await transport_->write(in_flight_, ec);
       if (ec) {
         close("write failed: " + ec.message(), std::nullopt);
         finish();
@@ -152,8 +187,7 @@ asio::awaitable<void> Connection::write_loop([[maybe_unused]] std::shared_ptr<Co
     }
     if (state_ == State::Closing) {
       // Everything is out, BYE included: half-close and let the reader see the peer go.
-      asio::error_code ignored;
-      socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+      transport_->end_sending();
       co_return;
     }
     wake_writer_.expires_at(asio::steady_timer::time_point::max());
@@ -169,7 +203,7 @@ void Connection::flush() {
   std::unique_lock lock(write_mutex_);
   if (outbox_.empty()) return;
   asio::error_code ec;
-  const std::size_t n = socket_.write_some(asio::buffer(outbox_), ec);
+  const std::size_t n = transport_->write_now(outbox_, ec);
   if (ec && ec != asio::error::would_block) {
     lock.unlock();
     wake_writer_.cancel();  // the writer meets the error and closes
@@ -190,26 +224,46 @@ std::size_t Connection::queued_bytes() const {
   return outbox_.size() + in_flight_.size();
 }
 
-// A round goes straight into the socket when nothing else waits; otherwise
-// after what is queued, for the game thread's writer to finish. A peer that
-// is behind gets the lines that fit its room and misses the rest.
+// A round goes on as it was made on TCP; a WebSocket wraps each line in a
+// message of its own first.
 void Connection::write_broadcast(const BroadcastRound& round) {
+  if (round.frames.empty()) return;
+  if (transport_->frames_as_is()) {
+    write_round(round.frames, round.line_ends);
+    return;
+  }
+  BroadcastRound wrapped;
+  wrapped.line_ends.reserve(round.line_ends.size());
+  std::size_t line_start = 0;
+  for (const std::size_t end : round.line_ends) {
+    transport_->wrap_frame(std::span(round.frames).subspan(line_start, end - line_start), wrapped.frames);
+    wrapped.line_ends.push_back(wrapped.frames.size());
+    line_start = end;
+  }
+  write_round(wrapped.frames, wrapped.line_ends);
+}
+
+// A round goes straight into the socket when nothing else waits and the
+// transport allows it; otherwise after what is queued, for the game thread's
+// writer to finish. A peer that is behind gets the lines that fit its room
+// and misses the rest.
+void Connection::write_round(std::span<const std::uint8_t> frames, std::span<const std::size_t> line_ends) {
   std::unique_lock lock(write_mutex_);
-  if (!write_open_ || round.frames.empty()) return;
+  if (!write_open_ || frames.empty()) return;
   const std::size_t queued = outbox_.size() + in_flight_.size();
   const std::size_t room = queued < rules_.max_queued_bytes ? rules_.max_queued_bytes - queued : 0;
   std::size_t sent = 0;
-  if (queued == 0) {
-    const ssize_t n = ::send(native_socket_, round.frames.data(), round.frames.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (queued == 0 && native_socket_ >= 0) {
+    const ssize_t n = ::send(native_socket_, frames.data(), frames.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     // A failed send is left to the writer, which meets the error and closes.
     if (n > 0) sent = static_cast<std::size_t>(n);
-    if (sent == round.frames.size()) return;
+    if (sent == frames.size()) return;
   }
   // Whole lines only: a line begun in the socket is finished, past the room if need be.
   std::size_t keep_end = sent;
   std::size_t kept_lines = 0;
   std::size_t line_start = 0;
-  for (const std::size_t end : round.line_ends) {
+  for (const std::size_t end : line_ends) {
     const bool begun = line_start < sent;
     if (!begun && end - sent > room) break;
     keep_end = std::max(keep_end, end);
@@ -217,12 +271,12 @@ void Connection::write_broadcast(const BroadcastRound& round) {
     line_start = end;
   }
   if (keep_end > sent) {
-    outbox_.insert(outbox_.end(), round.frames.begin() + static_cast<std::ptrdiff_t>(sent),
-                   round.frames.begin() + static_cast<std::ptrdiff_t>(keep_end));
+    outbox_.insert(outbox_.end(), frames.begin() + static_cast<std::ptrdiff_t>(sent),
+                   frames.begin() + static_cast<std::ptrdiff_t>(keep_end));
   }
   lock.unlock();
   if (keep_end > sent) wake_writer_soon();
-  if (kept_lines < round.line_ends.size()) note_skipped_broadcast(round.line_ends.size() - kept_lines, queued);
+  if (kept_lines < line_ends.size()) note_skipped_broadcast(line_ends.size() - kept_lines, queued);
 }
 
 void Connection::wake_writer_soon() {
@@ -425,7 +479,7 @@ void Connection::send_frame(wire::Kind kind, std::span<const std::uint8_t> body)
 
 void Connection::enqueue(wire::Kind kind, std::span<const std::uint8_t> body) {
   const std::lock_guard lock(write_mutex_);
-  const bool fits = wire::append_frame(outbox_, kind, body);
+  const bool fits = transport_->append_frame(outbox_, kind, body);
   assert(fits);
   (void)fits;
 }
@@ -439,9 +493,14 @@ void Connection::close(std::string_view why, std::optional<ByeReason> bye) {
     const std::lock_guard lock(write_mutex_);
     write_open_ = false;
   }
-  if (bye && socket_.is_open()) {
-    const std::array<std::uint8_t, 1> reason{static_cast<std::uint8_t>(*bye)};
-    enqueue(wire::Kind::Bye, reason);
+  // Before its handshakes are done a transport carries no frames at all.
+  if (socket_.is_open() && transport_->ready()) {
+    if (bye) {
+      const std::array<std::uint8_t, 1> reason{static_cast<std::uint8_t>(*bye)};
+      enqueue(wire::Kind::Bye, reason);
+    }
+    const std::lock_guard lock(write_mutex_);
+    transport_->append_goodbye(bye, outbox_);
   }
   closing_since_ = Clock::now();
   close_reason_ = why;

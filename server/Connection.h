@@ -1,6 +1,8 @@
 #pragma once
-// One client's TCP connection. Three coroutines share it, each holding a
-// shared_ptr, so the connection lives exactly as long as one of them runs:
+// One client's connection, on TCP or a WebSocket (its LinkTransport carries
+// the frames; the link's rules are all kept here). Three coroutines share
+// it, each holding a shared_ptr, so the connection lives exactly as long as
+// one of them runs:
 //  - the reader turns bytes into frames and acts on them,
 //  - the writer finishes what the socket did not take at once,
 //  - the watchdog enforces the HELLO, idle and closing deadlines.
@@ -28,24 +30,15 @@
 
 #include "linkwell/wire/Frame.h"
 #include "server/BroadcastWriter.h"
+#include "server/ByeReason.h"
 #include "server/ConnectionLogSummary.h"
 #include "server/HelloCheck.h"
+#include "server/LinkTransport.h"
 #include "server/Logger.h"
 #include "server/ServerConfig.h"
 #include "server/World.h"
 
 namespace poromina::server {
-
-// Reason byte of the BYE frames this server sends.
-enum class ByeReason : std::uint8_t {
-  Normal = 0,
-  ProtocolError = 1,
-  BadHello = 2,
-  Replaced = 3,  // the same guid logged in again elsewhere
-  Shutdown = 4,
-  Timeout = 5,
-  TooManyRejected = 6,
-};
 
 class Connection;
 
@@ -64,7 +57,7 @@ class ConnectionHost {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::ip::tcp::socket socket, ConnectionHost& host, const LinkRules& rules, Logger& log,
+  Connection(std::unique_ptr<LinkTransport> transport, ConnectionHost& host, const LinkRules& rules, Logger& log,
              std::uint64_t id);
 
   void start();
@@ -103,6 +96,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool said_hello() const { return said_hello_; }
   const std::string& close_reason() const { return close_reason_; }
   bool is_open() const { return socket_.is_open(); }
+  const LinkTransport& transport() const { return *transport_; }
   // Bytes waiting for the writer, the batch being written included.
   std::size_t queued_bytes() const;
   bool is_player() const { return player_.has_value(); }
@@ -126,6 +120,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_name(std::span<const std::uint8_t> body);
   void on_ping(std::span<const std::uint8_t> body);
   void take_bytes(std::span<const std::uint8_t> bytes);
+  void take_end(const LinkTransport::Received& received);
+  void queue_wire(std::span<const std::uint8_t> bytes);
+  void write_round(std::span<const std::uint8_t> frames, std::span<const std::size_t> line_ends);
   void wake_writer_soon();
   void note_skipped_broadcast(std::size_t lines, std::size_t queued);
   void send_frame(linkwell::wire::Kind kind, std::span<const std::uint8_t> body);
@@ -135,9 +132,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_deadline();
   void finish();
 
-  asio::ip::tcp::socket socket_;
+  std::unique_ptr<LinkTransport> transport_;
+  asio::ip::tcp::socket& socket_;   // the transport's
   asio::any_io_executor executor_;  // the game thread's
-  int native_socket_ = -1;          // for the broadcast writer, which must not touch socket_
+  int native_socket_ = -1;          // for the broadcast writer, which must not touch socket_; -1: none
   ConnectionHost& host_;
   LinkRules rules_;
   Logger& log_;

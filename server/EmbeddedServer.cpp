@@ -8,6 +8,7 @@ namespace {
 ServerConfig on_loopback(ServerConfig config) {
   config.game_listen = Endpoint{"127.0.0.1", 0};
   config.status.listen = Endpoint{"127.0.0.1", 0};
+  if (config.websocket.listen) config.websocket.listen = Endpoint{"127.0.0.1", 0};
   config.status.public_host.clear();
   config.status.public_port = 0;
   return config;
@@ -33,6 +34,8 @@ EmbeddedServer::~EmbeddedServer() { stop(); }
 std::uint16_t EmbeddedServer::game_port() const { return runtime_->game_port(); }
 std::uint16_t EmbeddedServer::http_port() const { return runtime_->http_port(); }
 std::string EmbeddedServer::status_url() const { return runtime_->status_url(); }
+std::string EmbeddedServer::page_url() const { return runtime_->page_url(); }
+std::uint16_t EmbeddedServer::websocket_port() const { return runtime_->websocket_port(); }
 
 void EmbeddedServer::reload(const ServerConfig& config) { runtime_->reload(on_loopback(config)); }
 

@@ -17,10 +17,10 @@ class ServerRuntime;
 
 class EmbeddedServer {
  public:
-  // The listen addresses of `config` are replaced by 127.0.0.1 port 0; the
-  // rest (data_dir above all) is used as given. nullptr with a reason when
-  // the store cannot be opened or nothing can be bound. Log lines go to
-  // `log_sink`, or to stderr when it is empty.
+  // The listen addresses of `config` (the WebSocket one if it is set) are
+  // replaced by 127.0.0.1 port 0; the rest (data_dir above all) is used as
+  // given. nullptr with a reason when the store cannot be opened or nothing
+  // can be bound. Log lines go to `log_sink`, or to stderr when it is empty.
   static std::unique_ptr<EmbeddedServer> start(const ServerConfig& config, std::string* error,
                                                Logger::Sink log_sink = {});
   ~EmbeddedServer();  // stops
@@ -31,6 +31,10 @@ class EmbeddedServer {
   std::uint16_t http_port() const;
   // Where the client fetches the status file.
   std::string status_url() const;
+  // The browser game's page, when the config has a web root.
+  std::string page_url() const;
+  // 0 when the config asks for no WebSocket listener.
+  std::uint16_t websocket_port() const;
   // Takes the settings that can change while running (maintenance, limits,
   // information text); addresses and data folder stay.
   void reload(const ServerConfig& config);

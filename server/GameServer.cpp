@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "server/PlayerKey.h"
+#include "server/TcpTransport.h"
+#include "server/TlsContext.h"
+#include "server/WebSocketTransport.h"
 #include "server/StoredAreas.h"
 #include "server/TextRules.h"
 
@@ -82,7 +85,7 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       clock_(clock),
       world_(config.world, clock),
       handler_(world_, handler_settings(config)),
-      acceptor_(io),
+      tcp_(io, false),
       save_timer_(io),
       chat_(io.get_executor(), config.link.chat_hold, config.link.chat_threads),
       addresses_(address_rules(config)),
@@ -106,35 +109,63 @@ bool GameServer::open(std::string* error) {
     if (error) *error = "stored world is unusable: " + why;
     return false;
   }
-  const auto endpoint = resolve(io_, config_.game_listen, error);
-  if (!endpoint) return false;
-  asio::error_code ec;
-  acceptor_.open(endpoint->protocol(), ec);
-  if (!ec) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-  if (!ec) acceptor_.bind(*endpoint, ec);
-  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
-    if (error) *error = "cannot listen on " + to_string(config_.game_listen) + ": " + ec.message();
-    return false;
+  if (!listen(tcp_, config_.game_listen, error)) return false;
+  if (const auto& ws = config_.websocket; ws.listen) {
+    if (ws.tls()) {
+      websocket_tls_ = make_server_tls(ws.certificate_file, ws.private_key_file, &why);
+      if (!websocket_tls_) {
+        if (error) *error = "game.websocket_certificate_file, game.websocket_private_key_file: " + why;
+        return false;
+      }
+    }
+    websocket_.emplace(io_, true);
+    if (!listen(*websocket_, *ws.listen, error)) return false;
+  } else if (ws.tls()) {
+    log_.warn("game: game.websocket_certificate_file is set but there is no game.websocket_listen");
   }
-  port_ = acceptor_.local_endpoint().port();
   log_.log("game: world at lap " + std::to_string(world_.counters().lap) + ", population " +
            std::to_string(world_.counters().population) + ", " + std::to_string(world_.player_count()) + " players");
   return true;
 }
 
+bool GameServer::listen(Listener& listener, const Endpoint& where, std::string* error) {
+  const auto endpoint = resolve(io_, where, error);
+  if (!endpoint) return false;
+  asio::error_code ec;
+  listener.acceptor.open(endpoint->protocol(), ec);
+  if (!ec) listener.acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+  if (!ec) listener.acceptor.bind(*endpoint, ec);
+  if (!ec) listener.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    if (error) {
+      *error = std::string("cannot listen") + (listener.websocket ? " for WebSocket" : "") + " on " + to_string(where) +
+               ": " + ec.message();
+    }
+    return false;
+  }
+  listener.port = listener.acceptor.local_endpoint().port();
+  return true;
+}
+
 void GameServer::start() {
-  log_.log("game: listening on " + to_string(Endpoint{config_.game_listen.host, port_}));
-  asio::co_spawn(io_, accept_loop(), asio::detached);
+  log_.log("game: listening on " + to_string(Endpoint{config_.game_listen.host, tcp_.port}));
+  asio::co_spawn(io_, accept_loop(tcp_), asio::detached);
+  if (websocket_) {
+    log_.log(std::string("game: ") + (websocket_tls_ ? "secure WebSocket (wss)" : "WebSocket (ws)") +
+             " listening on " + to_string(Endpoint{config_.websocket.listen->host, websocket_->port}) + ", path " +
+             std::string(kWebSocketPath));
+    asio::co_spawn(io_, accept_loop(*websocket_), asio::detached);
+  }
   asio::co_spawn(io_, save_loop(), asio::detached);
   asio::co_spawn(io_, churn_log_loop(), asio::detached);
 }
 
-asio::awaitable<void> GameServer::accept_loop() {
+asio::awaitable<void> GameServer::accept_loop(Listener& listener) {
   asio::steady_timer pause(io_);
   while (!stopping_) {
     asio::error_code ec;
-    asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    asio::ip::tcp::socket socket =
+        co_await listener.acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (stopping_) co_return;
     // Idle connections that never said HELLO must not hold the last
     // descriptors against a player: one gives way and the accept is tried again.
@@ -150,30 +181,38 @@ asio::awaitable<void> GameServer::accept_loop() {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
-    take(std::move(socket));
-    take_waiting_sockets();
+    take(std::move(socket), listener);
+    take_waiting_sockets(listener);
   }
 }
 
 // Each awaited accept waits for a whole turn of the loop, which at thousands
 // of players is long: the sockets already waiting are taken at once, a
 // bounded number per turn.
-void GameServer::take_waiting_sockets() {
+void GameServer::take_waiting_sockets(Listener& listener) {
   asio::error_code ec;
-  acceptor_.non_blocking(true, ec);
+  listener.acceptor.non_blocking(true, ec);
   for (int n = 0; n < kAcceptsPerTurn && !ec && !stopping_; ++n) {
     asio::ip::tcp::socket socket(io_);
-    acceptor_.accept(socket, ec);
+    listener.acceptor.accept(socket, ec);
     if (out_of_descriptors(ec) && free_a_descriptor()) ec.clear();
-    if (!ec && socket.is_open()) take(std::move(socket));
+    if (!ec && socket.is_open()) take(std::move(socket), listener);
   }
 }
 
-void GameServer::take(asio::ip::tcp::socket socket) {
+// Connections from both listeners share the waiting room, so an address's
+// bounds count its TCP and WebSocket connections together.
+void GameServer::take(asio::ip::tcp::socket socket, const Listener& listener) {
   const std::string address = address_key_of(socket);
   if (!admit_socket(address, near_descriptor_limit(socket))) return;  // the socket closes as it goes
   const std::uint64_t id = next_connection_id_++;
-  auto connection = std::make_shared<Connection>(std::move(socket), *this, config_.link, log_, id);
+  std::unique_ptr<LinkTransport> transport;
+  if (listener.websocket) {
+    transport = std::make_unique<WebSocketTransport>(std::move(socket), websocket_tls_ ? &*websocket_tls_ : nullptr);
+  } else {
+    transport = std::make_unique<TcpTransport>(std::move(socket));
+  }
+  auto connection = std::make_shared<Connection>(std::move(transport), *this, config_.link, log_, id);
   connections_.emplace(id, connection);
   waiting_.add(address, id);
   if (churn_.opened(address)) connection->log_in_full();
@@ -436,7 +475,8 @@ void GameServer::shutdown() {
   if (stopping_) return;
   stopping_ = true;
   asio::error_code ignored;
-  acceptor_.close(ignored);
+  tcp_.acceptor.close(ignored);
+  if (websocket_) websocket_->acceptor.close(ignored);
   save_timer_.cancel();
   churn_timer_.cancel();
   chat_.stop();

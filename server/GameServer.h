@@ -4,6 +4,7 @@
 // one single-threaded io_context; every method must be called on it.
 
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -34,11 +35,14 @@ class GameServer final : public ConnectionHost {
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
 
-  // Loads the world and binds the listening socket; false with a reason.
+  // Loads the world and binds the listening sockets; false with a reason.
   bool open(std::string* error);
   // Starts accepting and the periodic save.
   void start();
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return tcp_.port; }
+  // The WebSocket listener's port; 0 when there is none.
+  std::uint16_t websocket_port() const { return websocket_ ? websocket_->port : 0; }
+  bool websocket_secure() const { return websocket_tls_.has_value(); }
 
   // Settings that can change while running; the rest need a restart.
   void reconfigure(const ServerConfig& config);
@@ -62,9 +66,17 @@ class GameServer final : public ConnectionHost {
   void closed(Connection& connection) override;
 
  private:
-  asio::awaitable<void> accept_loop();
-  void take_waiting_sockets();
-  void take(asio::ip::tcp::socket socket);
+  // A listening socket and the transport of the connections it takes.
+  struct Listener {
+    Listener(asio::io_context& io, bool is_websocket) : acceptor(io), websocket(is_websocket) {}
+    asio::ip::tcp::acceptor acceptor;
+    bool websocket = false;
+    std::uint16_t port = 0;
+  };
+  bool listen(Listener& listener, const Endpoint& where, std::string* error);
+  asio::awaitable<void> accept_loop(Listener& listener);
+  void take_waiting_sockets(Listener& listener);
+  void take(asio::ip::tcp::socket socket, const Listener& listener);
   static constexpr int kAcceptsPerTurn = 64;
   asio::awaitable<void> save_loop();
   asio::awaitable<void> churn_log_loop();
@@ -85,10 +97,11 @@ class GameServer final : public ConnectionHost {
   const Clock& clock_;
   World world_;
   RequestHandler handler_;
-  asio::ip::tcp::acceptor acceptor_;
+  Listener tcp_;
+  std::optional<Listener> websocket_;
+  std::optional<asio::ssl::context> websocket_tls_;  // wss: every WebSocket speaks TLS
   asio::steady_timer save_timer_;
   ChatBroadcast chat_;
-  std::uint16_t port_ = 0;
   std::uint64_t next_connection_id_ = 1;
   AddressLimits addresses_;
   WaitingRoom waiting_;  // connections accepted that have not sent HELLO

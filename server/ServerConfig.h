@@ -79,12 +79,25 @@ struct StatusConfig {
   std::chrono::seconds request_timeout{10};
   std::filesystem::path certificate_file;  // both set: the status is served over HTTPS
   std::filesystem::path private_key_file;
+  // The browser game's page and its files, served beside the status file;
+  // empty: no page.
+  std::filesystem::path web_root;
+
+  bool tls() const { return !certificate_file.empty() && !private_key_file.empty(); }
+};
+
+// Game connections from browsers: the link's frames on a WebSocket.
+struct WebSocketConfig {
+  std::optional<Endpoint> listen;  // none: no WebSocket listener
+  std::filesystem::path certificate_file;  // both set: wss only
+  std::filesystem::path private_key_file;
 
   bool tls() const { return !certificate_file.empty() && !private_key_file.empty(); }
 };
 
 struct ServerConfig {
   Endpoint game_listen{"127.0.0.1", 7000};
+  WebSocketConfig websocket;
   AdmissionRules admission;
   LinkRules link;
   RequestRules requests;

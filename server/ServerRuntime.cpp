@@ -26,6 +26,30 @@ std::string new_server_id() {
   return text;
 }
 
+// What is bound or open stays as it is until a restart.
+void keep_until_restart(const ServerConfig& running, ServerConfig& next) {
+  next.game_listen = running.game_listen;
+  next.websocket = running.websocket;
+  next.status.listen = running.status.listen;
+  next.status.certificate_file = running.status.certificate_file;
+  next.status.private_key_file = running.status.private_key_file;
+  next.status.web_root = running.status.web_root;
+  next.data_dir = running.data_dir;
+  next.redis = running.redis;
+}
+
+bool same_until_restart(const ServerConfig& a, const ServerConfig& b) {
+  const auto listen_text = [](const std::optional<Endpoint>& e) { return e ? to_string(*e) : std::string(); };
+  return to_string(a.game_listen) == to_string(b.game_listen) &&
+         listen_text(a.websocket.listen) == listen_text(b.websocket.listen) &&
+         a.websocket.certificate_file == b.websocket.certificate_file &&
+         a.websocket.private_key_file == b.websocket.private_key_file &&
+         to_string(a.status.listen) == to_string(b.status.listen) &&
+         a.status.certificate_file == b.status.certificate_file &&
+         a.status.private_key_file == b.status.private_key_file && a.status.web_root == b.status.web_root &&
+         a.data_dir == b.data_dir && a.redis == b.redis;
+}
+
 }  // namespace
 
 ServerRuntime::ServerRuntime(const ServerConfig& config, Logger& log) : config_(config), log_(log) {}
@@ -58,7 +82,9 @@ bool ServerRuntime::open(std::string* error) {
     redis_->set_news_handler([this] { asio::post(io_, [this] { take_shared_news(); }); });
     game_->set_peripheral_reader(redis_.get());
   }
-  http_ = StatusHttpServer::start(config_.status, *board_, log_, error);
+  std::optional<LinkAddress> link;
+  if (game_->websocket_port() != 0) link = LinkAddress{game_->websocket_port(), game_->websocket_secure()};
+  http_ = StatusHttpServer::start(config_.status, *board_, link, log_, error);
   if (!http_) return false;
   game_->start();
   return true;
@@ -135,26 +161,11 @@ void ServerRuntime::reload(const ServerConfig& config) {
 }
 
 void ServerRuntime::apply_reload(const ServerConfig& next) {
-  const bool restart_needed = to_string(next.game_listen) != to_string(config_.game_listen) ||
-                              to_string(next.status.listen) != to_string(config_.status.listen) ||
-                              next.data_dir != config_.data_dir || next.redis != config_.redis || next.status.tls() != config_.status.tls() ||
-                              next.status.certificate_file != config_.status.certificate_file ||
-                              next.status.private_key_file != config_.status.private_key_file;
   const bool was_maintenance = config_.status.maintenance;
-  const auto listen = config_.game_listen;
-  const auto status_listen = config_.status.listen;
-  const auto data_dir = config_.data_dir;
-  const auto redis = config_.redis;
-  const auto certificate = config_.status.certificate_file;
-  const auto key = config_.status.private_key_file;
-  config_ = next;
-  // What is bound or open stays as it is until a restart.
-  config_.game_listen = listen;
-  config_.status.listen = status_listen;
-  config_.data_dir = data_dir;
-  config_.redis = redis;
-  config_.status.certificate_file = certificate;
-  config_.status.private_key_file = key;
+  ServerConfig kept = next;
+  keep_until_restart(config_, kept);
+  const bool restart_needed = !same_until_restart(kept, next);
+  config_ = std::move(kept);
 
   log_.set_level(config_.log_level);
   game_->reconfigure(config_);
@@ -162,7 +173,9 @@ void ServerRuntime::apply_reload(const ServerConfig& next) {
   board_->set_address(status_host(config_), status_port(config_, game_port_));
   log_.log(std::string("settings reloaded; maintenance ") + (config_.status.maintenance ? "on" : "off") +
            (was_maintenance != config_.status.maintenance ? " (changed)" : ""));
-  if (restart_needed) log_.log("listen addresses, data folder and certificate change only on a restart");
+  if (restart_needed) {
+    log_.log("listen addresses, data folder, certificates and web root change only on a restart");
+  }
 }
 
 }  // namespace poromina::server

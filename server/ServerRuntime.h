@@ -39,6 +39,9 @@ class ServerRuntime {
   std::uint16_t game_port() const { return game_port_; }
   std::uint16_t http_port() const { return http_->port(); }
   std::string status_url() const { return http_->url(); }
+  std::string page_url() const { return http_->page_url(); }
+  // 0 when there is no WebSocket listener.
+  std::uint16_t websocket_port() const { return game_->websocket_port(); }
 
  private:
   ServerRuntime(const ServerConfig& config, Logger& log);

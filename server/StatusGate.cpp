@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/RequestHead.h"
+#include "server/TlsContext.h"
 
 namespace poromina::server {
 namespace {
@@ -31,26 +32,6 @@ std::optional<std::string_view> complete_head(const std::vector<std::uint8_t>& b
 
 bool out_of_descriptors(const asio::error_code& ec) {
   return ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system;
-}
-
-std::optional<asio::ssl::context> make_tls(const GateRules& rules, std::string* error) {
-  asio::ssl::context context(asio::ssl::context::tls_server);
-  asio::error_code ec;
-  context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                          asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                          asio::ssl::context::no_tlsv1_1,
-                      ec);
-  if (!ec) context.use_certificate_chain_file(rules.certificate_file.string(), ec);
-  if (!ec) context.use_private_key_file(rules.private_key_file.string(), asio::ssl::context::pem, ec);
-  if (!ec && SSL_CTX_check_private_key(context.native_handle()) != 1) ec = asio::error::invalid_argument;
-  if (ec) {
-    if (error) {
-      *error = "cannot use certificate " + rules.certificate_file.string() + " with key " +
-               rules.private_key_file.string() + " (missing, unreadable or not a matching PEM pair)";
-    }
-    return std::nullopt;
-  }
-  return context;
 }
 
 }  // namespace
@@ -216,7 +197,7 @@ std::unique_ptr<StatusGate> StatusGate::start(const Endpoint& listen, std::uint1
                                               Logger& log, std::string* error) {
   std::unique_ptr<StatusGate> gate(new StatusGate(upstream_port, std::move(rules), log));
   if (gate->rules_.tls()) {
-    gate->tls_ = make_tls(gate->rules_, error);
+    gate->tls_ = make_server_tls(gate->rules_.certificate_file, gate->rules_.private_key_file, error);
     if (!gate->tls_) return nullptr;
   }
   asio::error_code ec;

@@ -8,7 +8,8 @@
 
 namespace poromina::server {
 std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& config, const StatusBoard& board,
-                                                          Logger& log, std::string* error) {
+                                                          std::optional<LinkAddress> link, Logger& log,
+                                                          std::string* error) {
   std::unique_ptr<StatusHttpServer> self(new StatusHttpServer());
   // Plain HTTP behind the gate, which speaks TLS to the clients when asked to.
   self->server_ = std::make_unique<httplib::Server>();
@@ -28,11 +29,28 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   // One request per connection: the gate's time and head checks then hold
   // for every request.
   server.set_keep_alive_max_count(1);
-  // The query (the client adds t=... against caches) does not matter here.
-  server.Get(kStatusPath, [&board](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(board.text(), "text/plain; charset=utf-8");
+  // Answered before the page's files are looked at, so that no file in the
+  // web root can stand in for them. The query (the client adds t=... against
+  // caches) does not matter here.
+  server.set_pre_routing_handler([&board, link](const httplib::Request& request, httplib::Response& response) {
+    using R = httplib::Server::HandlerResponse;
+    if (request.path == kStatusPath) {
+      response.set_header("Cache-Control", "no-store");
+      response.set_content(board.text(), "text/plain; charset=utf-8");
+      return R::Handled;
+    }
+    if (request.path == kLinkJsonPath) {
+      response.set_header("Cache-Control", "no-store");
+      if (link) {
+        response.set_content(link_json(*link), "application/json");
+      } else {
+        response.status = 404;
+      }
+      return R::Handled;
+    }
+    return R::Unhandled;
   });
+  if (!config.web_root.empty() && !mount_web_root(server, config.web_root, error)) return nullptr;
 
   const int private_port = server.bind_to_any_port("127.0.0.1");
   if (private_port <= 0) {
@@ -64,6 +82,7 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   log.log(std::string("status: serving ") + (self->tls_ ? "HTTPS" : "HTTP") + " at " + self->url());
+  if (!config.web_root.empty()) log.log("status: serving the page in " + config.web_root.string() + " at " + self->page_url());
   return self;
 }
 
@@ -73,6 +92,11 @@ std::string StatusHttpServer::url() const {
   const bool v6 = host_.find(':') != std::string::npos;
   return std::string(tls_ ? "https://" : "http://") + (v6 ? "[" + host_ + "]" : host_) + ":" +
          std::to_string(port_) + kStatusPath;
+}
+
+std::string StatusHttpServer::page_url() const {
+  const std::string status = url();
+  return status.substr(0, status.size() - std::string_view(kStatusPath).size()) + "/";
 }
 
 void StatusHttpServer::stop() {

@@ -1,10 +1,12 @@
 #pragma once
 // Serves the status file over HTTP, or over HTTPS when a certificate and key
 // are configured, on threads of its own, behind a StatusGate (which speaks
-// the TLS; the workers behind it only ever see whole plain requests).
+// the TLS; the workers behind it only ever see whole plain requests). With a
+// web root, the browser game's page and its files too, and /link.json.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "server/ServerConfig.h"
 #include "server/StatusBoard.h"
 #include "server/StatusGate.h"
+#include "server/WebRoot.h"
 
 namespace httplib {
 class Server;
@@ -23,9 +26,10 @@ inline constexpr const char* kStatusPath = "/minformation/mossbank11.txt";
 
 class StatusHttpServer {
  public:
-  // Bound and serving on return, or nullptr with a reason.
-  static std::unique_ptr<StatusHttpServer> start(const StatusConfig& config, const StatusBoard& board, Logger& log,
-                                                 std::string* error);
+  // Bound and serving on return, or nullptr with a reason. `link` is the
+  // WebSocket listener that /link.json names; none: it answers 404.
+  static std::unique_ptr<StatusHttpServer> start(const StatusConfig& config, const StatusBoard& board,
+                                                 std::optional<LinkAddress> link, Logger& log, std::string* error);
   ~StatusHttpServer();
   StatusHttpServer(const StatusHttpServer&) = delete;
   StatusHttpServer& operator=(const StatusHttpServer&) = delete;
@@ -34,6 +38,8 @@ class StatusHttpServer {
   bool tls() const { return tls_; }
   // "http://host:port/path" (or https) of the status file.
   std::string url() const;
+  // "http://host:port/" (or https): the page, when there is a web root.
+  std::string page_url() const;
   void stop();
 
  private:

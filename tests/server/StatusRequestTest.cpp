@@ -60,7 +60,7 @@ class StatusRequestTest : public ::testing::Test {
   void start(StatusConfig config) {
     config.listen = Endpoint{"127.0.0.1", 0};
     std::string error;
-    http_ = StatusHttpServer::start(config, board_, log_, &error);
+    http_ = StatusHttpServer::start(config, board_, std::nullopt, log_, &error);
     ASSERT_TRUE(http_) << error;
   }
   std::string fetch() {
