@@ -1,9 +1,8 @@
 # Assembles the served web root (run with cmake -P at build time): the page,
-# its script, the game's code, the assets with a list of them, and the
-# vendor scripts.
+# its script, the game's code, and the assets with a list of them. The
+# vendor scripts are copied into vendor/ by their own target.
 #   SOURCE_DIR  the repository        ROOT     the web root to fill
 #   PAGE        the configured page   APP_JS   poromina.js (poromina.wasm beside it)
-#   VENDOR      ;-list of vendor files
 file(MAKE_DIRECTORY ${ROOT})
 get_filename_component(app_dir ${APP_JS} DIRECTORY)
 file(COPY_FILE ${PAGE} ${ROOT}/index.html ONLY_IF_DIFFERENT)
@@ -35,10 +34,3 @@ endforeach()
 string(APPEND json "]\n}\n")
 file(WRITE ${ROOT}/assets/manifest.json "${json}")
 
-file(REMOVE_RECURSE ${ROOT}/vendor)
-if(VENDOR)
-  file(MAKE_DIRECTORY ${ROOT}/vendor)
-  foreach(f ${VENDOR})
-    file(COPY ${f} DESTINATION ${ROOT}/vendor)
-  endforeach()
-endif()

@@ -45,6 +45,15 @@
       });
   }
 
+  // The modules the game's stores need (the browser's crypto), ready before it starts.
+  function loadModules() {
+    var meta = document.querySelector('meta[name="poromina-modules"]');
+    var names = meta ? meta.content.split(/\s+/).filter(Boolean) : [];
+    return Promise.all(names.map(function (name) {
+      return import(new URL(name, document.baseURI).href);
+    }));
+  }
+
   window.Module = {
     canvas: canvas,
     print: function (text) { console.log(text); },
@@ -55,6 +64,10 @@
         Module.page = page;
         Module.removeRunDependency('pictures');
       }, function (why) { fail('Poromina could not load its pictures: ' + why); });
+      Module.addRunDependency('modules');
+      loadModules().then(function () {
+        Module.removeRunDependency('modules');
+      }, function (why) { fail('Poromina could not load its scripts: ' + why); });
     }],
     onFirstFrame: function () { status.hidden = true; },
     onStartFailed: function (why) { fail('Poromina could not start: ' + why); },

@@ -99,6 +99,9 @@ class WebBackend final : public engine::Backend {
   std::string typing_field_;
   std::string box_text_;
   bool composing_ = false;
+  // Typed into the box after a tap focused it, before the field was.
+  std::string early_typing_;
+  int early_frames_ = 0;
   std::string scene_;
 };
 

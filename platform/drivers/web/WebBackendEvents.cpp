@@ -59,7 +59,13 @@ void WebBackend::on_wheel(float x, float y, float pixels) {
 void WebBackend::on_typed(const std::string& box_text) {
   if (engine_ == nullptr) return;
   engine::InputField* field = engine_->ui_pointer().focused_field(*engine_);
-  if (field == nullptr) return;
+  if (field == nullptr) {
+    // The box was focused inside the tap; the field is focused by the next
+    // frame. What is typed before then goes in then.
+    early_typing_ = box_text;
+    early_frames_ = 0;
+    return;
+  }
   box_text_ = box_text;
   const TypingEdit edit = typing_edit(field->text(), box_text);
   for (int i = 0; i < edit.erase; ++i) engine_->ui_pointer().erase_back(*engine_);
@@ -84,11 +90,16 @@ void WebBackend::follow_text_focus() {
     if (!typing_field_.empty()) pm_hide_text_box();
     typing_field_.clear();
     composing_ = false;
+    // Typing that no field took within a frame was not meant for one.
+    if (!early_typing_.empty() && ++early_frames_ > 2) early_typing_.clear();
     return;
   }
+  early_frames_ = 0;
   const std::string path = field->game_object().path();
   if (path != typing_field_) {
     typing_field_ = path;
+    if (!early_typing_.empty()) engine_->ui_pointer().type_text(*engine_, early_typing_);
+    early_typing_.clear();
     box_text_ = field->text();
     engine::ScreenRect r{};
     int font_size = 28;

@@ -1,0 +1,46 @@
+// The game scene in the page looks like the game scene in the SDL window:
+// the same first run at the same seed and screen size, one capture each,
+// compared loosely (goblins walk their own ways on the two clocks; the
+// browser draws text with its own fonts).
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import test from 'node:test';
+import { launchBrowser } from './lib/browser.mjs';
+import { tempFolder } from './lib/folder.mjs';
+import { Game } from './lib/game.mjs';
+import { firstRunScript, startNative } from './lib/native.mjs';
+import { comparePictures } from './lib/pictures.mjs';
+import { startServer } from './lib/server.mjs';
+
+const screen = { width: 540, height: 960 };
+const seed = 7;
+
+test('the game scene in the page matches the SDL window at the same seed and size', async (t) => {
+  const folder = tempFolder(t, 'screenshot');
+  const server = await startServer(t, folder);
+
+  const script = `${firstRunScript('Mina')}wait-scene gamescene 30\nwait 2\ncapture game.png\nwait 0.5\n`;
+  const native = startNative(t, folder, 'window', script, { statusUrl: server.statusUrl, window: screen, seed });
+  assert.equal((await native.child.exit).code, 0, native.child.tail());
+
+  const browser = await launchBrowser(t, folder);
+  // Half the size at a device pixel ratio of 2: the canvas has the window's pixels.
+  const game = await Game.open(t, browser, `${server.pageUrl}?seed=${seed}`, {
+    width: screen.width / 2,
+    height: screen.height / 2,
+    dpr: 2,
+  });
+  await game.firstRun('Mina');
+  await game.waitForScene('gamescene', 30000);
+  await game.waitForObject('PanelTutorial1', 10000);
+  await game.settle(2000);
+  const shot = await game.screenshot(path.join(folder, 'browser-game.png'));
+
+  const diff = await comparePictures(browser, shot, path.join(native.data, 'game.png'));
+  const report = `${JSON.stringify(diff)} (pictures in ${folder})`;
+  assert.deepEqual(diff.sizeA, [screen.width, screen.height], report);
+  assert.deepEqual(diff.sizeB, [screen.width, screen.height], report);
+  assert.ok(diff.mean < 25, `mean difference per channel: ${report}`);
+  assert.ok(diff.coarseMean < 12, `mean difference of the coarse grid: ${report}`);
+  assert.ok(diff.worstCell.difference < 70, `the most different cell of the coarse grid: ${report}`);
+});
