@@ -66,6 +66,21 @@ bool WebLink::inbox_full(const Slot& slot) const {
   return slot.inbox.size() >= kInboxLimit || slot.arrived_since_poll >= kInboxLimit;
 }
 
+void WebLink::set_url(std::string url) {
+  url_ = std::move(url);
+  url_pending_ = false;
+  for (std::size_t i = 0; i < slots_.size(); ++i) advance(static_cast<std::int32_t>(i), slots_[i]);
+}
+
+void WebLink::url_not_found(const std::string& why) {
+  url_pending_ = false;
+  if (!url_.empty()) return;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i].connections.empty()) log_problem(static_cast<std::int32_t>(i), "no WebSocket address: " + why);
+    advance(static_cast<std::int32_t>(i), slots_[i]);
+  }
+}
+
 bool WebLink::init(std::int32_t slot, const char* guid, const char* name, std::int32_t version) {
   Slot* found = find(slot);
   if (found == nullptr) return false;
@@ -110,7 +125,7 @@ bool WebLink::start(std::int32_t slot) {
 bool WebLink::start_slot(std::int32_t index, Slot& slot) {
   if (slot.state != LinkState::Idle) return false;
   slot.resume_wanted = false;
-  if (url_.empty()) {
+  if (url_.empty() && !url_pending_) {
     log_problem(index, "cannot connect: the page gave no WebSocket address");
     slot.info.push(LINKWELL_INFO_CANNOT_CONNECT);
     return false;
@@ -122,6 +137,7 @@ bool WebLink::start_slot(std::int32_t index, Slot& slot) {
   slot.name_after_welcome = false;
   Connection c;
   c.id = next_connection_id_++;
+  c.phase_since = now_();
   slot.connections.push_back(std::move(c));
   slot.live_id = slot.connections.back().id;
   slot.state = LinkState::Connecting;
@@ -255,6 +271,11 @@ void WebLink::advance(std::int32_t index, Slot& slot) {
     if (front.phase != Phase::Waiting) return;
     if (front.stop_requested) {
       close_connection(index, front, std::nullopt);
+      continue;
+    }
+    if (url_.empty()) {
+      if (url_pending_) return;
+      close_connection(index, front, LINKWELL_INFO_CANNOT_CONNECT);
       continue;
     }
     open(index, front);
@@ -474,7 +495,8 @@ void WebLink::on_closed(int socket) {
 
 std::optional<WebLink::Clock::time_point> WebLink::deadline(const Connection& c) const {
   switch (c.phase) {
-    case Phase::Waiting:
+    // Behind a closing connection (its close grace is shorter) or the address.
+    case Phase::Waiting: return c.phase_since + timeouts_.connect;
     case Phase::Closed: return std::nullopt;
     case Phase::Connecting: return c.phase_since + timeouts_.connect;
     case Phase::AwaitingWelcome: return c.phase_since + timeouts_.welcome;
@@ -503,8 +525,11 @@ void WebLink::tick() {
 
 void WebLink::on_deadline(std::int32_t index, Connection& c) {
   switch (c.phase) {
-    case Phase::Waiting:
     case Phase::Closed: return;
+    case Phase::Waiting:
+      log_problem(index, "no WebSocket address in time");
+      close_connection(index, c, LINKWELL_INFO_CANNOT_CONNECT);
+      return;
     case Phase::Connecting:
       log_problem(index, "no WebSocket to " + url_ + " in time");
       close_connection(index, c, LINKWELL_INFO_CANNOT_CONNECT);

@@ -46,8 +46,13 @@ class WebLink {
   // The WebSocket URL every slot connects to ("ws://host:port/link"); the
   // host and port the client passes are those of the TCP server, which a
   // browser cannot reach.
-  void set_url(std::string url) { url_ = std::move(url); }
+  void set_url(std::string url);
   const std::string& url() const { return url_; }
+  // The page is still looking the address up: a start meanwhile waits for
+  // it (within the connect timeout) instead of failing.
+  void expect_url() { url_pending_ = true; }
+  // The lookup found nothing: starts that wait for it end in CANNOT_CONNECT.
+  void url_not_found(const std::string& why);
   void set_timeouts(const Timeouts& timeouts) { timeouts_ = timeouts; }
 
   bool init(std::int32_t slot, const char* guid, const char* name, std::int32_t version);
@@ -145,6 +150,7 @@ class WebLink {
   Timeouts timeouts_;
   Now now_;
   std::string url_;
+  bool url_pending_ = false;
   std::array<Slot, LINKWELL_SLOT_COUNT> slots_{};
   std::uint64_t next_connection_id_ = 1;
 };

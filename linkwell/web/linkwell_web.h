@@ -8,9 +8,10 @@
 extern "C" {
 #endif
 
-/* "ws://host:port/link" or "wss://..."; null or "" forgets it. Until it is
- * set, the link asks the page: its ?link= query, else Module.linkwellUrl
- * (which the page sets from /link.json before the game starts). */
+/* "ws://host:port/link" or "wss://..."; null or "" forgets it. Without it
+ * the link takes the page's ?link= query, else Module.linkwellUrl, else asks
+ * the page's server (/link.json: ws[s]://<page host>:<port><path>, wss when
+ * the page is https or the answer says secure); a start waits for that. */
 void linkwell_web_set_url(const char* url);
 
 #ifdef __cplusplus

@@ -46,13 +46,13 @@ EM_JS(int, poromina_hkdf_sha256, (const unsigned char* secret, int secret_length
 
 // Sealed: `length` bytes of ciphertext into `out`, then the 16-byte tag into `tag`.
 EM_JS(int, poromina_gcm_seal, (const unsigned char* key, const unsigned char* nonce, const unsigned char* aad,
-                               int aad_length, const unsigned char* input, int length, unsigned char* out,
+                               int aad_length, const unsigned char* input, int length, unsigned char* output,
                                unsigned char* tag), {
   try {
     const sealed = globalThis.PorominaCrypto.gcmSeal(HEAPU8.slice(key, key + 32), HEAPU8.slice(nonce, nonce + 12),
                                                      HEAPU8.slice(input, input + length), HEAPU8.slice(aad, aad + aad_length));
     if (sealed.length !== length + 16) return 0;
-    HEAPU8.set(sealed.subarray(0, length), out);
+    HEAPU8.set(sealed.subarray(0, length), output);
     HEAPU8.set(sealed.subarray(length), tag);
     return 1;
   } catch (e) {
@@ -62,7 +62,7 @@ EM_JS(int, poromina_gcm_seal, (const unsigned char* key, const unsigned char* no
 
 EM_JS(int, poromina_gcm_open, (const unsigned char* key, const unsigned char* nonce, const unsigned char* aad,
                                int aad_length, const unsigned char* input, int length, const unsigned char* tag,
-                               unsigned char* out), {
+                               unsigned char* output), {
   try {
     const sealed = new Uint8Array(length + 16);
     sealed.set(HEAPU8.subarray(input, input + length));
@@ -70,7 +70,7 @@ EM_JS(int, poromina_gcm_open, (const unsigned char* key, const unsigned char* no
     const plain = globalThis.PorominaCrypto.gcmOpen(HEAPU8.slice(key, key + 32), HEAPU8.slice(nonce, nonce + 12),
                                                     sealed, HEAPU8.slice(aad, aad + aad_length));
     if (plain.length !== length) return 0;
-    HEAPU8.set(plain, out);
+    HEAPU8.set(plain, output);
     return 1;
   } catch (e) {
     return 0;  // the tag did not verify, or the library is missing

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,6 +232,34 @@ TEST_F(WebLinkTest, StartWithoutAnAddressOrARefusedUrlIsCannotConnect) {
   EXPECT_EQ(codes(), (Codes{kCannotConnect}));
   EXPECT_FALSE(link.start(5));
   EXPECT_FALSE(link.start(1)) << "never initialised";
+}
+
+TEST_F(WebLinkTest, AStartWhileThePageLooksUpTheAddressWaitsForIt) {
+  const struct {
+    const char* name;
+    std::function<void(WebLinkTest&)> answer;
+    Codes codes;
+    bool opened;
+  } cases[] = {
+      {"found", [](WebLinkTest& t) { t.link.set_url(kUrl); }, {kSocketSet}, true},
+      {"not found", [](WebLinkTest& t) { t.link.url_not_found("HTTP 404"); }, {kCannotConnect}, false},
+      {"no answer in time", [](WebLinkTest& t) { t.pass(10s); }, {kCannotConnect}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.set_url("");
+    link.expect_url();
+    const int sockets = port.next;
+    ASSERT_TRUE(link.start(0));
+    EXPECT_EQ(port.next, sockets) << "no socket before the address";
+    c.answer(*this);
+    EXPECT_EQ(port.next != sockets, c.opened);
+    if (c.opened) link.on_open(socket());
+    EXPECT_EQ(codes(), c.codes);
+    link.stop(0);
+    if (c.opened) link.on_closed(socket());
+    codes();
+  }
 }
 
 TEST_F(WebLinkTest, IdlePingsAnswersAndRoundTrip) {
