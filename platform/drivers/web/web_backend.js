@@ -27,6 +27,7 @@ mergeInto(LibraryManager.library, {
     init: function () {
       if (PM.started) return;
       PM.started = true;
+      PM.tints = new Map();  // a Map in the library object above reaches poromina.js as {}
       var page = Module['page'] || {};
       PM.canvas = Module['canvas'] || document.getElementById('poromina-canvas');
       PM.ctx = PM.canvas.getContext('2d');
