@@ -105,7 +105,7 @@ async function main() {
   printWeight(pageWeight());
 
   const { launchBrowser } = await import('./lib/browser.mjs');
-  const { Game } = await import('./lib/game.mjs');
+  const { delay, Game } = await import('./lib/game.mjs');
   const { startServer } = await import('./lib/server.mjs');
   const { tempFolder } = await import('./lib/folder.mjs');
   const cleanups = [];
@@ -117,12 +117,12 @@ async function main() {
     const game = await Game.open(t, browser, server.pageUrl, { width: 360, height: 640, dpr: 3 });
     await game.firstRun('Figures');
     await game.waitForScene('gamescene', 60000);
-    await game.closeTutorialPanel('PanelTutorial1');
+    await game.closeWelcome();
     const times = await loadTimes(game, loads);
     console.log(`page load to the game scene (returning player, ${loads} loads): median ${median(times).toFixed(0)} ms ` +
       `(${times.map((x) => x.toFixed(0)).join(', ')})`);
-    await game.closeTutorialPanel('PanelTutorial1').catch(() => {});
-    await game.settle(2000);
+    await game.closeWelcome().catch(() => {});
+    await delay(2000);
     const frames = await frameCost(game.page, seconds);
     console.log(`frames over ${seconds} s in the game scene (360 x 640 CSS px at DPR 3): ${frames.count} frames, ` +
       `${frames.fps.toFixed(1)} per second; a frame's script time: mean ${frames.mean.toFixed(2)} ms, p95 ${frames.p95.toFixed(2)} ms`);
