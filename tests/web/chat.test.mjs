@@ -27,7 +27,7 @@ test('a chat line sent from the page reaches a native client', async (t) => {
   const game = await Game.open(t, browser, server.pageUrl);
   await game.firstRun('WebTaro');
   await game.waitForScene('gamescene', 30000);
-  await game.closeTutorialPanel('PanelTutorial1');
+  await game.closeWelcome();
   const line = 'hello from the browser';
   await game.sendChat(line);
 

@@ -14,14 +14,15 @@ import { waitForWorld } from './lib/world.mjs';
 const nickname = 'WebMina';
 const population = 100000;
 
-// Taps goblins one at a time until the page has seen `count` of them fall.
+// Taps goblins where they are drawn until the page counts `count` kills;
+// the page's count after the last tap.
 async function tapGoblins(game, count) {
-  for (let tries = 0; game.kills() < count && tries < count * 10; tries++) {
+  for (let tries = 0; (await game.kills()) < count && tries < count * 10; tries++) {
     const heads = await goblinHeads(game);
     assert.ok(heads.length > 0, 'goblins are drawn on the map');
-    const before = game.kills();
+    const before = await game.kills();
     await game.tapAt(heads[tries % heads.length]);
-    await game.waitForKills(before + 1, 3000).catch(() => {});
+    await game.waitForKills(before + 1, 2000).catch(() => {});
   }
   return game.kills();
 }
@@ -34,7 +35,7 @@ test('a new player answers the first run in the page, taps goblins, and the serv
 
   await game.firstRun(nickname);
   await game.waitForScene('gamescene', 30000);
-  await game.closeTutorialPanel('PanelTutorial1');
+  await game.closeWelcome();
 
   // The first kill opens the tour of the screen; its panels hold further taps.
   assert.equal(await tapGoblins(game, 1), 1);

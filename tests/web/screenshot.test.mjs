@@ -3,16 +3,25 @@
 // compared loosely (goblins walk their own ways on the two clocks; the
 // browser draws text with its own fonts).
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 import { launchBrowser } from './lib/browser.mjs';
 import { tempFolder } from './lib/folder.mjs';
-import { Game } from './lib/game.mjs';
+import { delay, Game } from './lib/game.mjs';
 import { firstRunScript, startNative } from './lib/native.mjs';
 import { comparePictures } from './lib/pictures.mjs';
 import { startServer } from './lib/server.mjs';
 
 const screen = { width: 540, height: 960 };
+
+// Copies of the two captures where the build keeps screenshots, to look at.
+function keepForViewing(files) {
+  const dir = process.env.POROMINA_SCREENSHOT_DIR;
+  if (!dir) return;
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [name, file] of Object.entries(files)) fs.copyFileSync(file, path.join(dir, name));
+}
 const seed = 7;
 
 test('the game scene in the page matches the SDL window at the same seed and size', async (t) => {
@@ -32,15 +41,25 @@ test('the game scene in the page matches the SDL window at the same seed and siz
   });
   await game.firstRun('Mina');
   await game.waitForScene('gamescene', 30000);
-  await game.waitForObject('PanelTutorial1', 10000);
-  await game.settle(2000);
+  // As long into the scene as the window's capture.
+  await delay(2000);
   const shot = await game.screenshot(path.join(folder, 'browser-game.png'));
 
-  const diff = await comparePictures(browser, shot, path.join(native.data, 'game.png'));
-  const report = `${JSON.stringify(diff)} (pictures in ${folder})`;
+  // The canvas has a pixel for each of the screen's: the device pixel ratio is honoured.
+  const canvas = await game.page.evaluate(() => {
+    const c = document.querySelector('canvas');
+    return [c.width, c.height];
+  });
+  assert.deepEqual(canvas, [screen.width, screen.height], 'the canvas backing store in device pixels');
+
+  const windowShot = path.join(native.data, 'game.png');
+  keepForViewing({ 'web-game.png': shot, 'web-window-game.png': windowShot });
+  const diff = await comparePictures(browser, shot, windowShot);
+  t.diagnostic(`difference to the window: ${JSON.stringify(diff)}`);
+  const report = JSON.stringify(diff);
   assert.deepEqual(diff.sizeA, [screen.width, screen.height], report);
   assert.deepEqual(diff.sizeB, [screen.width, screen.height], report);
-  assert.ok(diff.mean < 25, `mean difference per channel: ${report}`);
-  assert.ok(diff.coarseMean < 12, `mean difference of the coarse grid: ${report}`);
-  assert.ok(diff.worstCell.difference < 70, `the most different cell of the coarse grid: ${report}`);
+  assert.ok(diff.mean < 20, `mean difference per channel: ${report}`);
+  assert.ok(diff.coarseMean < 10, `mean difference of the coarse grid: ${report}`);
+  assert.ok(diff.farShare < 0.08, `cells of the coarse grid far apart: ${report}`);
 });
