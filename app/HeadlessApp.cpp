@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/AdSettings.h"
 #include "app/HeadlessDriver.h"
 #include "app/PlayNarrator.h"
 #include "app/Scenes.h"
@@ -87,16 +88,6 @@ platform::HttpClientOptions http_options(const platform::Settings& settings, Loc
   options.failure_report = [&diagnostics](std::string_view line) { diagnostics.write("poromina: ", line); };
   options.ca_file = settings.ca_file;
   options.timeout = std::chrono::milliseconds(std::llround(settings.http_timeout_seconds * 1000.0));
-  return options;
-}
-
-platform::SimulatedAdOptions simulated_ad_options(const platform::Settings& settings, std::uint64_t seed) {
-  platform::SimulatedAdOptions options;
-  options.fill_rate = settings.ad_simulated_fill_rate;
-  options.show_failure_rate = settings.ad_simulated_show_failure_rate;
-  options.load_seconds = settings.ad_simulated_load_seconds;
-  options.video_seconds = settings.ad_simulated_video_seconds;
-  options.seed = seed;
   return options;
 }
 

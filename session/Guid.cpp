@@ -1,6 +1,8 @@
 #include "session/Guid.h"
 
+#ifndef __EMSCRIPTEN__
 #include <openssl/rand.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -10,7 +12,13 @@ namespace poromina {
 
 std::string new_guid_text() {
   std::array<std::uint8_t, 16> b{};
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+#ifdef __EMSCRIPTEN__
+  // The browser's random_device is its crypto.getRandomValues.
+  const bool drawn = false;
+#else
+  const bool drawn = RAND_bytes(b.data(), static_cast<int>(b.size())) == 1;
+#endif
+  if (!drawn) {
     // The identity only has to be unique, not secret; fall back to the OS source.
     std::random_device device;
     for (auto& byte : b) byte = static_cast<std::uint8_t>(device());

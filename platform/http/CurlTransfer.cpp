@@ -5,22 +5,12 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/http/HttpRules.h"
+
 namespace poromina::platform {
 namespace {
 
 constexpr long kMaxRedirects = 5;
-
-bool is_token_char(char c) {
-  constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?={} \t";
-  return c > 0x20 && c < 0x7f && kSeparators.find(c) == std::string_view::npos;
-}
-
-// Refuse what would let a header value smuggle extra header lines in.
-bool is_valid_header(const std::string& name, const std::string& value) {
-  const bool name_ok = !name.empty() && std::all_of(name.begin(), name.end(), is_token_char);
-  const bool value_ok = value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
-  return name_ok && value_ok;
-}
 
 std::string header_line(const std::string& name, const std::string& value) {
   // "Name:" would make curl drop the header; "Name;" sends it empty.
@@ -165,15 +155,13 @@ HttpOutcome CurlTransfer::outcome(CURLcode result) {
     return out;
   }
   out.body = std::move(body_);
-  if (out.status < 200 || out.status > 299) {
-    out.error = "HTTP " + std::to_string(out.status) + (reason_.empty() ? "" : " " + reason_);
-  }
+  out.error = status_error(out.status, reason_);
   return out;
 }
 
 std::string CurlTransfer::transport_error(CURLcode result) const {
   const bool over_limit = body_too_large_ || result == CURLE_FILESIZE_EXCEEDED;
-  if (over_limit) return "response body larger than " + std::to_string(options_.max_body_bytes) + " bytes";
+  if (over_limit) return body_too_large_error(options_.max_body_bytes);
   std::string text = error_buffer_[0] != '\0' ? std::string(error_buffer_.data()) : curl_easy_strerror(result);
   if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE) {
     text += " (a server with a private CA needs ca_file: a PEM bundle that holds that CA)";

@@ -2,7 +2,12 @@
 
 #include <utility>
 
+// The browser's worker is the same class on fetch() (see FetchHttpWorker.h).
+#ifdef __EMSCRIPTEN__
+#include "platform/http/FetchHttpWorker.h"
+#else
 #include "platform/http/HttpWorker.h"
+#endif
 
 namespace poromina::platform {
 

@@ -1,5 +1,6 @@
 #pragma once
-// PNG and JPEG in and out of pictures, on SDL2_image.
+// PNG and JPEG in and out of pictures, on SDL2_image. The browser build
+// reads headers only: its pictures are decoded by the browser (PictureDecode).
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,10 @@ std::optional<PictureSize> read_picture_size(std::string_view bytes, std::string
 // The largest picture decoded: a small body may declare a huge picture, and
 // decoding it would take hundreds of megabytes and seconds.
 inline constexpr PictureSize kMaxPictureSize{2048, 2048};
+
+// True when `bytes` is a PNG or JPEG whose header declares at most
+// `largest` pixels; false with `error` set otherwise.
+bool check_picture_header(std::string_view bytes, std::string* error, PictureSize largest = kMaxPictureSize);
 
 // Decodes a PNG or JPEG body of at most `largest` pixels, whose size is
 // checked from its header before anything is decoded; nullopt with `error`

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/prefs/MaskedValueBytes.h"
 #include "platform/prefs/PrefsValidation.h"
 #include "platform/prefs/SqliteConnection.h"
 #include "platform/prefs/SqliteStatement.h"
@@ -18,51 +19,6 @@ constexpr std::string_view kSelectAll = "SELECT key_hash, type, sealed FROM mask
 constexpr std::string_view kUpsert =
     "INSERT INTO masked_prefs(key_hash, type, sealed) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(key_hash) DO UPDATE SET type = excluded.type, sealed = excluded.sealed";
-
-std::string to_hex(std::span<const unsigned char> bytes) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const unsigned char byte : bytes) {
-    hex += kDigits[byte >> 4U];
-    hex += kDigits[byte & 0x0FU];
-  }
-  return hex;
-}
-
-// Numbers are sealed as 4 little-endian bytes, whatever the host order.
-Bytes encode_u32(std::uint32_t bits) {
-  return {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8U),
-          static_cast<unsigned char>(bits >> 16U), static_cast<unsigned char>(bits >> 24U)};
-}
-
-std::optional<std::uint32_t> decode_u32(const Bytes& bytes) {
-  if (bytes.size() != 4) return std::nullopt;
-  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8U) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16U) | (static_cast<std::uint32_t>(bytes[3]) << 24U);
-}
-
-Bytes encode_value(const PrefsValue& value) {
-  if (const auto* number = std::get_if<std::int32_t>(&value)) return encode_u32(std::bit_cast<std::uint32_t>(*number));
-  if (const auto* real = std::get_if<float>(&value)) return encode_u32(std::bit_cast<std::uint32_t>(*real));
-  const std::string& text = std::get<std::string>(value);
-  return Bytes(text.begin(), text.end());
-}
-
-std::optional<PrefsValue> decode_value(PrefsType type, const Bytes& plain) {
-  switch (type) {
-    case PrefsType::int32: {
-      const auto bits = decode_u32(plain);
-      return bits ? std::optional<PrefsValue>(std::bit_cast<std::int32_t>(*bits)) : std::nullopt;
-    }
-    case PrefsType::float32: {
-      const auto bits = decode_u32(plain);
-      return bits ? std::optional<PrefsValue>(std::bit_cast<float>(*bits)) : std::nullopt;
-    }
-    case PrefsType::string: return PrefsValue{std::string(plain.begin(), plain.end())};
-  }
-  return std::nullopt;
-}
 
 std::optional<KeyHash> key_hash_from_column(const SqliteStatement& row, int column) {
   const auto blob = row.column_blob(column);

@@ -3,7 +3,12 @@
 #include <array>
 #include <cassert>
 #include <charconv>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
+
+#include "common/NumberChars.h"
 
 namespace poromina::platform {
 
@@ -14,7 +19,7 @@ static_assert(std::variant_size_v<PrefsValue> == 3);
 template <typename Number>
 std::string format_number(Number number) {
   std::array<char, 64> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
+  const auto [end, ec] = number_to_chars(buffer.data(), buffer.data() + buffer.size(), number);
   assert(ec == std::errc{});
   return std::string(buffer.data(), end);
 }
@@ -23,10 +28,37 @@ template <typename Number>
 std::optional<PrefsValue> parse_number(std::string_view text) {
   Number number{};
   const char* const end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, number);
+  const auto [stop, ec] = number_from_chars(text.data(), end, number);
   if (text.empty() || ec != std::errc{} || stop != end) return std::nullopt;
   return PrefsValue{number};
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser build's C++ library has no floating-point to_chars/from_chars:
+// the shortest %g text that reads back to the same float, and strtof over
+// the whole text (nothing before the number, as from_chars).
+template <>
+std::string format_number<float>(float number) {
+  std::array<char, 64> buffer{};
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, static_cast<double>(number));
+    if (std::strtof(buffer.data(), nullptr) == number || number != number) break;
+  }
+  return std::string(buffer.data());
+}
+
+template <>
+std::optional<PrefsValue> parse_number<float>(std::string_view text) {
+  if (text.empty() || text.front() == '+' || std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+    return std::nullopt;
+  }
+  const std::string whole(text);
+  char* stop = nullptr;
+  const float number = std::strtof(whole.c_str(), &stop);
+  if (stop != whole.c_str() + whole.size()) return std::nullopt;
+  return PrefsValue{number};
+}
+#endif
 
 }  // namespace
 

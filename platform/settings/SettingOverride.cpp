@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/NumberChars.h"
 #include "platform/settings/SettingKeys.h"
 
 namespace poromina::platform {
@@ -20,7 +21,7 @@ std::string_view trimmed(std::string_view text) {
 std::optional<SettingValue> parse_number(std::string_view text) {
   double number = 0.0;
   const char* end = text.data() + text.size();
-  const auto [stop, failure] = std::from_chars(text.data(), end, number);
+  const auto [stop, failure] = number_from_chars(text.data(), end, number);
   if (failure != std::errc() || stop != end || text.empty()) return std::nullopt;
   return SettingValue{number};
 }

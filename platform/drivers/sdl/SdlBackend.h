@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/LogSink.h"
+#include "platform/drivers/shared/FingerSlots.h"
 #include "platform/drivers/sdl/FramePainter.h"
 #include "platform/drivers/sdl/SdlAudio.h"
 #include "platform/drivers/sdl/SpriteBook.h"
@@ -96,7 +97,6 @@ class SdlBackend final : public engine::Backend {
   void follow_text_focus();
   void write_captures();
   void set_paused(bool paused);
-  int finger_for(SDL_FingerID id, bool create);
   engine::Vec2 from_window(int x, int y) const;
 
   platform::LogSink log_;
@@ -112,7 +112,7 @@ class SdlBackend final : public engine::Backend {
   // The window's picture was lost or resized: the next frame is drawn whole.
   bool repaint_ = true;
   // SDL finger ids are large; the game sees small ones, 0 left to the mouse.
-  std::vector<SDL_FingerID> fingers_;
+  FingerSlots fingers_;
   bool mouse_down_ = false;
   bool typing_ = false;
   bool paused_ = false;

@@ -156,24 +156,10 @@ void SdlBackend::handle_wheel(const SDL_MouseWheelEvent& event) {
   engine_->ui_pointer().wheel(*engine_, from_window(x, y), -notches * kPixelsPerNotch);
 }
 
-int SdlBackend::finger_for(SDL_FingerID id, bool create) {
-  auto it = std::find(fingers_.begin(), fingers_.end(), id);
-  if (it != fingers_.end()) return static_cast<int>(it - fingers_.begin()) + 1;
-  if (!create) return -1;
-  // A lifted finger's slot is reused, so ids stay small.
-  auto free_slot = std::find(fingers_.begin(), fingers_.end(), SDL_FingerID{-1});
-  if (free_slot != fingers_.end()) {
-    *free_slot = id;
-    return static_cast<int>(free_slot - fingers_.begin()) + 1;
-  }
-  fingers_.push_back(id);
-  return static_cast<int>(fingers_.size());
-}
-
 void SdlBackend::handle_finger(const SDL_TouchFingerEvent& event, engine::Input& input) {
   const engine::ScreenSize s = screen_size();
   const engine::Vec2 at{event.x * static_cast<float>(s.width), (1.0f - event.y) * static_cast<float>(s.height)};
-  const int finger = finger_for(event.fingerId, event.type == SDL_FINGERDOWN);
+  const int finger = fingers_.finger_for(event.fingerId, event.type == SDL_FINGERDOWN);
   if (finger < 0) return;
   if (event.type == SDL_FINGERDOWN) {
     input.press(finger, at);
@@ -182,7 +168,7 @@ void SdlBackend::handle_finger(const SDL_TouchFingerEvent& event, engine::Input&
   } else {
     input.move(finger, at);
     input.release(finger);
-    fingers_[static_cast<std::size_t>(finger - 1)] = -1;
+    fingers_.lift(finger);
   }
 }
 

@@ -2,29 +2,13 @@
 
 #include <SDL_image.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/drivers/shared/SpriteNames.h"
+
 namespace poromina::drivers {
-namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-// Names come from the scene, but a picture is only ever read from inside the folder.
-bool plain_name(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) != 0 || c == '_' || c == '-';
-  });
-}
-
-}  // namespace
 
 std::filesystem::path asset_folder() {
   if (const char* dir = std::getenv("POROMINA_ASSETS"); dir != nullptr && *dir != '\0') return dir;
@@ -94,20 +78,16 @@ void SpriteBook::end_frame() {
 
 void SpriteBook::read_slices() {
   std::ifstream in(folder_ / "slices.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string name;
-    int border = 0;
-    if (words >> name >> border && border > 0) slices_[name] = border;
-  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  slices_ = parse_slices(text.str());
 }
 
 const SpritePicture* SpriteBook::load(const std::string& file_stem, bool log_missing) {
   if (auto it = loaded_.find(file_stem); it != loaded_.end()) return &it->second;
   if (missing_.count(file_stem) != 0) return nullptr;
   SpritePicture picture;
-  if (plain_name(file_stem)) {
+  if (is_plain_sprite_name(file_stem)) {
     const std::filesystem::path file = folder_ / (file_stem + ".png");
     const auto slice = slices_.find(file_stem);
     picture = keep(IMG_Load(file.string().c_str()), slice != slices_.end() ? slice->second : 0);
@@ -132,12 +112,10 @@ int SpriteBook::frame_count(const std::string& clip) {
 
 const SpritePicture* SpriteBook::frame(const std::string& name, const std::string& clip, float progress, bool loops) {
   if (clip.empty()) return picture(name);
-  const std::string stem = lower(clip);
+  const std::string stem = clip_stem(clip);
   const int n = frame_count(stem);
   if (n == 0) return picture(name);
-  int index = static_cast<int>(std::floor(std::max(0.0f, progress) * static_cast<float>(n)));
-  index = loops ? index % n : std::min(index, n - 1);
-  return load(stem + "_" + std::to_string(index), false);
+  return load(stem + "_" + std::to_string(animation_frame_index(n, progress, loops)), false);
 }
 
 }  // namespace poromina::drivers

@@ -1,5 +1,6 @@
 // Behaviour every PrefsStore must share: the in-memory one used by other
-// parts' tests, the plain store and the masked store.
+// parts' tests, the plain store and the masked store, in SQLite and in the
+// browser's storage.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,7 +8,9 @@
 #include <limits>
 #include <memory>
 
+#include "FakeBrowserStorage.h"
 #include "PrefsTestSupport.h"
+#include "platform/prefs/BrowserPrefs.h"
 #include "platform/prefs/MemoryPrefsStore.h"
 #include "platform/prefs/PrefsDatabase.h"
 
@@ -17,15 +20,17 @@ namespace {
 using testing::LogRecorder;
 using testing::ScratchDir;
 
-enum class StoreKind { memory, plain, masked };
+enum class StoreKind { memory, plain, masked, browser_plain, browser_masked };
 
 std::string_view kind_name(StoreKind kind) {
   switch (kind) {
     case StoreKind::memory: return "Memory";
     case StoreKind::plain: return "Plain";
-    case StoreKind::masked: break;
+    case StoreKind::masked: return "Masked";
+    case StoreKind::browser_plain: return "BrowserPlain";
+    case StoreKind::browser_masked: break;
   }
-  return "Masked";
+  return "BrowserMasked";
 }
 
 void PrintTo(StoreKind kind, std::ostream* out) { *out << kind_name(kind); }
@@ -43,6 +48,13 @@ class PrefsStoreTest : public ::testing::TestWithParam<StoreKind> {
   // Closes and opens the database again; the memory store has nothing to reopen.
   void reopen() {
     if (GetParam() == StoreKind::memory) return;
+    if (is_browser()) {
+      browser_.reset();
+      std::string error;
+      browser_ = BrowserPrefs::open_on(std::make_unique<testing::FakeBrowserStorage>(page_), log_.sink(), &error);
+      ASSERT_NE(browser_, nullptr) << error;
+      return;
+    }
     database_.reset();
     std::string error;
     database_ = PrefsDatabase::open(dir_.data_dir(), log_.sink(), &error);
@@ -53,15 +65,22 @@ class PrefsStoreTest : public ::testing::TestWithParam<StoreKind> {
     switch (GetParam()) {
       case StoreKind::memory: return *memory_;
       case StoreKind::plain: return database_->prefs();
-      case StoreKind::masked: break;
+      case StoreKind::masked: return database_->masked();
+      case StoreKind::browser_plain: return browser_->prefs();
+      case StoreKind::browser_masked: break;
     }
-    return database_->masked();
+    return browser_->masked();
+  }
+  bool is_browser() const {
+    return GetParam() == StoreKind::browser_plain || GetParam() == StoreKind::browser_masked;
   }
 
   ScratchDir dir_;
   LogRecorder log_;
   std::unique_ptr<MemoryPrefsStore> memory_;
   std::unique_ptr<PrefsDatabase> database_;
+  std::shared_ptr<testing::BrowserEntries> page_ = std::make_shared<testing::BrowserEntries>();
+  std::unique_ptr<BrowserPrefs> browser_;
 };
 
 bool set_typed(PrefsStore& store, std::string_view key, const PrefsValue& value) {
@@ -190,7 +209,8 @@ TEST_P(PrefsStoreTest, InvalidKeysAndValuesAreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStores, PrefsStoreTest,
-                         ::testing::Values(StoreKind::memory, StoreKind::plain, StoreKind::masked),
+                         ::testing::Values(StoreKind::memory, StoreKind::plain, StoreKind::masked,
+                                           StoreKind::browser_plain, StoreKind::browser_masked),
                          [](const ::testing::TestParamInfo<StoreKind>& param) {
                            return std::string(kind_name(param.param));
                          });

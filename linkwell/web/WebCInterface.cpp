@@ -1,0 +1,113 @@
+// The C entry points of the browser's link: each forwards to the page's one
+// link, whose timer also runs the deadlines while the client polls nothing.
+
+#include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "linkwell/LinkwellDiagnostics.h"
+#include "linkwell/web/BrowserSocket.h"
+#include "linkwell/web/WebLink.h"
+#include "linkwell/web/linkwell_web.h"
+#include "serverlink/native_link/linkwell.h"
+
+extern "C" char* linkwell_web_page_url();
+extern "C" void linkwell_web_look_up();
+
+namespace linkwell {
+namespace {
+
+constexpr double kTickMilliseconds = 250;
+
+class PageLink {
+ public:
+  // The address the page names, else the one its server tells (/link.json),
+  // which a start waits for.
+  PageLink() : link_(socket_, Timeouts{}) {
+    socket_.deliver_to(link_);
+    emscripten_set_interval(&PageLink::on_timer, kTickMilliseconds, this);
+    if (char* url = linkwell_web_page_url()) {
+      link_.set_url(url);
+      std::free(url);
+    } else {
+      link_.expect_url();
+      linkwell_web_look_up();
+    }
+  }
+  web::WebLink& link() { return link_; }
+
+ private:
+  static void on_timer(void* self) { static_cast<PageLink*>(self)->link_.tick(); }
+
+  web::BrowserSocket socket_;
+  web::WebLink link_;
+};
+
+// The C interface gives it nowhere else to live.
+PageLink& page_link() {
+  static PageLink* const link = new PageLink;
+  return *link;
+}
+
+}  // namespace
+
+void set_timeouts_for_tests(const Timeouts& timeouts) { page_link().link().set_timeouts(timeouts); }
+
+std::uint64_t dropped_message_count(std::int32_t slot) { return page_link().link().dropped_messages(slot); }
+
+}  // namespace linkwell
+
+using linkwell::page_link;
+
+extern "C" {
+
+void linkwell_web_set_url(const char* url) { page_link().link().set_url(url == nullptr ? "" : url); }
+
+// The page's answer to linkwell_web_look_up: the address, or null with why.
+EMSCRIPTEN_KEEPALIVE void linkwell_web_address_found(char* url, char* why) {
+  if (url != nullptr) {
+    page_link().link().set_url(url);
+  } else {
+    page_link().link().url_not_found(why != nullptr ? why : "");
+  }
+  std::free(url);
+  std::free(why);
+}
+
+int32_t network_init(int32_t slot, const char* guid, const char* name, int32_t version) {
+  return page_link().link().init(slot, guid, name, version) ? 1 : 0;
+}
+
+void network_close(int32_t slot) { page_link().link().close(slot); }
+
+void network_setname(int32_t slot, const char* name) { page_link().link().set_name(slot, name); }
+
+int32_t network_start(int32_t slot, const char*, const char*) {
+  return page_link().link().start(slot) ? 1 : 0;
+}
+
+void network_stop(int32_t slot) { page_link().link().stop(slot); }
+
+int32_t network_resume(int32_t slot, const char*, const char*) {
+  return page_link().link().resume(slot) ? 1 : 0;
+}
+
+void network_pause(int32_t slot) { page_link().link().pause(slot); }
+
+int32_t network_recv(int32_t slot, uint8_t* buffer, int32_t capacity) {
+  return page_link().link().recv(slot, buffer, capacity);
+}
+
+int32_t network_info(int32_t slot) { return page_link().link().info(slot); }
+
+int32_t network_send(int32_t slot, const uint8_t* buffer, int32_t length) {
+  return page_link().link().send(slot, buffer, length);
+}
+
+int32_t network_forced_heartbeat(int32_t slot) { return page_link().link().forced_heartbeat(slot) ? 1 : 0; }
+
+int64_t network_get_rtt(int32_t slot) { return page_link().link().rtt_ms(slot); }
+
+}  // extern "C"

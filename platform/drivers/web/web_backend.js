@@ -1,0 +1,507 @@
+// The page's side of the browser backend: the canvas and its 2D context,
+// the pictures the page loaded, the browser's fonts, Web Audio, the text box
+// over the focused field, captures, sharing and the page's state for tests.
+// Linked into poromina.js with --js-library.
+
+mergeInto(LibraryManager.library, {
+  $PM: {
+    started: false,
+    backend: 0,
+    canvas: null,
+    ctx: null,
+    measure: null,
+    box: null,
+    // Pictures by number: the page's files first, then run-time pictures.
+    pictures: [],
+    names: {},
+    freeIds: [],
+    fileCount: 0,
+    tints: new Map(),
+    clipKey: null,
+    metrics: {},
+    captures: {},
+    composing: false,
+    fontStack: '"Noto Sans CJK JP", "Hiragino Sans", "Yu Gothic", sans-serif',
+    audio: { ctx: null, buffers: {}, music: null, wanted: null, voices: [] },
+
+    init: function () {
+      if (PM.started) return;
+      PM.started = true;
+      PM.tints = new Map();  // a Map in the library object above reaches poromina.js as {}
+      var page = Module['page'] || {};
+      PM.canvas = Module['canvas'] || document.getElementById('poromina-canvas');
+      PM.ctx = PM.canvas.getContext('2d');
+      PM.measure = document.createElement('canvas').getContext('2d');
+      (page.pictures || []).forEach(function (entry, i) {
+        PM.pictures[i] = entry.image;
+        PM.names[entry.name] = i;
+      });
+      PM.fileCount = PM.pictures.length;
+      PM.fitCanvas();
+    },
+
+    // The backing store follows the CSS size times the device pixel ratio.
+    fitCanvas: function () {
+      var ratio = window.devicePixelRatio || 1;
+      var w = Math.max(1, Math.round(PM.canvas.clientWidth * ratio));
+      var h = Math.max(1, Math.round(PM.canvas.clientHeight * ratio));
+      if (PM.canvas.width === w && PM.canvas.height === h) return false;
+      PM.canvas.width = w;
+      PM.canvas.height = h;
+      return true;
+    },
+
+    call: function (name, types, args) {
+      return ccall(name, 'number', ['number'].concat(types), [PM.backend].concat(args));
+    },
+
+    font: function (size) { return size + 'px ' + PM.fontStack; },
+
+    lineMetrics: function (size) {
+      var m = PM.metrics[size];
+      if (m) return m;
+      PM.measure.font = PM.font(size);
+      var t = PM.measure.measureText('Hg\u56fd');
+      var ascent = t.fontBoundingBoxAscent, descent = t.fontBoundingBoxDescent;
+      if (!(ascent > 0)) { ascent = 0.95 * size; descent = 0.25 * size; }
+      m = { ascent: ascent, height: ascent + descent };
+      PM.metrics[size] = m;
+      return m;
+    },
+
+    setClip: function (clipped, x, y, w, h) {
+      var key = clipped ? x + ',' + y + ',' + w + ',' + h : '';
+      if (key === PM.clipKey) return;
+      PM.ctx.restore();
+      PM.ctx.save();
+      if (clipped) {
+        PM.ctx.beginPath();
+        PM.ctx.rect(x, y, w, h);
+        PM.ctx.clip();
+      }
+      PM.clipKey = key;
+    },
+
+    // A picture multiplied by a colour, its own alpha kept; made once.
+    tinted: function (id, image, r, g, b) {
+      var key = id + ':' + r + ',' + g + ',' + b;
+      var made = PM.tints.get(key);
+      if (made) return made;
+      var c = document.createElement('canvas');
+      c.width = image.naturalWidth || image.width;
+      c.height = image.naturalHeight || image.height;
+      var t = c.getContext('2d');
+      t.drawImage(image, 0, 0);
+      t.globalCompositeOperation = 'multiply';
+      t.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
+      t.fillRect(0, 0, c.width, c.height);
+      t.globalCompositeOperation = 'destination-in';
+      t.drawImage(image, 0, 0);
+      if (PM.tints.size > 128) PM.tints.delete(PM.tints.keys().next().value);
+      PM.tints.set(key, c);
+      return c;
+    },
+
+    // Canvas pixels, y from the bottom, as the engine counts them.
+    pointAt: function (e) {
+      var rect = PM.canvas.getBoundingClientRect();
+      var x = (e.clientX - rect.left) * PM.canvas.width / Math.max(1, rect.width);
+      var y = (e.clientY - rect.top) * PM.canvas.height / Math.max(1, rect.height);
+      return [x, PM.canvas.height - y];
+    },
+
+    listen: function () {
+      var canvas = PM.canvas;
+      var kinds = { pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3 };
+      var onPointer = function (e) {
+        var kind = kinds[e.type];
+        var mouse = e.pointerType === 'mouse';
+        if (mouse && (kind === 0 || kind === 2) && e.button !== 0) return;
+        if (kind === 0) {
+          PM.startAudio();
+          if (canvas.setPointerCapture) { try { canvas.setPointerCapture(e.pointerId); } catch (ignored) {} }
+        }
+        var p = PM.pointAt(e);
+        var overField = PM.call('poromina_web_pointer', ['number', 'number', 'number', 'number', 'number'],
+                                [kind, mouse ? 1 : 0, e.pointerId, p[0], p[1]]);
+        // Focused inside the tap itself, or a phone keeps its keyboard closed.
+        if (overField) PM.box.focus();
+        e.preventDefault();
+      };
+      ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
+        canvas.addEventListener(type, onPointer, { passive: false });
+      });
+      canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+      canvas.addEventListener('wheel', function (e) {
+        var unit = e.deltaMode === 1 ? 40 : e.deltaMode === 2 ? canvas.clientHeight : 1;
+        var p = PM.pointAt(e);
+        PM.call('poromina_web_wheel', ['number', 'number', 'number'],
+                [p[0], p[1], e.deltaY * unit * (window.devicePixelRatio || 1)]);
+        e.preventDefault();
+      }, { passive: false });
+      window.addEventListener('resize', function () {
+        if (PM.fitCanvas()) PM.call('poromina_web_resized', ['number', 'number'], [PM.canvas.width, PM.canvas.height]);
+      });
+      document.addEventListener('visibilitychange', function () {
+        PM.call('poromina_web_visibility', ['number'], [document.hidden ? 1 : 0]);
+        var a = PM.audio.ctx;
+        if (a) { if (document.hidden) a.suspend(); else a.resume(); }
+      });
+      document.addEventListener('keydown', function () { PM.startAudio(); });
+      PM.makeBox();
+    },
+
+    // A real text box, transparent, over the focused field: the game draws
+    // the field, the box takes the keyboard and the input method.
+    makeBox: function () {
+      var box = document.createElement('input');
+      box.type = 'text';
+      box.id = 'poromina-text-box';
+      box.setAttribute('autocomplete', 'off');
+      box.setAttribute('autocorrect', 'off');
+      box.setAttribute('autocapitalize', 'off');
+      box.setAttribute('spellcheck', 'false');
+      box.setAttribute('aria-label', 'text');
+      var s = box.style;
+      s.position = 'fixed'; s.left = '-1000px'; s.top = '0px'; s.width = '10px'; s.height = '10px';
+      s.opacity = '0'; s.border = 'none'; s.outline = 'none'; s.padding = '0'; s.margin = '0';
+      s.background = 'transparent'; s.color = 'transparent'; s.caretColor = 'transparent';
+      s.fontSize = '16px';
+      document.body.appendChild(box);
+      PM.box = box;
+      box.addEventListener('input', function (e) {
+        if (e.isComposing || PM.composing) return;
+        PM.call('poromina_web_typed', ['string'], [box.value]);
+      });
+      box.addEventListener('compositionstart', function () { PM.composing = true; });
+      box.addEventListener('compositionupdate', function (e) {
+        PM.call('poromina_web_composing', ['string'], [e.data || '']);
+      });
+      box.addEventListener('compositionend', function () {
+        PM.composing = false;
+        PM.call('poromina_web_composing', ['string'], ['']);
+        PM.call('poromina_web_typed', ['string'], [box.value]);
+      });
+      box.addEventListener('keydown', function (e) {
+        if (e.isComposing || PM.composing) return;
+        if (e.key === 'Enter' || e.key === 'Escape') {
+          PM.call('poromina_web_end_typing', [], []);
+          box.blur();
+          e.preventDefault();
+        }
+      });
+    },
+
+    startAudio: function () {
+      var A = PM.audio;
+      if (!A.ctx) {
+        var Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return;
+        A.ctx = new Context();
+        ((Module['page'] || {}).sounds || []).forEach(function (clip) { PM.sound(clip); });
+      }
+      if (A.ctx.state === 'suspended' && !document.hidden) A.ctx.resume();
+      if (A.wanted && !A.music) PM.startMusic();
+    },
+
+    sound: function (clip) {
+      var A = PM.audio;
+      if (!A.buffers[clip]) {
+        A.buffers[clip] = fetch('assets/sound/' + clip + '.ogg')
+          .then(function (r) { if (!r.ok) throw new Error('HTTP ' + r.status); return r.arrayBuffer(); })
+          .then(function (bytes) {
+            return new Promise(function (resolve, reject) { A.ctx.decodeAudioData(bytes, resolve, reject); });
+          })
+          .catch(function (why) { console.warn('no sound named ' + clip + ': ' + why); return null; });
+      }
+      return A.buffers[clip];
+    },
+
+    voice: function (buffer, volume, loop) {
+      var A = PM.audio;
+      var source = A.ctx.createBufferSource();
+      var gain = A.ctx.createGain();
+      gain.gain.value = volume;
+      source.buffer = buffer;
+      source.loop = loop;
+      source.connect(gain);
+      gain.connect(A.ctx.destination);
+      source.start();
+      return { source: source, gain: gain };
+    },
+
+    startMusic: function () {
+      var A = PM.audio;
+      var wanted = A.wanted;
+      PM.sound(wanted.clip).then(function (buffer) {
+        if (!buffer || A.wanted !== wanted || A.music) return;
+        A.music = PM.voice(buffer, wanted.volume, true);
+        A.music.owner = wanted.owner;
+      });
+    },
+
+    stopMusic: function () {
+      var A = PM.audio;
+      if (A.music) { try { A.music.source.stop(); } catch (ignored) {} }
+      A.music = null;
+      A.wanted = null;
+    }
+  },
+
+  pm_attach__deps: ['$PM'],
+  pm_attach: function (backend) {
+    PM.init();
+    PM.backend = backend;
+    PM.listen();
+  },
+
+  pm_canvas_width__deps: ['$PM'],
+  pm_canvas_width: function () { PM.init(); return PM.canvas.width; },
+  pm_canvas_height__deps: ['$PM'],
+  pm_canvas_height: function () { PM.init(); return PM.canvas.height; },
+
+  pm_picture_find__deps: ['$PM'],
+  pm_picture_find: function (stem, id, width, height) {
+    PM.init();
+    var i = PM.names[UTF8ToString(stem)];
+    if (i === undefined || !PM.pictures[i]) return 0;
+    var image = PM.pictures[i];
+    HEAP32[id >> 2] = i;
+    HEAP32[width >> 2] = image.naturalWidth || image.width;
+    HEAP32[height >> 2] = image.naturalHeight || image.height;
+    return 1;
+  },
+
+  pm_picture_upload__deps: ['$PM'],
+  pm_picture_upload: function (rgba, width, height) {
+    PM.init();
+    var c = document.createElement('canvas');
+    c.width = width;
+    c.height = height;
+    var pixels = new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4));
+    c.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    var id = PM.freeIds.length ? PM.freeIds.pop() : PM.pictures.length;
+    PM.pictures[id] = c;
+    return id;
+  },
+
+  pm_picture_release__deps: ['$PM'],
+  pm_picture_release: function (id) {
+    if (id < PM.fileCount || !PM.pictures[id]) return;
+    PM.pictures[id] = null;
+    PM.freeIds.push(id);
+    var prefix = id + ':';
+    Array.from(PM.tints.keys()).forEach(function (k) { if (k.indexOf(prefix) === 0) PM.tints.delete(k); });
+  },
+
+  pm_slices_text: function (out, capacity) {
+    var text = (Module['page'] || {}).slices || '';
+    stringToUTF8(text, out, capacity);
+    return lengthBytesUTF8(text);
+  },
+
+  pm_begin_frame__deps: ['$PM'],
+  pm_begin_frame: function () {
+    var ctx = PM.ctx;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.imageSmoothingEnabled = true;
+    ctx.save();
+    PM.clipKey = '';
+  },
+
+  pm_fill__deps: ['$PM'],
+  pm_fill: function (x, y, w, h, r, g, b, clipped, cx, cy, cw, ch) {
+    PM.setClip(clipped, cx, cy, cw, ch);
+    PM.ctx.globalAlpha = 1;
+    PM.ctx.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
+    PM.ctx.fillRect(x, y, w, h);
+  },
+
+  pm_picture__deps: ['$PM'],
+  pm_picture: function (id, sx, sy, sw, sh, x, y, w, h, flip, r, g, b, a, clipped, cx, cy, cw, ch) {
+    var image = PM.pictures[id];
+    if (!image) return;
+    PM.setClip(clipped, cx, cy, cw, ch);
+    var ctx = PM.ctx;
+    var source = r === 255 && g === 255 && b === 255 ? image : PM.tinted(id, image, r, g, b);
+    ctx.globalAlpha = a / 255;
+    if (flip) {
+      ctx.save();
+      ctx.translate(x + w, y);
+      ctx.scale(-1, 1);
+      ctx.drawImage(source, sx, sy, sw, sh, 0, 0, w, h);
+      ctx.restore();
+    } else {
+      ctx.drawImage(source, sx, sy, sw, sh, x, y, w, h);
+    }
+  },
+
+  pm_text__deps: ['$PM'],
+  pm_text: function (text, size, x, y, r, g, b, a, clipped, cx, cy, cw, ch) {
+    PM.setClip(clipped, cx, cy, cw, ch);
+    var ctx = PM.ctx;
+    ctx.font = PM.font(size);
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
+    ctx.globalAlpha = a / 255;
+    ctx.fillText(UTF8ToString(text), x, y + PM.lineMetrics(size).ascent);
+  },
+
+  pm_end_frame__deps: ['$PM'],
+  pm_end_frame: function () {
+    PM.ctx.restore();
+    PM.clipKey = null;
+    var state = window['poromina'];
+    if (state && !state.ready) {
+      state.ready = true;
+      if (Module['onFirstFrame']) Module['onFirstFrame']();
+    }
+    if (state) state.frames = (state.frames || 0) + 1;
+  },
+
+  pm_text_width__deps: ['$PM'],
+  pm_text_width: function (text, size) {
+    PM.init();
+    PM.measure.font = PM.font(size);
+    return PM.measure.measureText(UTF8ToString(text)).width;
+  },
+
+  pm_line_height__deps: ['$PM'],
+  pm_line_height: function (size) { PM.init(); return PM.lineMetrics(size).height; },
+
+  pm_capture__deps: ['$PM'],
+  pm_capture: function (path) {
+    var url = PM.canvas.toDataURL('image/png');
+    PM.captures[UTF8ToString(path)] = url;
+    Module['lastCapture'] = url;
+    if (window['poromina']) window['poromina'].lastCapture = url;
+  },
+
+  pm_audio_play__deps: ['$PM'],
+  pm_audio_play: function (owner, clip, volume, loop) {
+    var A = PM.audio;
+    var name = UTF8ToString(clip);
+    var who = UTF8ToString(owner);
+    if (loop) {
+      PM.stopMusic();
+      A.wanted = { owner: who, clip: name, volume: volume };
+      // Before the first touch the music waits for the audio context.
+      if (A.ctx && A.ctx.state !== 'closed') PM.startMusic();
+      return;
+    }
+    if (!A.ctx || A.ctx.state !== 'running') return;
+    PM.sound(name).then(function (buffer) {
+      if (!buffer) return;
+      var v = PM.voice(buffer, volume, false);
+      v.owner = who;
+      A.voices.push(v);
+      v.source.onended = function () { var i = A.voices.indexOf(v); if (i >= 0) A.voices.splice(i, 1); };
+    });
+  },
+
+  pm_audio_stop__deps: ['$PM'],
+  pm_audio_stop: function (owner) {
+    var A = PM.audio;
+    var who = UTF8ToString(owner);
+    if (A.wanted && A.wanted.owner === who) PM.stopMusic();
+    A.voices = A.voices.filter(function (v) {
+      if (v.owner !== who) return true;
+      try { v.source.stop(); } catch (ignored) {}
+      return false;
+    });
+  },
+
+  pm_audio_volume__deps: ['$PM'],
+  pm_audio_volume: function (owner, volume) {
+    var A = PM.audio;
+    var who = UTF8ToString(owner);
+    if (A.wanted && A.wanted.owner === who) A.wanted.volume = volume;
+    if (A.music && A.music.owner === who) A.music.gain.gain.value = volume;
+    A.voices.forEach(function (v) { if (v.owner === who) v.gain.gain.value = volume; });
+  },
+
+  pm_open_url: function (url) { window.open(UTF8ToString(url), '_blank', 'noopener'); },
+
+  pm_share__deps: ['$PM'],
+  pm_share: function (text, link, image) {
+    var t = UTF8ToString(text), l = UTF8ToString(link), picture = PM.captures[UTF8ToString(image)];
+    if (typeof navigator.share === 'function') {
+      var data = { text: t };
+      if (l) data.url = l;
+      var send = function () { navigator.share(data).catch(function (why) { console.log('share: ' + why); }); };
+      if (!picture || typeof navigator.canShare !== 'function') { send(); return; }
+      fetch(picture).then(function (r) { return r.blob(); }).then(function (blob) {
+        var file = new File([blob], 'poromina.png', { type: 'image/png' });
+        if (navigator.canShare({ files: [file] })) data.files = [file];
+        send();
+      });
+      return;
+    }
+    var whole = l ? (t ? t + ' ' + l : l) : t;
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(whole).catch(function (why) { console.log('cannot copy to the clipboard: ' + why); });
+    } else {
+      console.log('cannot copy to the clipboard: the browser has no clipboard access');
+    }
+  },
+
+  pm_has_share_sheet: function () { return typeof navigator.share === 'function' ? 1 : 0; },
+
+  pm_show_text_box__deps: ['$PM'],
+  pm_show_text_box: function (x, y, w, h, size, text) {
+    var ratio = window.devicePixelRatio || 1;
+    var s = PM.box.style;
+    s.left = (x / ratio) + 'px';
+    s.top = (y / ratio) + 'px';
+    s.width = Math.max(10, w / ratio) + 'px';
+    s.height = Math.max(10, h / ratio) + 'px';
+    // Under 16 CSS pixels a phone zooms in on the box.
+    s.fontSize = Math.max(16, size / ratio) + 'px';
+    PM.box.value = UTF8ToString(text);
+    PM.composing = false;
+    if (document.activeElement !== PM.box) PM.box.focus();
+  },
+
+  pm_set_text_box__deps: ['$PM'],
+  pm_set_text_box: function (text) { PM.box.value = UTF8ToString(text); },
+
+  pm_hide_text_box__deps: ['$PM'],
+  pm_hide_text_box: function () {
+    if (!PM.box) return;
+    PM.box.blur();
+    PM.box.value = '';
+    PM.box.style.left = '-1000px';
+    PM.composing = false;
+  },
+
+  pm_set_scene: function (name) {
+    if (window['poromina']) window['poromina'].scene = UTF8ToString(name);
+  },
+
+  pm_start_failed: function (why) {
+    if (Module['onStartFailed']) Module['onStartFailed'](UTF8ToString(why));
+  },
+
+  pm_log: function (line) { console.log(UTF8ToString(line)); },
+
+  pm_query: function (name, out, capacity) {
+    var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+    if (v === null) return -1;
+    stringToUTF8(v, out, capacity);
+    return lengthBytesUTF8(v);
+  },
+
+  pm_language: function (out, capacity) {
+    var v = navigator.language || '';
+    stringToUTF8(v, out, capacity);
+    return lengthBytesUTF8(v);
+  },
+
+  pm_origin: function (out, capacity) {
+    var v = window.location.origin || '';
+    stringToUTF8(v, out, capacity);
+    return lengthBytesUTF8(v);
+  }
+});

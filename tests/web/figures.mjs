@@ -1,0 +1,161 @@
+// Prints the page's figures (it asserts nothing):
+//   - weight: the web root's files, and those a first visit fetched (the page,
+//     poromina.js + .wasm, the pictures and sounds, the crypto bundle), raw and gzip-compressed;
+//   - load: from navigation to the game scene for a returning player (the
+//     first run done once in this profile), median of several loads;
+//   - frames: a DevTools trace of 10 s in the game scene: each animation
+//     frame callback's time (the game's frame), mean and p95, and frames per second;
+//   - memory: JS heap in use and the wasm memory's size.
+//   node tests/web/figures.mjs [--loads N] [--seconds S] [--dpr R]   (after npm ci here; the release server by default)
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { webRoot } from './lib/programs.mjs';
+
+function filesUnder(dir) {
+  const out = [];
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const file = path.join(dir, entry.name);
+    if (entry.isDirectory()) out.push(...filesUnder(file));
+    else out.push(file);
+  }
+  return out;
+}
+
+// Bytes raw and gzipped (level 9, as a server's static compression would), by group.
+export function pageWeight(root = webRoot) {
+  const groups = new Map();
+  for (const file of filesUnder(root)) {
+    const rel = path.relative(root, file);
+    const group = rel.includes(path.sep) ? rel.split(path.sep)[0] + '/' : rel;
+    const bytes = fs.readFileSync(file);
+    const g = groups.get(group) ?? { files: 0, raw: 0, gzip: 0 };
+    g.files += 1;
+    g.raw += bytes.length;
+    g.gzip += zlib.gzipSync(bytes, { level: 9 }).length;
+    groups.set(group, g);
+  }
+  return groups;
+}
+
+const kib = (n) => `${(n / 1024).toFixed(1)} KiB`;
+
+// The files of the web root that the page fetched (its resource timing
+// list), grouped as pageWeight groups them.
+async function fetchedWeight(page, root = webRoot) {
+  const urls = await page.evaluate(() => [location.href, ...performance.getEntriesByType('resource').map((e) => e.name)]);
+  const groups = new Map();
+  for (const url of new Set(urls)) {
+    const { pathname } = new URL(url);
+    const rel = decodeURIComponent(pathname === '/' ? '/index.html' : pathname).slice(1);
+    const file = path.join(root, rel);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) continue;
+    const group = rel.includes('/') ? rel.split('/')[0] + '/' : rel;
+    const bytes = fs.readFileSync(file);
+    const g = groups.get(group) ?? { files: 0, raw: 0, gzip: 0 };
+    g.files += 1;
+    g.raw += bytes.length;
+    g.gzip += zlib.gzipSync(bytes, { level: 9 }).length;
+    groups.set(group, g);
+  }
+  return groups;
+}
+
+function printWeight(title, groups) {
+  let raw = 0;
+  let gzip = 0;
+  console.log(`${title} (raw / gzip -9):`);
+  for (const [group, g] of [...groups].sort((a, b) => b[1].raw - a[1].raw)) {
+    console.log(`  ${group.padEnd(16)} ${String(g.files).padStart(3)} file(s)  ${kib(g.raw).padStart(12)}  ${kib(g.gzip).padStart(12)}`);
+    raw += g.raw;
+    gzip += g.gzip;
+  }
+  console.log(`  ${'total'.padEnd(16)}               ${kib(raw).padStart(12)}  ${kib(gzip).padStart(12)}`);
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const percentile = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
+};
+
+// Milliseconds from navigation to the game scene, one reload each.
+async function loadTimes(game, loads) {
+  const times = [];
+  for (let i = 0; i < loads; i++) {
+    times.push(await game.reloadToScene('gamescene', 60000));
+  }
+  return times;
+}
+
+// The renderer's animation frame callbacks over `seconds` of a DevTools trace.
+async function frameCost(page, seconds) {
+  await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline.frame'] });
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const trace = JSON.parse(Buffer.from(await page.tracing.stop()).toString("utf8"));
+  const frames = trace.traceEvents.filter((e) => e.name === 'FireAnimationFrame' && e.ph === 'X' && e.dur !== undefined);
+  const ms = frames.map((e) => e.dur / 1000);
+  const span = frames.length > 1 ? (frames.at(-1).ts - frames[0].ts) / 1e6 : seconds;
+  return { count: frames.length, mean: ms.reduce((a, b) => a + b, 0) / Math.max(1, ms.length), p95: percentile(ms, 95),
+    fps: (frames.length - 1) / span };
+}
+
+async function memory(page) {
+  const metrics = await page.metrics();
+  const wasm = await page.evaluate(() => {
+    const memory = globalThis.wasmMemory ?? globalThis.Module?.wasmMemory;
+    if (memory) return memory.buffer.byteLength;
+    return globalThis.Module?.HEAPU8?.length ?? globalThis.HEAPU8?.length ?? null;
+  });
+  return { jsHeapUsed: metrics.JSHeapUsedSize, jsHeapTotal: metrics.JSHeapTotalSize, wasm };
+}
+
+const mib = (n) => (n == null ? 'unknown' : `${(n / 1048576).toFixed(1)} MiB`);
+
+async function main() {
+  const args = process.argv.slice(2);
+  const option = (name, fallback) => {
+    const i = args.indexOf(name);
+    return i >= 0 ? Number(args[i + 1]) : fallback;
+  };
+  const loads = option('--loads', 5);
+  const seconds = option('--seconds', 10);
+  const dpr = option('--dpr', 3);
+  printWeight('the web root, every file', pageWeight());
+
+  const { launchBrowser } = await import('./lib/browser.mjs');
+  const { delay, Game } = await import('./lib/game.mjs');
+  const { startServer } = await import('./lib/server.mjs');
+  const { tempFolder } = await import('./lib/folder.mjs');
+  const cleanups = [];
+  const t = { after: (f) => cleanups.push(f) };
+  try {
+    const folder = tempFolder(t, 'figures');
+    const server = await startServer(t, folder);
+    const browser = await launchBrowser(t, folder);
+    const game = await Game.open(t, browser, server.pageUrl, { width: 360, height: 640, dpr });
+    await game.firstRun('Figures');
+    await game.waitForScene('gamescene', 60000);
+    await game.closeWelcome();
+    printWeight('what a first visit fetched, through the first run into the game', await fetchedWeight(game.page));
+    const times = await loadTimes(game, loads);
+    console.log(`page load to the game scene (returning player, ${loads} loads): median ${median(times).toFixed(0)} ms ` +
+      `(${times.map((x) => x.toFixed(0)).join(', ')})`);
+    await game.closeWelcome().catch(() => {});
+    await delay(2000);
+    const frames = await frameCost(game.page, seconds);
+    console.log(`frames over ${seconds} s in the game scene (360 x 640 CSS px at DPR ${dpr}): ${frames.count} frames, ` +
+      `${frames.fps.toFixed(1)} per second; a frame's script time: mean ${frames.mean.toFixed(2)} ms, p95 ${frames.p95.toFixed(2)} ms`);
+    const m = await memory(game.page);
+    console.log(`memory: JS heap ${mib(m.jsHeapUsed)} used of ${mib(m.jsHeapTotal)}; wasm memory ${mib(m.wasm)}`);
+  } finally {
+    for (const f of cleanups.reverse()) await f();
+  }
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  await main();
+}
