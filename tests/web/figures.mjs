@@ -22,19 +22,21 @@ function filesUnder(dir) {
   return out;
 }
 
-// Bytes raw and gzipped (level 9, as a server's static compression would), by group.
+// Adds a file's bytes, raw and gzipped (level 9, as a server's static
+// compression would), to its group: a top folder, or the file itself.
+function addFile(groups, rel, file) {
+  const group = rel.includes('/') ? `${rel.split('/')[0]}/` : rel;
+  const bytes = fs.readFileSync(file);
+  const g = groups.get(group) ?? { files: 0, raw: 0, gzip: 0 };
+  g.files += 1;
+  g.raw += bytes.length;
+  g.gzip += zlib.gzipSync(bytes, { level: 9 }).length;
+  groups.set(group, g);
+}
+
 export function pageWeight(root = webRoot) {
   const groups = new Map();
-  for (const file of filesUnder(root)) {
-    const rel = path.relative(root, file);
-    const group = rel.includes(path.sep) ? rel.split(path.sep)[0] + '/' : rel;
-    const bytes = fs.readFileSync(file);
-    const g = groups.get(group) ?? { files: 0, raw: 0, gzip: 0 };
-    g.files += 1;
-    g.raw += bytes.length;
-    g.gzip += zlib.gzipSync(bytes, { level: 9 }).length;
-    groups.set(group, g);
-  }
+  for (const file of filesUnder(root)) addFile(groups, path.relative(root, file).split(path.sep).join('/'), file);
   return groups;
 }
 
@@ -49,14 +51,7 @@ async function fetchedWeight(page, root = webRoot) {
     const { pathname } = new URL(url);
     const rel = decodeURIComponent(pathname === '/' ? '/index.html' : pathname).slice(1);
     const file = path.join(root, rel);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) continue;
-    const group = rel.includes('/') ? rel.split('/')[0] + '/' : rel;
-    const bytes = fs.readFileSync(file);
-    const g = groups.get(group) ?? { files: 0, raw: 0, gzip: 0 };
-    g.files += 1;
-    g.raw += bytes.length;
-    g.gzip += zlib.gzipSync(bytes, { level: 9 }).length;
-    groups.set(group, g);
+    if (file.startsWith(root + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile()) addFile(groups, rel, file);
   }
   return groups;
 }
