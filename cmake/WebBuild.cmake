@@ -29,18 +29,3 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # The settings file reader and a locale fallback catch exceptions.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
-
-# A subsystem whose CMakeLists knows the browser build is added as usual;
-# until it does, the stand-in of the same name in app/web/standins builds
-# what of it the browser can run.
-function(poromina_web_subsystem dir)
-  file(READ ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt listing)
-  string(FIND "${listing}" "EMSCRIPTEN" mentions)
-  get_filename_component(name ${dir} NAME)
-  if(mentions GREATER_EQUAL 0)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
-  else()
-    message(STATUS "browser build: ${dir} from its stand-in")
-    include(${CMAKE_SOURCE_DIR}/app/web/standins/${name}.cmake)
-  endif()
-endfunction()

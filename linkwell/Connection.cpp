@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 
+#include "linkwell/LinkBounds.h"
 #include "linkwell/Log.h"
 #include "linkwell/PeerEndText.h"
 #include "serverlink/native_link/linkwell.h"
@@ -13,8 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr Clock::time_point kNever = Clock::time_point::max();
-// A PONG older than this many later PINGs is not worth timing.
-constexpr std::size_t kMaxPingsInFlight = 16;
 constexpr std::array<std::uint8_t, 1> kByeNormal{0};
 
 auto into(asio::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "linkwell/Connection.h"
+#include "linkwell/LinkBounds.h"
 #include "linkwell/Log.h"
 #include "linkwell/Target.h"
 
@@ -18,12 +19,8 @@ bool tcp_up(LinkState state) {
   return state == LinkState::AwaitingWelcome || state == LinkState::Authenticated;
 }
 
-// Unread messages a slot holds before its connection stops reading, and the
-// most it takes in between two polls of its codes (one frame of the client).
-constexpr std::size_t kInboxLimit = 256;
-
 bool inbox_full(const Slot& slot) {
-  return slot.inbox.size() >= kInboxLimit || slot.arrived_since_poll >= kInboxLimit;
+  return slot.inbox.messages.size() >= kInboxLimit || slot.arrived_since_poll >= kInboxLimit;
 }
 
 }  // namespace
@@ -44,7 +41,7 @@ class Library::Locked {
 void Library::publish_nothing_to_read() {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     const Slot& slot = slots_[i];
-    nothing_to_read_[i].store(slot.initialised && slot.state != LinkState::Idle && slot.inbox.empty(),
+    nothing_to_read_[i].store(slot.initialised && slot.state != LinkState::Idle && slot.inbox.messages.empty(),
                               std::memory_order_release);
   }
 }
@@ -122,7 +119,7 @@ bool Library::start_locked(std::int32_t index, Slot& slot, const char* host, con
     slot.info.push(LINKWELL_INFO_CANNOT_CONNECT);
     return false;
   }
-  slot.inbox.clear();
+  slot.inbox.messages.clear();
   slot.arrived_since_poll = 0;
   slot.reading_paused = false;  // that was the old connection's
   slot.rtt.reset();
@@ -145,7 +142,7 @@ void Library::stop(std::int32_t slot) {
 }
 
 bool Library::stop_locked(Slot& slot, bool owe_d_connected) {
-  slot.inbox.clear();
+  slot.inbox.messages.clear();
   slot.arrived_since_poll = 0;
   // A paused reader would not see the server's close.
   resume_if_room(slot);
@@ -181,22 +178,11 @@ std::int32_t Library::recv(std::int32_t slot, std::uint8_t* buffer, std::int32_t
   Slot* found = find_initialised(slot);
   if (found == nullptr) return LINKWELL_NOT_CONNECTED;
   // Messages that came before the server left stay readable.
-  if (found->inbox.empty() && found->state == LinkState::Idle) return LINKWELL_NOT_CONNECTED;
+  if (found->inbox.messages.empty() && found->state == LinkState::Idle) return LINKWELL_NOT_CONNECTED;
   if (buffer == nullptr || capacity <= 0) return LINKWELL_BAD_ARGUMENT;
-  if (found->inbox.empty()) return 0;
-  std::vector<std::uint8_t>& message = found->inbox.front();
-  const auto length = static_cast<std::int32_t>(message.size());
-  if (length > capacity) {
-    log_problem(slot, "message of " + std::to_string(length) + " bytes dropped: buffer holds " +
-                          std::to_string(capacity));
-    ++found->dropped_messages;
-    found->inbox.pop_front();
-    return LINKWELL_BAD_ARGUMENT;
-  }
-  std::memcpy(buffer, message.data(), message.size());
-  found->inbox.pop_front();
-  resume_if_room(*found);
-  return length;
+  const std::int32_t taken = found->inbox.take(slot, buffer, capacity);
+  if (taken > 0) resume_if_room(*found);
+  return taken;
 }
 
 void Library::resume_if_room(Slot& slot) {
@@ -245,7 +231,7 @@ void Library::set_timeouts(const Timeouts& timeouts) {
 std::uint64_t Library::dropped_messages(std::int32_t slot) {
   const Locked lock(*this);
   Slot* found = find_initialised(slot);
-  return found == nullptr ? 0 : found->dropped_messages;
+  return found == nullptr ? 0 : found->inbox.dropped;
 }
 
 Slot* Library::live(const ConnectionTag& tag) {
@@ -296,7 +282,7 @@ bool Library::on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& m
   const Locked lock(*this);
   Slot* slot = live(tag);
   if (slot == nullptr || slot->state != LinkState::Authenticated) return true;  // nobody waits for it
-  slot->inbox.push_back(std::move(message));
+  slot->inbox.messages.push_back(std::move(message));
   ++slot->arrived_since_poll;
   if (!inbox_full(*slot)) return true;
   slot->reading_paused = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "linkwell/Inbox.h"
 #include "linkwell/InfoQueue.h"
 #include "linkwell/SmoothedRtt.h"
 
@@ -34,13 +35,12 @@ struct Slot {
   bool resume_wanted = false;     // paused while a link was up or on its way
   bool name_after_welcome = false;  // renamed after the HELLO went out
   InfoQueue info;
-  std::deque<std::vector<std::uint8_t>> inbox;
+  Inbox inbox;
   // Messages taken in since the client last polled its codes: with the inbox
   // size, this bounds what one frame of the client can have to drain.
   std::size_t arrived_since_poll = 0;
   bool reading_paused = false;
   SmoothedRtt rtt;
-  std::uint64_t dropped_messages = 0;
 };
 
 }  // namespace linkwell

@@ -11,8 +11,6 @@
 namespace linkwell::web {
 namespace {
 
-// A PONG older than this many later PINGs is not worth timing.
-constexpr std::size_t kMaxPingsInFlight = 16;
 constexpr std::array<std::uint8_t, 1> kByeNormal{0};
 
 std::string or_empty(const char* text) { return text == nullptr ? std::string() : std::string(text); }
@@ -63,7 +61,7 @@ bool WebLink::tcp_up(const Connection& c) const {
 }
 
 bool WebLink::inbox_full(const Slot& slot) const {
-  return slot.inbox.size() >= kInboxLimit || slot.arrived_since_poll >= kInboxLimit;
+  return slot.inbox.messages.size() >= kInboxLimit || slot.arrived_since_poll >= kInboxLimit;
 }
 
 void WebLink::set_url(std::string url) {
@@ -130,7 +128,7 @@ bool WebLink::start_slot(std::int32_t index, Slot& slot) {
     slot.info.push(LINKWELL_INFO_CANNOT_CONNECT);
     return false;
   }
-  slot.inbox.clear();
+  slot.inbox.messages.clear();
   slot.arrived_since_poll = 0;
   slot.reading_paused = false;
   slot.rtt.reset();
@@ -154,7 +152,7 @@ void WebLink::stop(std::int32_t slot) {
 }
 
 bool WebLink::stop_slot(std::int32_t index, Slot& slot, bool owe_d_connected) {
-  slot.inbox.clear();
+  slot.inbox.messages.clear();
   slot.arrived_since_poll = 0;
   resume_if_room(index, slot);
   if (slot.state == LinkState::Idle) return false;
@@ -186,23 +184,14 @@ std::int32_t WebLink::recv(std::int32_t slot, std::uint8_t* buffer, std::int32_t
   Slot* found = find_initialised(slot);
   if (found == nullptr) return LINKWELL_NOT_CONNECTED;
   // Messages that came before the server left stay readable.
-  if (found->inbox.empty() && found->state == LinkState::Idle) return LINKWELL_NOT_CONNECTED;
+  if (found->inbox.messages.empty() && found->state == LinkState::Idle) return LINKWELL_NOT_CONNECTED;
   if (buffer == nullptr || capacity <= 0) return LINKWELL_BAD_ARGUMENT;
-  if (found->inbox.empty()) return 0;
-  std::vector<std::uint8_t>& message = found->inbox.front();
-  const auto length = static_cast<std::int32_t>(message.size());
-  if (length > capacity) {
-    log_problem(slot, "message of " + std::to_string(length) + " bytes dropped: buffer holds " +
-                          std::to_string(capacity));
-    ++found->dropped_messages;
-    found->inbox.pop_front();
-    return LINKWELL_BAD_ARGUMENT;
+  const std::int32_t taken = found->inbox.take(slot, buffer, capacity);
+  if (taken > 0) {
+    resume_if_room(slot, *found);
+    advance(slot, *found);
   }
-  std::memcpy(buffer, message.data(), message.size());
-  found->inbox.pop_front();
-  resume_if_room(slot, *found);
-  advance(slot, *found);
-  return length;
+  return taken;
 }
 
 std::int32_t WebLink::info(std::int32_t slot) {
@@ -243,7 +232,7 @@ std::int64_t WebLink::rtt_ms(std::int32_t slot) {
 
 std::uint64_t WebLink::dropped_messages(std::int32_t slot) {
   Slot* found = find_initialised(slot);
-  return found == nullptr ? 0 : found->dropped_messages;
+  return found == nullptr ? 0 : found->inbox.dropped;
 }
 
 void WebLink::resume_if_room(std::int32_t index, Slot& slot) {
@@ -448,7 +437,7 @@ void WebLink::handle_data(std::int32_t index, Connection& c, wire::Frame& frame)
   }
   Slot& slot = slots_[static_cast<std::size_t>(index)];
   if (slot.live_id != c.id) return;  // nobody waits for it
-  slot.inbox.push_back(std::move(frame.body));
+  slot.inbox.messages.push_back(std::move(frame.body));
   ++slot.arrived_since_poll;
   if (inbox_full(slot)) slot.reading_paused = true;
 }

@@ -16,8 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "linkwell/Inbox.h"
 #include "linkwell/InfoQueue.h"
+#include "linkwell/LinkBounds.h"
 #include "linkwell/LinkwellTuning.h"
+#include "linkwell/Outbox.h"
 #include "linkwell/SmoothedRtt.h"
 #include "linkwell/web/WebSocketPort.h"
 #include "linkwell/wire/Frame.h"
@@ -30,14 +33,13 @@ class WebLink {
   using Clock = std::chrono::steady_clock;
   using Now = std::function<Clock::time_point()>;
 
-  // Unread messages a slot holds, and takes in between two polls of its
-  // codes, as on TCP.
-  static constexpr std::size_t kInboxLimit = 256;
+  static constexpr std::size_t kInboxLimit = linkwell::kInboxLimit;
   // A WebSocket cannot be told to stop reading: past the inbox bound frames
   // wait here in order, and a server that fills this too is cut off.
   static constexpr std::size_t kHeldLimit = 4096;
-  // Bytes the browser may hold unsent before the link counts as dead.
-  static constexpr std::size_t kUnsentLimit = 16 * 1024 * 1024;
+  // Bytes the browser may hold unsent before the link counts as dead: what
+  // the TCP link lets pile up in all.
+  static constexpr std::size_t kUnsentLimit = Outbox::kLimitBytes;
 
   WebLink(WebSocketPort& port, Timeouts timeouts, Now now = Clock::now);
   WebLink(const WebLink&) = delete;
@@ -110,11 +112,10 @@ class WebLink {
     bool resume_wanted = false;
     bool name_after_welcome = false;
     InfoQueue info;
-    std::deque<std::vector<std::uint8_t>> inbox;
+    Inbox inbox;
     std::size_t arrived_since_poll = 0;
     bool reading_paused = false;
     SmoothedRtt rtt;
-    std::uint64_t dropped_messages = 0;
   };
 
   Slot* find(std::int32_t slot);

@@ -119,17 +119,6 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-std::optional<std::string> url_problem(const std::string& url) {
-  const std::size_t colon = url.find(':');
-  const bool scheme_ok = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
-                         url.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") ==
-                             colon;
-  if (!scheme_ok) return "invalid URL: no scheme";
-  const std::string scheme = lower(url.substr(0, colon));
-  if (scheme != "http" && scheme != "https") return "unsupported URL scheme \"" + scheme + "\" (only http and https)";
-  return std::nullopt;
-}
-
 HttpWorker::HttpWorker(HttpClientOptions options) : options_(std::move(options)) {}
 
 HttpWorker::~HttpWorker() {

@@ -30,7 +30,4 @@ class HttpWorker {
   std::unordered_map<int, std::shared_ptr<HttpRequest>> running_;
 };
 
-// Why `url` may not be fetched (not http or https, no scheme), or nullopt.
-std::optional<std::string> url_problem(const std::string& url);
-
 }  // namespace poromina::platform

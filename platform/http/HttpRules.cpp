@@ -1,6 +1,7 @@
 #include "platform/http/HttpRules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace poromina::platform {
@@ -12,6 +13,19 @@ bool is_token_char(char c) {
 }
 
 }  // namespace
+
+std::optional<std::string> url_problem(const std::string& url) {
+  const std::size_t colon = url.find(':');
+  constexpr std::string_view kSchemeChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.";
+  const bool has_scheme = colon != std::string::npos && colon > 0 &&
+                          std::isalpha(static_cast<unsigned char>(url[0])) != 0 &&
+                          url.find_first_not_of(kSchemeChars) == colon;
+  if (!has_scheme) return "invalid URL: no scheme";
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "http" && scheme != "https") return "unsupported URL scheme \"" + scheme + "\" (only http and https)";
+  return std::nullopt;
+}
 
 bool is_valid_header(const std::string& name, const std::string& value) {
   const bool name_ok = !name.empty() && std::all_of(name.begin(), name.end(), is_token_char);

@@ -8,6 +8,10 @@
 
 namespace poromina::platform {
 
+// Why `url` may not be fetched by a transport that parses no URL itself (the
+// browser's fetch): no scheme, or one other than http and https; nullopt
+// when it may. The browser reports a malformed rest when it fetches.
+std::optional<std::string> url_problem(const std::string& url);
 // Refuses what would let a header value smuggle extra header lines in.
 bool is_valid_header(const std::string& name, const std::string& value);
 // Why the headers cannot be sent, or nullopt.

@@ -66,6 +66,9 @@ void WebBackend::on_typed(const std::string& box_text) {
     early_frames_ = 0;
     return;
   }
+  // The box holds all that was typed since it was focused: the edit from the
+  // field's text covers what came early too.
+  early_typing_.clear();
   box_text_ = box_text;
   const TypingEdit edit = typing_edit(field->text(), box_text);
   for (int i = 0; i < edit.erase; ++i) engine_->ui_pointer().erase_back(*engine_);

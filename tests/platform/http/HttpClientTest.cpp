@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/http/HttpClient.h"
+#include "platform/http/HttpRules.h"
 #include "tests/platform/http/TestCertificates.h"
 #include "tests/platform/http/TestServer.h"
 #include "tests/support/TempFolder.h"
@@ -254,6 +255,21 @@ TEST_P(HttpRejectedTest, FailsWithReason) {
   ASSERT_TRUE(wait_done(*request));
   EXPECT_EQ(request->status(), 0);
   EXPECT_NE(request->error().find(GetParam().error), std::string::npos) << request->error();
+}
+
+// The browser's fetch parses nothing before it goes: its worker refuses the
+// same requests by the shared rules, with the same words.
+TEST_P(HttpRejectedTest, TheBrowsersChecksRefuseItToo) {
+  std::optional<std::string> problem = url_problem(GetParam().url);
+  if (!problem) problem = headers_problem(GetParam().headers);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_NE(problem->find(GetParam().error), std::string::npos) << *problem;
+}
+
+TEST(HttpRules, TheBrowserFetchesHttpAndHttpsInAnyCase) {
+  for (const char* url : {"http://127.0.0.1:8080/minformation/mossbank11.txt", "HTTPS://example.test/a?b=c:d"}) {
+    EXPECT_EQ(url_problem(url), std::nullopt) << url;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
