@@ -3,16 +3,19 @@
 // the frames; the link's rules are all kept here). Three coroutines share
 // it, each holding a shared_ptr, so the connection lives exactly as long as
 // one of them runs:
-//  - the reader turns bytes into frames and acts on them,
+//  - the reader runs the transport's handshakes, then turns what arrives
+//    into frames and acts on them,
 //  - the writer finishes what the socket did not take at once,
-//  - the watchdog enforces the HELLO, idle and closing deadlines.
+//  - the watchdog enforces the HELLO, idle and closing deadlines (the HELLO
+//    one covers the handshakes too).
 // Answers are written straight from the outbox with one non-blocking send:
 // all answers to what one read brought in go out together, and the writer
-// is only woken when the socket is full.
+// is only woken when the socket is full (over TLS the writer sends them all).
 // Everything runs on the game server's single-threaded io_context except
 // chat rounds, which a broadcast writer thread appends with one send of its
-// own: the outbox and the socket's write side are shared with it under
-// `write_mutex_`. The host (the game server) holds only weak_ptrs.
+// own (into the outbox alone over TLS): the outbox and the socket's write
+// side are shared with it under `write_mutex_`. The host (the game server)
+// holds only weak_ptrs.
 
 #include <asio.hpp>
 

@@ -1,16 +1,8 @@
 #include "server/WebSocketCodec.h"
 
-#include <websocketpp/close.hpp>
-#include <websocketpp/extensions/permessage_deflate/disabled.hpp>
-#include <websocketpp/frame.hpp>
-#include <websocketpp/http/request.hpp>
-#include <websocketpp/http/response.hpp>
-#include <websocketpp/message_buffer/alloc.hpp>
-#include <websocketpp/message_buffer/message.hpp>
-#include <websocketpp/processors/hybi13.hpp>
-#include <websocketpp/random/none.hpp>
-
 #include <cassert>
+
+#include "server/WebSocketProcessor.h"
 
 namespace poromina::server {
 namespace {
@@ -19,23 +11,8 @@ namespace ws = websocketpp;
 namespace wire = linkwell::wire;
 using End = LinkTransport::Received::End;
 
-// What the processor needs to know; websocketpp's ready-made configs bring
-// its endpoint and logger along, which are not used here.
-struct ProcessorConfig {
-  using request_type = ws::http::parser::request;
-  using response_type = ws::http::parser::response;
-  using message_type = ws::message_buffer::message<ws::message_buffer::alloc::con_msg_manager>;
-  using con_msg_manager_type = ws::message_buffer::alloc::con_msg_manager<message_type>;
-  // Only a client masks what it sends: the server needs no random numbers.
-  using rng_type = ws::random::none::int_generator<std::uint32_t>;
-  struct permessage_deflate_config {};
-  using permessage_deflate_type = ws::extensions::permessage_deflate::disabled<permessage_deflate_config>;
-  static const bool enable_extensions = false;
-  // One frame and its length: a larger message is refused before it is read.
-  static const std::size_t max_message_size = wire::kHeaderSize + wire::kMaxFrameLen;
-};
-
-using Processor = ws::processor::hybi13<ProcessorConfig>;
+using Processor = ServerWebSocketProcessor;
+using ProcessorConfig = ServerWebSocketConfig;
 using MessagePtr = ProcessorConfig::message_type::ptr;
 
 void append_message(const MessagePtr& message, std::vector<std::uint8_t>& out) {

@@ -17,15 +17,8 @@ namespace poromina::server {
 namespace {
 
 using namespace std::chrono_literals;
+using test::chat_message;
 using test::hex;
-
-std::vector<std::uint8_t> chat_message(const std::string& text) {
-  std::vector<std::uint8_t> m = hex("6c00");
-  m.push_back(static_cast<std::uint8_t>(text.size()));
-  m.push_back(static_cast<std::uint8_t>(text.size() >> 8));
-  m.insert(m.end(), text.begin(), text.end());
-  return m;
-}
 
 // The text of an SC_SEND_CHAT line from a player named "playerN", N < 10.
 std::string chat_text(const std::vector<std::uint8_t>& line) {

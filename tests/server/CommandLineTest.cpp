@@ -9,7 +9,7 @@ TEST(CommandLine, OptionsOverrideTheConfig) {
   CommandLine line;
   std::string error;
   ASSERT_TRUE(parse_command_line({"--listen", "0.0.0.0:7001", "--http", "[::1]:8001", "--data-dir", "/var/p",
-                                  "--config", "s.toml"},
+                                  "--config", "s.toml", "--websocket", "127.0.0.1:7002", "--web-root", "build/web"},
                                  line, &error))
       << error;
   ServerConfig config;
@@ -18,11 +18,15 @@ TEST(CommandLine, OptionsOverrideTheConfig) {
   EXPECT_EQ(to_string(config.status.listen), "[::1]:8001");
   EXPECT_EQ(config.data_dir, std::filesystem::path("/var/p"));
   EXPECT_EQ(line.config_file, std::filesystem::path("s.toml"));
+  ASSERT_TRUE(config.websocket.listen);
+  EXPECT_EQ(to_string(*config.websocket.listen), "127.0.0.1:7002");
+  EXPECT_EQ(config.status.web_root, std::filesystem::path("build/web"));
 }
 
 TEST(CommandLine, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
       {"--port", "7000"}, {"--listen"}, {"--listen", "7000"}, {"--http", "h:99999"}, {"--data-dir", ""},
+      {"--websocket", "nohost"}, {"--web-root", ""},
   };
   for (const auto& args : cases) {
     CommandLine line;

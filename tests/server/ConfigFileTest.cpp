@@ -22,6 +22,11 @@ TEST(ConfigFile, BadValuesNameFileLineAndKey) {
       {"[game]\nmax_player = 5\n", "test.toml:2: game.max_player: unknown setting"},
       {"[status]\nmaintenance = \"yes\"\n", "test.toml:2: status.maintenance: expected true or false"},
       {"[status]\ncertificate = \"a.pem\"\n", "test.toml:2: status.certificate: HTTPS needs both"},
+      {"[game]\nwebsocket_listen = \"nohost\"\n", "test.toml:2: game.websocket_listen: expected HOST:PORT"},
+      {"[game]\nwebsocket_listen = 8000\n", "test.toml:2: game.websocket_listen: expected a string \"HOST:PORT\", or \"\""},
+      {"[game]\nwebsocket_listen = \"h:1\"\nwebsocket_private_key_file = \"k.pem\"\n",
+       "test.toml:3: game.websocket_private_key_file: wss needs both"},
+      {"[status]\nweb_root = 1\n", "test.toml:2: status.web_root: expected a path string"},
       {"[world]\npopulation = [1, 2]\n", "test.toml:2: world.population: expected an integer or an array of 9"},
       {"[world]\npopulation = 0\n", "test.toml:2: world.population: expected a population from 1"},
       {"[game]\nmax_nickname_bytes = 255\nmax_chat_bytes = 1400\n", "test.toml:3: game.max_chat_bytes: at most 1170"},
@@ -43,6 +48,9 @@ TEST(ConfigFile, ReadsEverySection) {
   const char* text = R"(
 [game]
 listen = "[::1]:7100"
+websocket_listen = "0.0.0.0:7443"
+websocket_certificate_file = "tls/ws-cert.pem"
+websocket_private_key_file = "/etc/ws-key.pem"
 min_version = 12
 max_players = 5
 max_nickname_bytes = 16
@@ -58,6 +66,7 @@ public_host = "game.example"
 public_port = 7001
 certificate = "tls/cert.pem"
 private_key = "/etc/key.pem"
+web_root = "web-root"
 
 [world]
 population = [1, 2, 3, 4, 5, 6, 7, 8, 9]
@@ -75,6 +84,12 @@ flush_interval_ms = 500
   ASSERT_TRUE(load_config_text(text, "test.toml", "/base", c, &error)) << error;
   EXPECT_EQ(c.game_listen.host, "::1");
   EXPECT_EQ(c.game_listen.port, 7100);
+  ASSERT_TRUE(c.websocket.listen);
+  EXPECT_EQ(to_string(*c.websocket.listen), "0.0.0.0:7443");
+  EXPECT_EQ(c.websocket.certificate_file, std::filesystem::path("/base/tls/ws-cert.pem"));
+  EXPECT_EQ(c.websocket.private_key_file, std::filesystem::path("/etc/ws-key.pem"));
+  EXPECT_TRUE(c.websocket.tls());
+  EXPECT_EQ(c.status.web_root, std::filesystem::path("/base/web-root"));
   EXPECT_EQ(c.admission.min_version, 12);
   EXPECT_EQ(c.admission.max_players, 5u);
   EXPECT_EQ(c.admission.max_nickname_bytes, 16u);
@@ -137,6 +152,9 @@ TEST(ConfigFile, ExampleFileHoldsTheDefaults) {
   EXPECT_EQ(c.status.maintenance, d.status.maintenance);
   EXPECT_EQ(c.status.public_port, d.status.public_port);
   EXPECT_FALSE(c.status.tls());
+  EXPECT_FALSE(c.websocket.listen);
+  EXPECT_FALSE(c.websocket.tls());
+  EXPECT_EQ(c.status.web_root, d.status.web_root);
   EXPECT_EQ(c.world.lap_population, d.world.lap_population);
   EXPECT_EQ(c.world.chat_lines, d.world.chat_lines);
   EXPECT_EQ(c.world.kills_per_second, d.world.kills_per_second);

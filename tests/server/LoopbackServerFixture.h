@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/EmbeddedServer.h"
@@ -33,6 +36,24 @@ class LoopbackServerFixture : public ::testing::Test {
     auto c = client(receive_buffer);
     EXPECT_TRUE(c->join(guid(n), "player" + std::to_string(n)));
     return c;
+  }
+
+  // A log line holding every part. Lines are written on the server's
+  // thread, so wait a little for them.
+  bool logged(std::initializer_list<std::string> parts, std::chrono::milliseconds wait = TestClient::kWait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    do {
+      {
+        const std::lock_guard lock(log_mutex_);
+        for (const auto& line : log_) {
+          bool all = true;
+          for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
+          if (all) return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
 
   TempDir dir_;

@@ -25,15 +25,7 @@ using test::TestClient;
 using test::to_hex;
 using Kind = TestClient::Kind;
 
-// "kind:body" for each frame, e.g. "02:01 07:00".
-std::string describe(const std::vector<TestClient::Frame>& frames) {
-  std::string out;
-  for (const auto& f : frames) {
-    if (!out.empty()) out += " ";
-    out += to_hex(std::vector<std::uint8_t>{f.kind}) + ":" + to_hex(f.body);
-  }
-  return out;
-}
+using test::describe;
 
 class ServerSocketTest : public test::LoopbackServerFixture {
  protected:
@@ -51,23 +43,6 @@ class ServerSocketTest : public test::LoopbackServerFixture {
 
 
 
-  // A log line holding every part. Lines are written on the server's
-  // thread, so wait a little for them.
-  bool logged(std::initializer_list<std::string> parts, std::chrono::milliseconds wait = TestClient::kWait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    do {
-      {
-        const std::lock_guard lock(log_mutex_);
-        for (const auto& line : log_) {
-          bool all = true;
-          for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
-          if (all) return true;
-        }
-      }
-      std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-  }
 
   std::uint32_t login_count(TestClient& c) {
     c.data(hex("6d00"));

@@ -4,9 +4,20 @@
 
 #include <array>
 
+#include "tests/server/TestSupport.h"
+
 namespace poromina::server::test {
 
 namespace wire = linkwell::wire;
+
+std::string describe(const std::vector<wire::Frame>& frames) {
+  std::string out;
+  for (const auto& f : frames) {
+    if (!out.empty()) out += " ";
+    out += to_hex(std::vector<std::uint8_t>{f.kind}) + ":" + to_hex(f.body);
+  }
+  return out;
+}
 
 TestClient::TestClient(std::uint16_t port, int receive_buffer, const std::string& source) : socket_(io_) {
   asio::error_code ec;
@@ -29,7 +40,7 @@ void TestClient::send_raw(const std::vector<std::uint8_t>& bytes) {
 void TestClient::send(Kind kind, const std::vector<std::uint8_t>& body) {
   std::vector<std::uint8_t> frame;
   wire::append_frame(frame, kind, body);
-  send_raw(frame);
+  send_frame(frame);
 }
 
 void TestClient::hello(std::int32_t version, const std::string& guid, const std::string& nickname) {

@@ -1,6 +1,8 @@
 #pragma once
 // A blocking client for socket tests, built on the link's frame codec. Every
 // read has a deadline, so a broken server fails a test instead of hanging it.
+// Frames go straight on TCP here; WebSocketTestClient carries them in
+// WebSocket messages instead.
 
 #include <asio.hpp>
 
@@ -13,6 +15,9 @@
 #include "linkwell/wire/Frame.h"
 
 namespace poromina::server::test {
+
+// "kind:body" for each frame, e.g. "02:01 07:00".
+std::string describe(const std::vector<linkwell::wire::Frame>& frames);
 
 class TestClient {
  public:
@@ -27,6 +32,9 @@ class TestClient {
   // `source` is the loopback address it connects from (127.0.0.2 and so on
   // are loopback too), for tests of what one address may hold.
   explicit TestClient(std::uint16_t port, int receive_buffer = 0, const std::string& source = "");
+  virtual ~TestClient() = default;
+  TestClient(const TestClient&) = delete;
+  TestClient& operator=(const TestClient&) = delete;
 
   bool connected() const { return socket_.is_open(); }
   void send_raw(const std::vector<std::uint8_t>& bytes);
@@ -44,8 +52,11 @@ class TestClient {
   std::optional<std::vector<Frame>> until_closed(std::chrono::milliseconds wait = kWait);
   bool closed_by_server() const { return eof_; }
 
- private:
-  bool fill(std::chrono::steady_clock::time_point deadline);
+ protected:
+  // One whole frame, as the transport carries it.
+  virtual void send_frame(const std::vector<std::uint8_t>& frame) { send_raw(frame); }
+  // Feeds `frames_` what arrives before the deadline; false on timeout or close.
+  virtual bool fill(std::chrono::steady_clock::time_point deadline);
 
   asio::io_context io_;
   asio::ip::tcp::socket socket_;

@@ -50,6 +50,14 @@ std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> 
   return out;
 }
 
+std::vector<std::uint8_t> chat_message(const std::string& text) {
+  std::vector<std::uint8_t> m = hex("6c00");
+  m.push_back(static_cast<std::uint8_t>(text.size()));
+  m.push_back(static_cast<std::uint8_t>(text.size() >> 8));
+  m.insert(m.end(), text.begin(), text.end());
+  return m;
+}
+
 bool connect_from(asio::ip::tcp::socket& socket, const std::string& source, std::uint16_t port) {
   asio::error_code ec;
   socket.open(asio::ip::tcp::v4(), ec);

@@ -24,6 +24,9 @@ std::string to_hex(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ascii(std::string_view text);
 std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> parts);
 
+// A chat request (CS_SEND_CHAT) saying `text`.
+std::vector<std::uint8_t> chat_message(const std::string& text);
+
 // A guid in the accepted form, different for each n.
 std::string guid(int n);
 
