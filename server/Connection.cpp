@@ -128,11 +128,12 @@ void Connection::take_end(const LinkTransport::Received& received) {
   }
 }
 
-// Transport bytes of its own (a WebSocket pong) go out with the answers.
+// Transport bytes of its own (a WebSocket pong) go out with the answers; a
+// peer that is behind on reading gets none, so they cannot pile up.
 void Connection::queue_wire(std::span<const std::uint8_t> bytes) {
   {
     const std::lock_guard lock(write_mutex_);
-    if (!write_open_) return;
+    if (!write_open_ || outbox_.size() + in_flight_.size() > rules_.max_queued_bytes) return;
     outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
   }
   if (!reading_batch_) flush();
