@@ -77,7 +77,7 @@ const percentile = (xs, p) => {
   return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
 };
 
-// Milliseconds from navigation to the game scene, one reload each.
+// Milliseconds from navigation to the first frame and to the game scene, one reload each.
 async function loadTimes(game, loads) {
   const times = [];
   for (let i = 0; i < loads; i++) {
@@ -137,8 +137,11 @@ async function main() {
     await game.closeWelcome();
     printWeight('what a first visit fetched, through the first run into the game', await fetchedWeight(game.page));
     const times = await loadTimes(game, loads);
-    console.log(`page load to the game scene (returning player, ${loads} loads): median ${median(times).toFixed(0)} ms ` +
-      `(${times.map((x) => x.toFixed(0)).join(', ')})`);
+    for (const [what, key] of [['its first frame', 'firstFrame'], ['the game scene', 'scene']]) {
+      const ms = times.map((x) => x[key]);
+      console.log(`page load to ${what} (returning player, ${loads} loads): median ${median(ms).toFixed(0)} ms ` +
+        `(${ms.map((x) => x.toFixed(0)).join(', ')})`);
+    }
     await game.closeWelcome().catch(() => {});
     await delay(2000);
     const frames = await frameCost(game.page, seconds);
