@@ -22,19 +22,21 @@ function filesUnder(dir) {
   return out;
 }
 
-// Bytes raw and gzipped (level 9, as a server's static compression would), by group.
+// Adds a file's bytes, raw and gzipped (level 9, as a server's static
+// compression would), to its group: a top folder, or the file itself.
+function addFile(groups, rel, file) {
+  const group = rel.includes('/') ? `${rel.split('/')[0]}/` : rel;
+  const bytes = fs.readFileSync(file);
+  const g = groups.get(group) ?? { files: 0, raw: 0, gzip: 0 };
+  g.files += 1;
+  g.raw += bytes.length;
+  g.gzip += zlib.gzipSync(bytes, { level: 9 }).length;
+  groups.set(group, g);
+}
+
 export function pageWeight(root = webRoot) {
   const groups = new Map();
-  for (const file of filesUnder(root)) {
-    const rel = path.relative(root, file);
-    const group = rel.includes(path.sep) ? rel.split(path.sep)[0] + '/' : rel;
-    const bytes = fs.readFileSync(file);
-    const g = groups.get(group) ?? { files: 0, raw: 0, gzip: 0 };
-    g.files += 1;
-    g.raw += bytes.length;
-    g.gzip += zlib.gzipSync(bytes, { level: 9 }).length;
-    groups.set(group, g);
-  }
+  for (const file of filesUnder(root)) addFile(groups, path.relative(root, file).split(path.sep).join('/'), file);
   return groups;
 }
 
@@ -49,14 +51,7 @@ async function fetchedWeight(page, root = webRoot) {
     const { pathname } = new URL(url);
     const rel = decodeURIComponent(pathname === '/' ? '/index.html' : pathname).slice(1);
     const file = path.join(root, rel);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) continue;
-    const group = rel.includes('/') ? rel.split('/')[0] + '/' : rel;
-    const bytes = fs.readFileSync(file);
-    const g = groups.get(group) ?? { files: 0, raw: 0, gzip: 0 };
-    g.files += 1;
-    g.raw += bytes.length;
-    g.gzip += zlib.gzipSync(bytes, { level: 9 }).length;
-    groups.set(group, g);
+    if (file.startsWith(root + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile()) addFile(groups, rel, file);
   }
   return groups;
 }
@@ -82,7 +77,7 @@ const percentile = (xs, p) => {
   return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
 };
 
-// Milliseconds from navigation to the game scene, one reload each.
+// Milliseconds from navigation to the first frame and to the game scene, one reload each.
 async function loadTimes(game, loads) {
   const times = [];
   for (let i = 0; i < loads; i++) {
@@ -142,8 +137,11 @@ async function main() {
     await game.closeWelcome();
     printWeight('what a first visit fetched, through the first run into the game', await fetchedWeight(game.page));
     const times = await loadTimes(game, loads);
-    console.log(`page load to the game scene (returning player, ${loads} loads): median ${median(times).toFixed(0)} ms ` +
-      `(${times.map((x) => x.toFixed(0)).join(', ')})`);
+    for (const [what, key] of [['its first frame', 'firstFrame'], ['the game scene', 'scene']]) {
+      const ms = times.map((x) => x[key]);
+      console.log(`page load to ${what} (returning player, ${loads} loads): median ${median(ms).toFixed(0)} ms ` +
+        `(${ms.map((x) => x.toFixed(0)).join(', ')})`);
+    }
     await game.closeWelcome().catch(() => {});
     await delay(2000);
     const frames = await frameCost(game.page, seconds);

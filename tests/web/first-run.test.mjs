@@ -1,7 +1,7 @@
 // A new player in the page: the first-run questions answered by typing into
 // the page's input element and tapping the drawn controls, into the game
 // scene, goblins tapped where they are drawn; the real poromina-server counts
-// every kill the page made.
+// every kill the page made, and a reload comes back as the same player.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 import { launchBrowser } from './lib/browser.mjs';
@@ -27,7 +27,7 @@ async function tapGoblins(game, count) {
   return game.kills();
 }
 
-test('a new player answers the first run in the page, taps goblins, and the server counts the kills', async (t) => {
+test('a new player answers the first run in the page, taps goblins, the server counts the kills, and a reload keeps the player', async (t) => {
   const folder = tempFolder(t, 'first-run');
   const server = await startServer(t, folder, { world: `population = ${population}` });
   const browser = await launchBrowser(t, folder);
@@ -46,4 +46,10 @@ test('a new player answers the first run in the page, taps goblins, and the serv
   const world = await waitForWorld(server.world, nickname, (w) => w.total === kills, 30000);
   assert.equal(world.total, kills, `the server stored ${JSON.stringify(world)}:\n${server.child.tail()}`);
   assert.equal(world.population, population - kills, 'the lap lost as many goblins as the player killed');
+
+  // The page comes back as the same player: no questions, the server's count shown.
+  await game.reloadToScene('gamescene', 30000);
+  await game.waitForKills(kills, 15000);
+  const stored = await waitForWorld(server.world, nickname, (w) => w.total === kills, 5000);
+  assert.deepEqual([stored.total, stored.players], [kills, 1], 'the same player, no second one');
 });

@@ -262,13 +262,19 @@ export class Game {
     await this.tapCanvas(ui.chatSend);
   }
 
-  // Milliseconds from this load's navigation to the scene, after a reload.
+  // Reloads the page; milliseconds from the navigation to its first frame
+  // and to the scene.
   async reloadToScene(name, ms) {
     await this.page.reload({ waitUntil: 'domcontentloaded', timeout: ms });
-    const handle = await this.page
-      .waitForFunction((n) => window.poromina?.scene === n && performance.now(), { timeout: ms, polling: 'raf' }, name)
-      .catch((error) => this.fail(`the ${name} scene after a reload`, error));
-    return handle.jsonValue();
+    const at = async (check, what) => {
+      const handle = await this.page
+        .waitForFunction(check, { timeout: ms, polling: 'raf' }, name)
+        .catch((error) => this.fail(`${what} after a reload`, error));
+      return handle.jsonValue();
+    };
+    const firstFrame = await at(() => window.poromina?.ready && performance.now(), 'a first frame');
+    const scene = await at((n) => window.poromina?.scene === n && performance.now(), `the ${name} scene`);
+    return { firstFrame, scene };
   }
 
   async screenshot(file) {

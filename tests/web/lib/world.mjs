@@ -1,4 +1,4 @@
-// What the server stored: a player's kill total and the lap's population,
+// What the server stored: a player's kill total, the lap's population and the number of players,
 // read from its world file (SQLite, read-only) with Debian's python3.
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,7 +10,9 @@ import json, sqlite3, sys
 db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True, timeout=5)
 row = db.execute("SELECT total FROM players WHERE name = ?", (sys.argv[2],)).fetchone()
 population = db.execute("SELECT value FROM counters WHERE name = 'population'").fetchone()
-print(json.dumps({"total": row[0] if row else None, "population": population[0] if population else None}))
+players = db.execute("SELECT COUNT(*) FROM players").fetchone()[0]
+print(json.dumps({"total": row[0] if row else None, "population": population[0] if population else None,
+                  "players": players}))
 `;
 
 export function readWorld(file, nickname) {
