@@ -51,11 +51,8 @@ std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> 
 }
 
 std::vector<std::uint8_t> chat_message(const std::string& text) {
-  std::vector<std::uint8_t> m = hex("6c00");
-  m.push_back(static_cast<std::uint8_t>(text.size()));
-  m.push_back(static_cast<std::uint8_t>(text.size() >> 8));
-  m.insert(m.end(), text.begin(), text.end());
-  return m;
+  const auto n = text.size();
+  return join({hex("6c00"), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)}, ascii(text)});
 }
 
 bool connect_from(asio::ip::tcp::socket& socket, const std::string& source, std::uint16_t port) {

@@ -22,6 +22,29 @@ using Processor = ws::processor::hybi13<Config>;
 
 }  // namespace
 
+std::vector<std::uint8_t> client_message(int opcode, const std::string& payload, bool fin) {
+  const auto manager = std::make_shared<Config::con_msg_manager_type>();
+  FixedMask mask;
+  Processor processor(false, false, manager, mask);
+  const auto op = static_cast<ws::frame::opcode::value>(opcode);
+  const auto out = manager->get_message();
+  ws::lib::error_code ec;
+  if (op == ws::frame::opcode::ping) {
+    ec = processor.prepare_ping(payload, out);
+  } else if (op == ws::frame::opcode::close) {
+    ec = processor.prepare_close(ws::close::status::normal, payload, out);
+  } else {
+    const auto in = manager->get_message(op, payload.size());
+    in->set_payload(payload);
+    in->set_fin(fin);
+    ec = processor.prepare_data_frame(in, out);
+  }
+  if (ec) return {};
+  std::vector<std::uint8_t> bytes(out->get_header().begin(), out->get_header().end());
+  bytes.insert(bytes.end(), out->get_payload().begin(), out->get_payload().end());
+  return bytes;
+}
+
 struct WebSocketTestClient::Protocol {
   explicit Protocol(bool secure)
       : manager(std::make_shared<Config::con_msg_manager_type>()), processor(secure, false, manager, mask) {}
@@ -93,13 +116,7 @@ void WebSocketTestClient::send_wire(const std::vector<std::uint8_t>& bytes) {
 }
 
 void WebSocketTestClient::send_message(int opcode, const std::string& payload) {
-  const auto in = protocol_->manager->get_message(static_cast<ws::frame::opcode::value>(opcode), payload.size());
-  in->set_payload(payload);
-  const auto out = protocol_->manager->get_message();
-  if (protocol_->processor.prepare_data_frame(in, out)) return;
-  std::vector<std::uint8_t> bytes(out->get_header().begin(), out->get_header().end());
-  bytes.insert(bytes.end(), out->get_payload().begin(), out->get_payload().end());
-  send_wire(bytes);
+  send_wire(client_message(opcode, payload));
 }
 
 void WebSocketTestClient::send_frame(const std::vector<std::uint8_t>& frame) {
@@ -112,13 +129,7 @@ void WebSocketTestClient::send_binary(const std::vector<std::uint8_t>& payload) 
 
 void WebSocketTestClient::send_text(const std::string& text) { send_message(ws::frame::opcode::text, text); }
 
-void WebSocketTestClient::send_ping(const std::string& payload) {
-  const auto out = protocol_->manager->get_message();
-  if (protocol_->processor.prepare_ping(payload, out)) return;
-  std::vector<std::uint8_t> bytes(out->get_header().begin(), out->get_header().end());
-  bytes.insert(bytes.end(), out->get_payload().begin(), out->get_payload().end());
-  send_wire(bytes);
-}
+void WebSocketTestClient::send_ping(const std::string& payload) { send_message(ws::frame::opcode::ping, payload); }
 
 std::size_t WebSocketTestClient::read_some(std::vector<std::uint8_t>& into,
                                            std::chrono::steady_clock::time_point deadline, asio::error_code& ec) {

@@ -35,6 +35,11 @@ struct WebSocketOptions {
   }
 };
 
+// One masked message (or, with `fin` false, a fragment of one) as a client
+// sends it; opcode as in the WebSocket rules (1 text, 2 binary, 0
+// continuation, 8 close with code 1000 and `payload` as the reason, 9 ping).
+std::vector<std::uint8_t> client_message(int opcode, const std::string& payload, bool fin = true);
+
 class WebSocketTestClient final : public TestClient {
  public:
   // Connects and asks for the upgrade; upgraded() tells whether it stands.
