@@ -26,7 +26,12 @@ std::optional<platform::Settings> page_settings(std::string* why) {
   std::optional<platform::Settings> settings = platform::load_settings(platform::SettingsSources{}, why);
   if (!settings) return std::nullopt;
   if (const std::optional<std::string> status = page_query("status")) {
-    if (!platform::apply_status_url_override(*status, &*settings, why)) return std::nullopt;
+    if (!platform::apply_status_url_override(*status, &*settings, why)) {
+      // Said as the page was given it, not as the desktop's option.
+      const std::string option = "--status-url ";
+      if (why->starts_with(option)) why->replace(0, option.size(), "?status=");
+      return std::nullopt;
+    }
   } else {
     settings->status_url = page_origin() + kStatusPath;
   }

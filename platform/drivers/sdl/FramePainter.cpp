@@ -25,10 +25,6 @@ bool visible(const SDL_Rect& r, const SDL_Rect* clip, engine::ScreenSize screen)
   return SDL_HasIntersection(&r, &shown) == SDL_TRUE;
 }
 
-// A held button looks pushed in: darker and a little lower.
-constexpr float kPressedShade = 0.78f;
-constexpr float kPressedDrop = 3.0f;
-
 }  // namespace
 
 FramePainter::FramePainter(SDL_Renderer* renderer, SpriteBook& sprites, TextPainter& texts, bool surfaces)
@@ -124,12 +120,8 @@ void FramePainter::add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Col
 }
 
 void FramePainter::resolve_cameras(const engine::DrawList& frame) {
-  std::vector<engine::CameraView> cameras = frame.cameras;
-  std::stable_sort(cameras.begin(), cameras.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
-  world_clip_ = {0.0f, 0.0f, static_cast<float>(screen_.width), static_cast<float>(screen_.height)};
   clipped_ = false;
-  for (const auto& cam : cameras) {
-    if (cam.main) world_clip_ = cam.viewport;
+  for (const auto& cam : cameras_in_order(frame, screen_, &world_clip_)) {
     if (!cam.clears) continue;
     DrawOp fill;
     fill.to = to_sdl(cam.viewport, screen_.height);
@@ -160,9 +152,7 @@ void FramePainter::resolve_sprite(const engine::DrawItem& item) {
   const auto& s = item.shape;
   const SpritePicture* picture = sprites_.frame(item.content, s.animation, s.animation_progress, s.animation_loops);
   if (picture == nullptr) return;
-  const float per_art_pixel = s.pixels_per_unit > 0.0f ? s.pixels_per_unit / kArtPixelsPerUnit : 1.0f;
-  const engine::Vec2 size{static_cast<float>(picture->width) * std::fabs(s.scale.x) * per_art_pixel,
-                          static_cast<float>(picture->height) * std::fabs(s.scale.y) * per_art_pixel};
+  const engine::Vec2 size = sprite_size(picture->width, picture->height, s);
   const SDL_Color colour{channel(item.color.r), channel(item.color.g), channel(item.color.b), channel(item.color.a)};
   add_picture(*picture, to_window(item.screen_position, size), s.scale.x < 0.0f, colour);
 }
@@ -202,7 +192,7 @@ void FramePainter::add_picture(const SpritePicture& picture, const SDL_FRect& to
     at = whole(to);
   } else {
     const float b = static_cast<float>(picture.slice);
-    const float d = b * std::min({1.0f, to.w / (2.0f * b), to.h / (2.0f * b)});
+    const float d = slice_border(b, to.w, to.h);
     // Whole pixels, so that neighbouring pieces meet without a seam.
     const int left = static_cast<int>(std::round(to.x));
     const int top = static_cast<int>(std::round(to.y));
@@ -223,7 +213,7 @@ void FramePainter::resolve_text(const engine::DrawItem& item) {
   const SDL_Color colour{channel(item.color.r), channel(item.color.g), channel(item.color.b), 255};
   // A text wider than its rectangle shrinks to fit on its lines, down to two
   // thirds of its size; past that it wraps at the rectangle's width.
-  const int size = s.font_size > 0 ? s.font_size : 24;
+  const int size = s.font_size > 0 ? s.font_size : kDefaultFontSize;
   const TextPicture* text = nullptr;
   engine::Vec2 at = item.screen_position;
   if (s.keep_end) {
@@ -245,15 +235,13 @@ void FramePainter::resolve_text(const engine::DrawItem& item) {
   if (text == nullptr) return;
   if (s.pressed) at.y -= kPressedDrop;
   const SDL_FRect to = to_window(at, {static_cast<float>(text->width), static_cast<float>(text->height)});
-  // Light text gets a soft shadow, so it reads over the bright map too.
-  const float light = 0.3f * item.color.r + 0.59f * item.color.g + 0.11f * item.color.b;
-  if (light > 0.7f) {
-    const float offset = std::max(1.0f, static_cast<float>(size) / 16.0f);
+  if (casts_shadow(item.color)) {
+    const float offset = shadow_offset(size);
     const SDL_FRect shadow{to.x + offset, to.y + offset, to.w, to.h};
     // The same line, found again by its size, in the shadow's colour.
-    const TextPicture* dark = texts_.render(item.content, text->font_size, text->wrap_width, SDL_Color{30, 30, 40, 255});
+    const TextPicture* dark = texts_.render(item.content, text->font_size, text->wrap_width, SDL_Color{kShadowRed, kShadowGreen, kShadowBlue, 255});
     if (dark != nullptr) {
-      add(DrawOp{dark->texture, dark->surface, nullptr, whole(shadow), {}, false, {255, 255, 255, channel(item.color.a * 0.7f)}});
+      add(DrawOp{dark->texture, dark->surface, nullptr, whole(shadow), {}, false, {255, 255, 255, channel(item.color.a * kShadowAlpha)}});
     }
   }
   add(DrawOp{text->texture, text->surface, nullptr, whole(to), {}, false, {255, 255, 255, channel(item.color.a)}});

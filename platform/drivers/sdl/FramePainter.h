@@ -19,12 +19,10 @@
 #include "platform/drivers/sdl/ScaledTextures.h"
 #include "platform/drivers/sdl/SpriteBook.h"
 #include "platform/drivers/sdl/TextPainter.h"
+#include "platform/drivers/shared/DrawRules.h"
 #include "platform/engine/Backend.h"
 
 namespace poromina::drivers {
-
-// Our pictures are drawn at 128 picture pixels a world unit.
-inline constexpr float kArtPixelsPerUnit = 128.0f;
 
 class FramePainter {
  public:

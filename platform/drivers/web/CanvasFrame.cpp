@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/drivers/shared/DrawRules.h"
+
 namespace poromina::drivers {
 namespace {
 
@@ -17,11 +19,7 @@ bool overlaps(const CanvasRect& a, const CanvasRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// A held button looks pushed in: darker and a little lower.
-constexpr float kPressedShade = 0.78f;
-constexpr float kPressedDrop = 3.0f;
-constexpr int kDefaultFontSize = 24;
-constexpr CanvasColour kShadow{30, 30, 40, 255};
+constexpr CanvasColour kShadow{kShadowRed, kShadowGreen, kShadowBlue, 255};
 
 }  // namespace
 
@@ -60,12 +58,8 @@ void CanvasFrame::add(CanvasOp op) {
 }
 
 void CanvasFrame::resolve_cameras(const engine::DrawList& frame) {
-  std::vector<engine::CameraView> cameras = frame.cameras;
-  std::stable_sort(cameras.begin(), cameras.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
-  world_clip_ = {0.0f, 0.0f, static_cast<float>(screen_.width), static_cast<float>(screen_.height)};
   clipped_ = false;
-  for (const auto& cam : cameras) {
-    if (cam.main) world_clip_ = cam.viewport;
+  for (const auto& cam : cameras_in_order(frame, screen_, &world_clip_)) {
     if (!cam.clears) continue;
     CanvasOp fill;
     fill.kind = CanvasOp::Kind::Fill;
@@ -97,9 +91,7 @@ void CanvasFrame::resolve_sprite(const engine::DrawItem& item) {
   const auto& s = item.shape;
   const ShelfPicture* picture = pictures_.frame(item.content, s.animation, s.animation_progress, s.animation_loops);
   if (picture == nullptr) return;
-  const float per_art_pixel = s.pixels_per_unit > 0.0f ? s.pixels_per_unit / kCanvasArtPixelsPerUnit : 1.0f;
-  const engine::Vec2 size{static_cast<float>(picture->width) * std::fabs(s.scale.x) * per_art_pixel,
-                          static_cast<float>(picture->height) * std::fabs(s.scale.y) * per_art_pixel};
+  const engine::Vec2 size = sprite_size(picture->width, picture->height, s);
   const CanvasColour colour{channel(item.color.r), channel(item.color.g), channel(item.color.b), channel(item.color.a)};
   add_picture(*picture, to_canvas(item.screen_position, size), s.scale.x < 0.0f, colour);
 }
@@ -135,7 +127,7 @@ void CanvasFrame::add_picture(const ShelfPicture& picture, CanvasRect to, bool f
     return;
   }
   const float b = static_cast<float>(picture.slice);
-  const float d = b * std::min({1.0f, to.width / (2.0f * b), to.height / (2.0f * b)});
+  const float d = slice_border(b, to.width, to.height);
   // Whole pixels, so that neighbouring pieces meet without a seam.
   const float xs[4] = {std::round(to.x), std::round(to.x + d), std::round(to.x + to.width - d),
                        std::round(to.x + to.width)};
@@ -197,12 +189,10 @@ void CanvasFrame::resolve_text(const engine::DrawItem& item) {
   const float line_height = metrics_.line_height(fitted.pixel_size);
   const float top = static_cast<float>(screen_.height) - at.y - fitted.extent.y / 2.0f;
   const CanvasColour colour{channel(item.color.r), channel(item.color.g), channel(item.color.b), channel(item.color.a)};
-  // Light text gets a soft shadow, so it reads over the bright map too.
-  const float light = 0.3f * item.color.r + 0.59f * item.color.g + 0.11f * item.color.b;
-  const bool shadowed = light > 0.7f;
-  const float offset = std::max(1.0f, static_cast<float>(size) / 16.0f);
+  const bool shadowed = casts_shadow(item.color);
+  const float offset = shadow_offset(size);
   CanvasColour shadow = kShadow;
-  shadow.a = channel(item.color.a * 0.7f);
+  shadow.a = channel(item.color.a * kShadowAlpha);
   // The whole shadow first, then the text over it, as one picture of it would be.
   for (const bool shade : {true, false}) {
     if (shade && !shadowed) continue;

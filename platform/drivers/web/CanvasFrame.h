@@ -1,6 +1,6 @@
 #pragma once
-// Resolves one frame's draw list into canvas operations, as the desktop
-// window draws it: the cameras' clear colours (sorted by depth; the bars of
+// Resolves one frame's draw list into canvas operations by the rules the
+// desktop window draws with (DrawRules): the cameras' clear colours (sorted by depth; the bars of
 // a fixed-aspect camera show the colour of the camera behind), the world's
 // sprites clipped to the main camera's viewport, the UI over the whole
 // canvas, then open lists over everything. Sliced panels keep their border
@@ -16,9 +16,6 @@
 #include "platform/engine/ui/TextMetrics.h"
 
 namespace poromina::drivers {
-
-// Our pictures are drawn at 128 picture pixels a world unit.
-inline constexpr float kCanvasArtPixelsPerUnit = 128.0f;
 
 class CanvasFrame {
  public:
