@@ -86,16 +86,30 @@ async function loadTimes(game, loads) {
   return times;
 }
 
-// The renderer's animation frame callbacks over `seconds` of a DevTools trace.
-async function frameCost(page, seconds) {
-  await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline.frame'] });
+const mean = (xs) => xs.reduce((a, b) => a + b, 0) / Math.max(1, xs.length);
+
+async function trace(page, seconds, categories) {
+  await page.tracing.start({ categories });
   await new Promise((r) => setTimeout(r, seconds * 1000));
-  const trace = JSON.parse(Buffer.from(await page.tracing.stop()).toString("utf8"));
-  const frames = trace.traceEvents.filter((e) => e.name === 'FireAnimationFrame' && e.ph === 'X' && e.dur !== undefined);
+  const events = JSON.parse(Buffer.from(await page.tracing.stop()).toString('utf8')).traceEvents;
+  return (name) => events.filter((e) => e.name === name && e.ph === 'X' && e.dur !== undefined);
+}
+
+// Over `seconds` of a DevTools trace: the animation frame callbacks (the
+// game's frame: its step and its drawing calls) and how many came a second.
+// Then a shorter trace that also records the compositor's events (which
+// slows the page a little): the renderer's whole main-thread frames
+// (BeginMainFrame: the callback, then the canvas handed to the compositor,
+// which without a GPU copies its pixels).
+async function frameCost(page, seconds) {
+  const timeline = await trace(page, seconds, ['devtools.timeline', 'disabled-by-default-devtools.timeline.frame']);
+  const frames = timeline('FireAnimationFrame');
   const ms = frames.map((e) => e.dur / 1000);
   const span = frames.length > 1 ? (frames.at(-1).ts - frames[0].ts) / 1e6 : seconds;
-  return { count: frames.length, mean: ms.reduce((a, b) => a + b, 0) / Math.max(1, ms.length), p95: percentile(ms, 95),
-    fps: (frames.length - 1) / span };
+  const compositor = await trace(page, Math.min(seconds, 3), ['cc']);
+  const mainFrames = compositor('ProxyMain::BeginMainFrame').map((e) => e.dur / 1000);
+  return { count: frames.length, mean: mean(ms), p95: percentile(ms, 95), fps: (frames.length - 1) / span,
+    mainMean: mean(mainFrames), mainP95: percentile(mainFrames, 95) };
 }
 
 async function memory(page) {
@@ -146,7 +160,8 @@ async function main() {
     await delay(2000);
     const frames = await frameCost(game.page, seconds);
     console.log(`frames over ${seconds} s in the game scene (360 x 640 CSS px at DPR ${dpr}): ${frames.count} frames, ` +
-      `${frames.fps.toFixed(1)} per second; a frame's script time: mean ${frames.mean.toFixed(2)} ms, p95 ${frames.p95.toFixed(2)} ms`);
+      `${frames.fps.toFixed(1)} per second; a frame's script time: mean ${frames.mean.toFixed(2)} ms, p95 ${frames.p95.toFixed(2)} ms; ` +
+      `the main thread's whole frame: mean ${frames.mainMean.toFixed(2)} ms, p95 ${frames.mainP95.toFixed(2)} ms`);
     const m = await memory(game.page);
     console.log(`memory: JS heap ${mib(m.jsHeapUsed)} used of ${mib(m.jsHeapTotal)}; wasm memory ${mib(m.wasm)}`);
   } finally {

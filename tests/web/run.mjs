@@ -2,7 +2,7 @@
 // to start; otherwise prints why they are skipped and exits 77, which CTest
 // counts as skipped.
 //   node run.mjs [FILE.test.mjs ...]   (all of them when none is named)
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -35,8 +35,11 @@ if (why) {
 }
 const files = process.argv.slice(2);
 const tests = files.length > 0 ? files : fs.readdirSync(here).filter((f) => f.endsWith('.test.mjs')).sort();
-const run = spawnSync(process.execPath, ['--test', ...tests.map((f) => path.resolve(here, f))], {
+const run = spawn(process.execPath, ['--test', ...tests.map((f) => path.resolve(here, f))], {
   cwd: here,
   stdio: 'inherit',
 });
-process.exit(run.status ?? 1);
+// A stop (CTest's timeout, Ctrl-C) reaches the tests, whose clean-up stops
+// their servers and browsers.
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => run.kill(signal));
+run.on('exit', (code, signal) => process.exit(code ?? (signal ? 1 : 0)));
