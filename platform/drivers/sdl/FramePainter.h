@@ -4,7 +4,7 @@
 // sprites inside the main camera's viewport, then the UI over the whole
 // window, then open lists over everything.
 //
-// The list is first resolved to whole-pixel operations on textures made at
+// The list is first resolved (DrawListResolver) to whole-pixel operations on textures made at
 // their drawn size (texts in their colour, pictures pre-scaled and
 // mirrored), so a frame costs plain copies. A frame whose operations equal
 // the last one's is not drawn at all, and the leading operations that have
@@ -19,7 +19,7 @@
 #include "platform/drivers/sdl/ScaledTextures.h"
 #include "platform/drivers/sdl/SpriteBook.h"
 #include "platform/drivers/sdl/TextPainter.h"
-#include "platform/drivers/shared/DrawRules.h"
+#include "platform/drivers/shared/DrawListResolver.h"
 #include "platform/engine/Backend.h"
 
 namespace poromina::drivers {
@@ -36,18 +36,19 @@ class FramePainter {
   std::size_t base_layer_builds() const { return base_.builds(); }
 
  private:
+  friend class DrawListResolver<FramePainter>;
   void resolve(const engine::DrawList& frame);
-  void resolve_cameras(const engine::DrawList& frame);
-  void resolve_item(const engine::DrawItem& item);
-  void resolve_sprite(const engine::DrawItem& item);
-  void resolve_image(const engine::DrawItem& item);
-  void resolve_text(const engine::DrawItem& item);
-  void add_picture(const SpritePicture& picture, const SDL_FRect& to, bool flip, SDL_Color colour);
+  const SpritePicture* sprite_picture(const engine::DrawItem& item);
+  const SpritePicture* image_picture(const engine::DrawItem& item);
+  void clip_to(const WindowRect* clip);
+  void add_fill(const WindowRect& to, Rgba colour);
+  void add_picture(const SpritePicture& picture, const WindowRect& to, bool flip, Rgba colour);
+  void add_meter(const SpritePicture& picture, int source_width, const WindowRect& at, Rgba colour);
+  void add_text(const engine::DrawItem& item, const TextStyle& style);
   void add(DrawOp op);
   void add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Color colour);
   void draw(SDL_Surface* window);
   void count_steady();
-  SDL_FRect to_window(engine::Vec2 centre, engine::Vec2 size) const;
 
   SDL_Renderer* renderer_ = nullptr;
   SpriteBook& sprites_;
@@ -56,7 +57,6 @@ class FramePainter {
   ScaledTextures scaled_;
   BaseLayer base_;
   engine::ScreenSize screen_{};
-  engine::ScreenRect world_clip_{};
   // The item being resolved is clipped to this (sprites: the world's viewport).
   bool clipped_ = false;
   SDL_Rect clip_{0, 0, 0, 0};

@@ -1,48 +1,36 @@
 #include "platform/drivers/web/CanvasFrame.h"
 
-#include <algorithm>
 #include <cmath>
-
-#include "platform/drivers/shared/DrawRules.h"
+#include <optional>
 
 namespace poromina::drivers {
 namespace {
-
-std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
-// Whole pixels, as the desktop window places its copies: the fraction dropped.
-CanvasRect whole(const CanvasRect& r) {
-  return {std::trunc(r.x), std::trunc(r.y), std::trunc(r.width), std::trunc(r.height)};
-}
 
 bool overlaps(const CanvasRect& a, const CanvasRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-constexpr CanvasColour kShadow{kShadowRed, kShadowGreen, kShadowBlue, 255};
-
 }  // namespace
-
-CanvasRect CanvasFrame::to_canvas(engine::Vec2 centre, engine::Vec2 size) const {
-  return {centre.x - size.x / 2.0f, static_cast<float>(screen_.height) - centre.y - size.y / 2.0f, size.x, size.y};
-}
-
-CanvasRect CanvasFrame::to_canvas(const engine::ScreenRect& r) const {
-  return {std::round(r.x), std::round(static_cast<float>(screen_.height) - r.y - r.height), std::round(r.width),
-          std::round(r.height)};
-}
 
 const std::vector<CanvasOp>& CanvasFrame::resolve(const engine::DrawList& frame, engine::ScreenSize screen) {
   screen_ = screen;
   ops_.clear();
-  resolve_cameras(frame);
-  for (const auto& item : frame.items) {
-    if (!item.shape.overlay) resolve_item(item);
-  }
-  for (const auto& item : frame.items) {
-    if (item.shape.overlay) resolve_item(item);
-  }
+  DrawListResolver<CanvasFrame>(*this, screen).resolve(frame);
   return ops_;
+}
+
+const ShelfPicture* CanvasFrame::sprite_picture(const engine::DrawItem& item) {
+  const auto& s = item.shape;
+  return pictures_.frame(item.content, s.animation, s.animation_progress, s.animation_loops);
+}
+
+const ShelfPicture* CanvasFrame::image_picture(const engine::DrawItem& item) {
+  return item.picture ? pictures_.runtime(item.picture) : pictures_.picture(item.content);
+}
+
+void CanvasFrame::clip_to(const WindowRect* clip) {
+  clipped_ = clip != nullptr;
+  clip_ = clipped_ ? *clip : CanvasRect{};
 }
 
 void CanvasFrame::add(CanvasOp op) {
@@ -57,84 +45,24 @@ void CanvasFrame::add(CanvasOp op) {
   ops_.push_back(std::move(op));
 }
 
-void CanvasFrame::resolve_cameras(const engine::DrawList& frame) {
-  clipped_ = false;
-  for (const auto& cam : cameras_in_order(frame, screen_, &world_clip_)) {
-    if (!cam.clears) continue;
-    CanvasOp fill;
-    fill.kind = CanvasOp::Kind::Fill;
-    fill.to = to_canvas(cam.viewport);
-    fill.colour = {channel(cam.background.r), channel(cam.background.g), channel(cam.background.b), 255};
-    add(fill);
-  }
+void CanvasFrame::add_fill(const WindowRect& to, Rgba colour) {
+  CanvasOp fill;
+  fill.kind = CanvasOp::Kind::Fill;
+  fill.to = to;
+  fill.colour = colour;
+  add(fill);
 }
 
-void CanvasFrame::resolve_item(const engine::DrawItem& item) {
-  // Nothing of it would show.
-  if (channel(item.color.a) == 0) return;
-  if (item.kind == engine::DrawItem::Kind::Sprite) {
-    clipped_ = true;
-    clip_ = to_canvas(world_clip_);
-    resolve_sprite(item);
+// A sliced picture keeps its border at picture size (smaller when the
+// rectangle is) and stretches the middle.
+void CanvasFrame::add_picture(const ShelfPicture& picture, const WindowRect& to, bool flip, Rgba colour) {
+  const std::optional<SliceEdges> edges = slice_edges(picture.width, picture.height, picture.slice, to);
+  if (!edges) {
+    add_piece(picture, {0.0f, 0.0f, static_cast<float>(picture.width), static_cast<float>(picture.height)}, whole(to),
+              flip, colour);
     return;
   }
-  clipped_ = item.shape.clipped;
-  clip_ = clipped_ ? to_canvas(item.shape.clip) : CanvasRect{};
-  if (item.kind == engine::DrawItem::Kind::Image) {
-    resolve_image(item);
-  } else {
-    resolve_text(item);
-  }
-}
-
-void CanvasFrame::resolve_sprite(const engine::DrawItem& item) {
-  const auto& s = item.shape;
-  const ShelfPicture* picture = pictures_.frame(item.content, s.animation, s.animation_progress, s.animation_loops);
-  if (picture == nullptr) return;
-  const engine::Vec2 size = sprite_size(picture->width, picture->height, s);
-  const CanvasColour colour{channel(item.color.r), channel(item.color.g), channel(item.color.b), channel(item.color.a)};
-  add_picture(*picture, to_canvas(item.screen_position, size), s.scale.x < 0.0f, colour);
-}
-
-void CanvasFrame::resolve_image(const engine::DrawItem& item) {
-  const ShelfPicture* picture = item.picture ? pictures_.runtime(item.picture) : pictures_.picture(item.content);
-  if (picture == nullptr || item.shape.size.x <= 0.0f || item.shape.size.y <= 0.0f) return;
-  const float shade = item.shape.pressed ? kPressedShade : 1.0f;
-  engine::Vec2 centre = item.screen_position;
-  if (item.shape.pressed) centre.y -= kPressedDrop;
-  CanvasRect to = to_canvas(centre, item.shape.size);
-  const CanvasColour colour{channel(item.color.r * shade), channel(item.color.g * shade),
-                            channel(item.color.b * shade), channel(item.color.a)};
-  if (item.shape.fill_amount < 1.0f) {
-    // A meter: the left part of the picture over the left part of the rectangle.
-    const float fill = std::max(0.0f, item.shape.fill_amount);
-    to.width *= fill;
-    const float shown = std::round(static_cast<float>(picture->width) * fill);
-    if (shown <= 0.0f) return;
-    add_piece(*picture, {0.0f, 0.0f, shown, static_cast<float>(picture->height)}, whole(to), false, colour);
-    return;
-  }
-  add_picture(*picture, to, false, colour);
-}
-
-// The picture over the rectangle; a sliced picture keeps its border at
-// picture size (smaller when the rectangle is) and stretches the middle.
-void CanvasFrame::add_picture(const ShelfPicture& picture, CanvasRect to, bool flip, CanvasColour colour) {
-  const float w = static_cast<float>(picture.width);
-  const float h = static_cast<float>(picture.height);
-  if (picture.slice <= 0 || picture.width <= 2 * picture.slice || picture.height <= 2 * picture.slice) {
-    add_piece(picture, {0.0f, 0.0f, w, h}, whole(to), flip, colour);
-    return;
-  }
-  const float b = static_cast<float>(picture.slice);
-  const float d = slice_border(b, to.width, to.height);
-  // Whole pixels, so that neighbouring pieces meet without a seam.
-  const float xs[4] = {std::round(to.x), std::round(to.x + d), std::round(to.x + to.width - d),
-                       std::round(to.x + to.width)};
-  const float ys[4] = {std::round(to.y), std::round(to.y + d), std::round(to.y + to.height - d),
-                       std::round(to.y + to.height)};
-  const float us[4] = {0.0f, b, w - b, w};
-  const float vs[4] = {0.0f, b, h - b, h};
+  const auto& [xs, ys, us, vs] = *edges;
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       // A mirrored panel takes its pieces from the other side.
@@ -144,6 +72,11 @@ void CanvasFrame::add_picture(const ShelfPicture& picture, CanvasRect to, bool f
       add_piece(picture, from, piece, flip, colour);
     }
   }
+}
+
+void CanvasFrame::add_meter(const ShelfPicture& picture, int source_width, const WindowRect& at, Rgba colour) {
+  add_piece(picture, {0.0f, 0.0f, static_cast<float>(source_width), static_cast<float>(picture.height)}, at, false,
+            colour);
 }
 
 void CanvasFrame::add_piece(const ShelfPicture& picture, CanvasRect from, CanvasRect to, bool flip,
@@ -170,38 +103,30 @@ void CanvasFrame::add_line(const std::string& text, int font_size, float centre_
   add(std::move(op));
 }
 
-void CanvasFrame::resolve_text(const engine::DrawItem& item) {
+// The text's lines, each at whole pixels from the block's top.
+void CanvasFrame::add_text(const engine::DrawItem& item, const TextStyle& style) {
   const auto& s = item.shape;
   if (item.content.empty()) return;
-  const int size = s.font_size > 0 ? s.font_size : kDefaultFontSize;
   engine::FittedText fitted;
-  engine::Vec2 at = item.screen_position;
+  std::optional<float> kept_width;
   if (s.keep_end) {
-    // Typing: one line at its size, its end at the box's right edge once it is wider.
-    fitted.pixel_size = size;
+    // Typing: one line at its size.
+    fitted.pixel_size = style.size;
     fitted.lines = {item.content};
-    fitted.extent = {metrics_.line_width(item.content, size), metrics_.line_height(size)};
-    if (fitted.extent.x > s.size.x) at.x += (s.size.x - fitted.extent.x) / 2.0f;
+    fitted.extent = {metrics_.line_width(item.content, style.size), metrics_.line_height(style.size)};
+    kept_width = fitted.extent.x;
   } else {
-    fitted = engine::fit_text(metrics_, item.content, size, s.size.x);
+    fitted = engine::fit_text(metrics_, item.content, style.size, s.size.x);
   }
-  if (s.pressed) at.y -= kPressedDrop;
+  const engine::Vec2 at = text_anchor(item, kept_width);
   const float line_height = metrics_.line_height(fitted.pixel_size);
   const float top = static_cast<float>(screen_.height) - at.y - fitted.extent.y / 2.0f;
-  const CanvasColour colour{channel(item.color.r), channel(item.color.g), channel(item.color.b), channel(item.color.a)};
-  const bool shadowed = casts_shadow(item.color);
-  const float offset = shadow_offset(size);
-  CanvasColour shadow = kShadow;
-  shadow.a = channel(item.color.a * kShadowAlpha);
-  // The whole shadow first, then the text over it, as one picture of it would be.
-  for (const bool shade : {true, false}) {
-    if (shade && !shadowed) continue;
-    const float shift = shade ? offset : 0.0f;
+  for_each_text_pass(style, [&](bool, float shift, Rgba colour) {
     for (std::size_t i = 0; i < fitted.lines.size(); ++i) {
       const float line_top = std::trunc(top + line_height * static_cast<float>(i));
-      add_line(fitted.lines[i], fitted.pixel_size, std::trunc(at.x) + shift, line_top + shift, shade ? shadow : colour);
+      add_line(fitted.lines[i], fitted.pixel_size, std::trunc(at.x) + shift, line_top + shift, colour);
     }
-  }
+  });
 }
 
 }  // namespace poromina::drivers

@@ -1,15 +1,12 @@
 #pragma once
-// Resolves one frame's draw list into canvas operations by the rules the
-// desktop window draws with (DrawRules): the cameras' clear colours (sorted by depth; the bars of
-// a fixed-aspect camera show the colour of the camera behind), the world's
-// sprites clipped to the main camera's viewport, the UI over the whole
-// canvas, then open lists over everything. Sliced panels keep their border
-// unscaled, meters show the left part of their picture, held buttons look
-// pushed in, light texts get a soft shadow, and a text shrinks to fit its
-// box before it wraps.
+// Resolves one frame's draw list into canvas operations by the walk every
+// window shares (DrawListResolver): sliced panels become nine pieces whose
+// border keeps the picture's scale, and a text becomes its lines, shrunk to
+// fit its box before they wrap, with the shadow of light text under them.
 
 #include <vector>
 
+#include "platform/drivers/shared/DrawListResolver.h"
 #include "platform/drivers/web/CanvasOp.h"
 #include "platform/drivers/web/PictureShelf.h"
 #include "platform/engine/Backend.h"
@@ -26,22 +23,21 @@ class CanvasFrame {
   const std::vector<CanvasOp>& ops() const { return ops_; }
 
  private:
-  void resolve_cameras(const engine::DrawList& frame);
-  void resolve_item(const engine::DrawItem& item);
-  void resolve_sprite(const engine::DrawItem& item);
-  void resolve_image(const engine::DrawItem& item);
-  void resolve_text(const engine::DrawItem& item);
-  void add_picture(const ShelfPicture& picture, CanvasRect to, bool flip, CanvasColour colour);
+  friend class DrawListResolver<CanvasFrame>;
+  const ShelfPicture* sprite_picture(const engine::DrawItem& item);
+  const ShelfPicture* image_picture(const engine::DrawItem& item);
+  void clip_to(const WindowRect* clip);
+  void add_fill(const WindowRect& to, Rgba colour);
+  void add_picture(const ShelfPicture& picture, const WindowRect& to, bool flip, Rgba colour);
+  void add_meter(const ShelfPicture& picture, int source_width, const WindowRect& at, Rgba colour);
+  void add_text(const engine::DrawItem& item, const TextStyle& style);
   void add_piece(const ShelfPicture& picture, CanvasRect from, CanvasRect to, bool flip, CanvasColour colour);
   void add_line(const std::string& text, int font_size, float centre_x, float top, CanvasColour colour);
   void add(CanvasOp op);
-  CanvasRect to_canvas(engine::Vec2 centre, engine::Vec2 size) const;
-  CanvasRect to_canvas(const engine::ScreenRect& r) const;
 
   PictureShelf& pictures_;
   const engine::TextMetrics& metrics_;
   engine::ScreenSize screen_{};
-  engine::ScreenRect world_clip_{};
   // The item being resolved is clipped to this (sprites: the world's viewport).
   bool clipped_ = false;
   CanvasRect clip_{};

@@ -4,26 +4,14 @@
 // mirrored), or one line of text. Canvas pixels from the top-left corner.
 // Two frames with equal operations look the same.
 
-#include <cstdint>
 #include <string>
+
+#include "platform/drivers/shared/FrameGeometry.h"
 
 namespace poromina::drivers {
 
-struct CanvasRect {
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
-  friend bool operator==(const CanvasRect&, const CanvasRect&) = default;
-};
-
-struct CanvasColour {
-  std::uint8_t r = 255;
-  std::uint8_t g = 255;
-  std::uint8_t b = 255;
-  std::uint8_t a = 255;
-  friend bool operator==(const CanvasColour&, const CanvasColour&) = default;
-};
+using CanvasRect = WindowRect;
+using CanvasColour = Rgba;
 
 struct CanvasOp {
   enum class Kind { Fill, Picture, Text };
