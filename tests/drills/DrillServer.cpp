@@ -10,21 +10,6 @@
 
 namespace poromina::drills {
 
-std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  std::uint16_t port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
 int connect_from(const char* source, std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in local{};
@@ -43,7 +28,7 @@ int connect_from(const char* source, std::uint16_t port) {
 }
 
 DrillServer::DrillServer(std::filesystem::path folder, std::string config)
-    : folder_(std::move(folder)), config_(std::move(config)), game_port_(free_port()), http_port_(free_port()) {}
+    : folder_(std::move(folder)), config_(std::move(config)) {}
 
 std::string DrillServer::status_url() const {
   return "http://127.0.0.1:" + std::to_string(http_port_) + "/minformation/mossbank11.txt";
@@ -68,7 +53,23 @@ bool DrillServer::start() {
     error_ = "the server did not start serving in time:\n" + e2e::read_file(log_file);
     return false;
   }
+  if (game_port_ == 0 && !learn_ports(log_file)) {
+    error_ = "the server did not say where it listens:\n" + e2e::read_file(log_file);
+    return false;
+  }
   return true;
+}
+
+// The first start takes any free ports (a port picked and released by the
+// test could be taken by another test's connection before the server binds
+// it); restarts keep them, so clients find the server again.
+bool DrillServer::learn_ports(const std::filesystem::path& log_file) {
+  const auto game = e2e::wait_for_line(log_file, "game: listening on 127.0.0.1:", kStartLimit);
+  const auto http = e2e::wait_for_line(log_file, "status: serving HTTP at http://127.0.0.1:", kStartLimit);
+  if (!game || !http) return false;
+  game_port_ = static_cast<std::uint16_t>(std::stoi(*game));
+  http_port_ = static_cast<std::uint16_t>(std::stoi(*http));
+  return game_port_ != 0 && http_port_ != 0;
 }
 
 void DrillServer::kill_hard() {

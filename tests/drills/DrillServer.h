@@ -1,7 +1,8 @@
 #pragma once
 // poromina-server as a child process for the drills, on loopback ports that
-// stay the same across a restart, so a client that keeps its status URL finds
-// the server again after it was killed.
+// the first start lets the server choose and that stay the same across a
+// restart, so a client that keeps its status URL finds the server again
+// after it was killed.
 
 #include <sys/types.h>
 
@@ -22,7 +23,8 @@ class DrillServer {
   // `config` is the TOML the server reads (ports and data folder are set here).
   DrillServer(std::filesystem::path folder, std::string config = "");
 
-  // Starts (again); false with error() when it does not serve in time.
+  // Starts (again); false with error() when it does not serve in time. The
+  // ports are known once the first start succeeded.
   bool start();
   void kill_hard();  // SIGKILL, and reaped
   std::optional<int> stop(int signal_number, std::chrono::milliseconds limit = std::chrono::seconds(15));
@@ -42,10 +44,9 @@ class DrillServer {
   std::uint16_t http_port_ = 0;
   std::unique_ptr<e2e::ChildProcess> child_;
   std::string error_;
-};
 
-// A port that was free a moment ago on 127.0.0.1.
-std::uint16_t free_port();
+  bool learn_ports(const std::filesystem::path& log_file);
+};
 
 // A blocking TCP connection from the loopback address `source` (127.0.0.2
 // and so on are loopback too) to 127.0.0.1:`port`; -1 when it fails.
