@@ -11,6 +11,7 @@
 #include "linkwell/LinkwellTuning.h"
 #include "serverlink/native_link/linkwell.h"
 #include "tests/linkwell/FakeServer.h"
+#include "tests/linkwell/InfoCodes.h"
 #include "tests/support/SocketBuffers.h"
 
 namespace linkwell::test {
@@ -18,16 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using Codes = std::vector<std::int32_t>;
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::int32_t kCannotConnect = LINKWELL_INFO_CANNOT_CONNECT;
-constexpr std::int32_t kSocketSet = LINKWELL_INFO_SOCKET_SET;
-constexpr std::int32_t kDisconnected = LINKWELL_INFO_D_CONNECTED;
-constexpr std::int32_t kNoHeartbeat = LINKWELL_INFO_CANNOT_HEARTBEAT;
-constexpr std::int32_t kAuthenticated = LINKWELL_INFO_AUTHENTICATION_COMPLETION;
-constexpr std::int32_t kUpdate = LINKWELL_INFO_REQUIRE_UPDATE;
-constexpr std::int32_t kFull = LINKWELL_INFO_SERVER_FULL;
 
 // Timeouts that do not run out while a test does its part, however slow the
 // machine is. A test about one of them cuts that one short.

@@ -10,22 +10,15 @@
 
 #include "linkwell/web/WebLink.h"
 #include "linkwell/wire/Frame.h"
+#include "tests/linkwell/InfoCodes.h"
 
 namespace linkwell::web::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Codes = std::vector<std::int32_t>;
-using Bytes = std::vector<std::uint8_t>;
+using namespace linkwell::test;
 using wire::Kind;
 
-constexpr std::int32_t kCannotConnect = LINKWELL_INFO_CANNOT_CONNECT;
-constexpr std::int32_t kSocketSet = LINKWELL_INFO_SOCKET_SET;
-constexpr std::int32_t kDisconnected = LINKWELL_INFO_D_CONNECTED;
-constexpr std::int32_t kNoHeartbeat = LINKWELL_INFO_CANNOT_HEARTBEAT;
-constexpr std::int32_t kAuthenticated = LINKWELL_INFO_AUTHENTICATION_COMPLETION;
-constexpr std::int32_t kUpdate = LINKWELL_INFO_REQUIRE_UPDATE;
-constexpr std::int32_t kFull = LINKWELL_INFO_SERVER_FULL;
 constexpr char kUrl[] = "ws://127.0.0.1:7000/link";
 
 struct FakeSocket {
