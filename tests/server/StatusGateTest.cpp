@@ -12,6 +12,7 @@
 
 #include "server/Logger.h"
 #include "server/StatusHttpServer.h"
+#include "tests/server/StatusServerFixture.h"
 #include "tests/server/TestSupport.h"
 
 namespace poromina::server {
@@ -51,27 +52,7 @@ class Trickler {
   bool ok_ = false;
 };
 
-class StatusGateTest : public ::testing::Test {
- protected:
-  void start(StatusConfig config) {
-    config.listen = Endpoint{"127.0.0.1", 0};
-    std::string error;
-    http_ = StatusHttpServer::start(config, board_, std::nullopt, log_, &error);
-    ASSERT_TRUE(http_) << error;
-  }
-  // The status file as a phone fetches it, or an empty string.
-  std::string fetch(std::chrono::seconds limit) {
-    httplib::Client client("127.0.0.1", http_->port());
-    client.set_connection_timeout(limit);
-    client.set_read_timeout(limit);
-    const auto result = client.Get(kStatusPath);
-    return result && result->status == 200 ? result->body : std::string();
-  }
-
-  StatusBoard board_{false, "127.0.0.1", 7000};
-  Logger log_{[](std::string_view) {}};
-  std::unique_ptr<StatusHttpServer> http_;
-};
+using StatusGateTest = StatusServerFixture;
 
 TEST_F(StatusGateTest, TricklingClientsDoNotKeepTheFileFromOthers) {
   StatusConfig config;  // 16 workers, 8 connections per address, 10 s each

@@ -11,6 +11,7 @@
 
 #include "server/Logger.h"
 #include "server/StatusHttpServer.h"
+#include "tests/server/StatusServerFixture.h"
 #include "tests/server/TestCertificate.h"
 #include "tests/server/TestSupport.h"
 
@@ -55,21 +56,9 @@ class RawClient {
 
 std::string source_address(int n) { return "127.0.0." + std::to_string(2 + n); }
 
-class StatusRequestTest : public ::testing::Test {
+class StatusRequestTest : public StatusServerFixture {
  protected:
-  void start(StatusConfig config) {
-    config.listen = Endpoint{"127.0.0.1", 0};
-    std::string error;
-    http_ = StatusHttpServer::start(config, board_, std::nullopt, log_, &error);
-    ASSERT_TRUE(http_) << error;
-  }
-  std::string fetch() {
-    httplib::Client client("127.0.0.1", http_->port());
-    client.set_connection_timeout(kCeilingSeconds);
-    client.set_read_timeout(kCeilingSeconds);
-    const auto result = client.Get(kStatusPath);
-    return result && result->status == 200 ? result->body : std::string();
-  }
+  std::string fetch() { return StatusServerFixture::fetch(std::chrono::seconds(kCeilingSeconds)); }
   // `n` connections spread over `addresses` sources, each sending `first`.
   std::vector<std::unique_ptr<RawClient>> crowd(int n, int addresses, std::string_view first) {
     std::vector<std::unique_ptr<RawClient>> out;
@@ -82,9 +71,6 @@ class StatusRequestTest : public ::testing::Test {
   }
 
   asio::io_context io_;
-  StatusBoard board_{false, "127.0.0.1", 7000};
-  Logger log_{[](std::string_view) {}};
-  std::unique_ptr<StatusHttpServer> http_;
 };
 
 TEST_F(StatusRequestTest, OnlyGetAndHeadWithoutABodyAreServed) {
