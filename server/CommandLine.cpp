@@ -6,7 +6,12 @@ namespace poromina::server {
 
 bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, std::string* error) {
   CommandLine line;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  std::size_t first = 0;
+  if (!args.empty() && args[0] == "check") {
+    line.check = true;
+    first = 1;
+  }
+  for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--help" || option == "-h") {
       line.help = true;
@@ -22,7 +27,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
     }
     const bool known = option == "--listen" || option == "--http" || option == "--websocket" ||
                        option == "--web-root" || option == "--data-dir" || option == "--config" ||
-                       option == "--log-level" || option == "--store";
+                       option == "--log-level" || option == "--store" || (line.check && option == "--world");
     if (!known) {
       if (error) *error = "unknown option " + option + " (see --help)";
       return false;
@@ -49,12 +54,15 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
       }
       continue;
     }
-    if (option == "--data-dir" || option == "--config" || option == "--web-root") {
+    if (option == "--data-dir" || option == "--config" || option == "--web-root" || option == "--world") {
       if (value.empty()) {
         if (error) *error = option + " needs a non-empty path";
         return false;
       }
-      auto& path = option == "--data-dir" ? line.data_dir : option == "--config" ? line.config_file : line.web_root;
+      auto& path = option == "--data-dir"  ? line.data_dir
+                   : option == "--config" ? line.config_file
+                   : option == "--world"  ? line.world_file
+                                          : line.web_root;
       path = std::filesystem::path(value);
       continue;
     }
@@ -88,6 +96,7 @@ std::string usage_text() {
   return "usage: poromina-server [--listen HOST:PORT] [--http HOST:PORT] [--data-dir DIR] [--config FILE]\n"
          "                       [--websocket HOST:PORT] [--web-root DIR] [--log-level error|warning|info]\n"
          "                       [--store redis://HOST:PORT[/DB]]\n"
+         "       poromina-server check [--config FILE | --data-dir DIR | --world FILE]\n"
          "\n"
          "  --listen HOST:PORT  game connections (default 127.0.0.1:7000)\n"
          "  --http HOST:PORT    status file, HTTP or HTTPS (default 127.0.0.1:8080)\n"
@@ -102,9 +111,12 @@ std::string usage_text() {
          "                      share one world with every server on that Redis\n"
          "  --migrate           copy the world in DIR into the --store Redis, then exit\n"
          "  --help              this text\n"
+         "  check               read the world (DIR/world.sqlite3, or --world FILE) without serving it:\n"
+         "                      \"whole: ...\" and exit 0, or \"damaged: ...\" with the reason and exit 1\n"
          "\n"
          "SIGHUP reloads FILE (maintenance, limits, information text);\n"
-         "SIGINT or SIGTERM says BYE to every player, saves and stops.\n";
+         "SIGUSR1 copies the world into the backup folder now;\n"
+         "SIGINT or SIGTERM says BYE to every player, saves and stops (exit 1 if changes were left unsaved).\n";
 }
 
 }  // namespace poromina::server

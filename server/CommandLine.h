@@ -15,6 +15,8 @@ struct CommandLine {
   bool version = false;
   std::optional<LogLevel> log_level;
   bool migrate = false;  // copy the SQLite world in data_dir into --store, then exit
+  bool check = false;    // `check`: read the world (data_dir's, or --world) without serving it, then exit
+  std::optional<std::filesystem::path> world_file;  // --world, for check
   std::optional<Endpoint> listen;
   std::optional<Endpoint> http;
   std::optional<Endpoint> websocket;

@@ -230,6 +230,10 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
          return std::nullopt;
        }},
       {"log", "level", log_level([](C& c, LogLevel v) { c.log_level = v; })},
+      {"storage", "backup_dir", path(base_dir, [](C& c, std::filesystem::path p) { c.backup.dir = std::move(p); })},
+      {"storage", "backup_interval_minutes",
+       integer(0, 7 * 24 * 60, [](C& c, I v) { c.backup.interval = std::chrono::minutes(v); })},
+      {"storage", "backup_keep", integer(1, 10'000, [](C& c, I v) { c.backup.keep = static_cast<std::size_t>(v); })},
       {"storage", "flush_interval_ms",
        integer(10, 60'000, [](C& c, I v) { c.flush_interval = std::chrono::milliseconds(v); })},
   };

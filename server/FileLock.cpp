@@ -27,6 +27,14 @@ std::unique_ptr<FileLock> FileLock::acquire(const std::filesystem::path& file, s
   return std::unique_ptr<FileLock>(new FileLock(fd));
 }
 
+bool FileLock::held_elsewhere(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -14,6 +14,8 @@ class FileLock {
  public:
   // nullptr with a reason when the file cannot be made or another process holds it.
   static std::unique_ptr<FileLock> acquire(const std::filesystem::path& file, std::string* error);
+  // Whether a running process holds the lock on `file` now; a missing file is held by no one.
+  static bool held_elsewhere(const std::filesystem::path& file);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -95,6 +95,13 @@ struct WebSocketConfig {
   bool tls() const { return !certificate_file.empty() && !private_key_file.empty(); }
 };
 
+// Copies of the SQLite world taken while the server plays (WorldBackups.h).
+struct BackupConfig {
+  std::filesystem::path dir;  // empty: data_dir/backups
+  std::chrono::minutes interval{60};  // 0: only on SIGUSR1 (or ServerRuntime::backup_now())
+  std::size_t keep = 24;
+};
+
 struct ServerConfig {
   Endpoint game_listen{"127.0.0.1", 7000};
   WebSocketConfig websocket;
@@ -115,6 +122,7 @@ struct ServerConfig {
   std::string redis_user;
   std::string redis_password;
   std::chrono::milliseconds flush_interval{1000};
+  BackupConfig backup;
   LogLevel log_level = LogLevel::info;
 };
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "server/RedisCredentials.h"
+#include "server/WorldFileCheck.h"
 
 namespace poromina::server {
 namespace {
@@ -55,6 +56,7 @@ bool same_until_restart(const ServerConfig& a, const ServerConfig& b) {
 ServerRuntime::ServerRuntime(const ServerConfig& config, Logger& log) : config_(config), log_(log) {}
 
 ServerRuntime::~ServerRuntime() {
+  backups_.reset();
   if (http_) http_->stop();
 }
 
@@ -92,10 +94,11 @@ bool ServerRuntime::open(std::string* error) {
 
 bool ServerRuntime::open_store(std::string* error) {
   if (config_.redis.empty()) {
-    store_ = SqliteWorldStore::open(config_.data_dir / "world.sqlite3", error);
+    store_ = SqliteWorldStore::open(config_.data_dir / "world.sqlite3", error, &log_);
     if (!store_) return false;
     writer_ = std::make_unique<WorldStoreThread>(*store_, log_);
     world_store_ = writer_.get();
+    start_backups();
     return true;
   }
   std::string why;
@@ -143,13 +146,74 @@ void ServerRuntime::take_shared_news() {
   for (ChatLine& line : redis_->take_remote_chat()) game_->add_remote_chat(std::move(line));
 }
 
-void ServerRuntime::run() {
+bool ServerRuntime::run() {
   io_.run();
   // Reports that came in while closing are saved too.
   std::string why;
-  if (!game_->save(&why) || !flush_store(&why)) log_.error("game: final save failed: " + why);
+  bool saved = game_->save(&why) && flush_store(&why);
+  if (!saved) log_.error("game: final save failed: " + why);
+  if (saved && store_ && store_->unsaved_rows() > 0) {
+    log_.error("game: stopping with " + std::to_string(store_->unsaved_rows()) +
+               " row(s) the world file refused, unsaved (logged when first refused)");
+    saved = false;
+  }
   http_->stop();
   log_.log("server stopped");
+  return saved;
+}
+
+void ServerRuntime::start_backups() {
+  backup_ = config_.backup;
+  if (backup_.dir.empty()) backup_.dir = config_.data_dir / "backups";
+  const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(backup_.interval);
+  backups_ = std::make_unique<BackupSchedule>(interval, [this] {
+    const BackupResult result = backup_now();
+    if (result.ok) {
+      log_.log("backup: the world copied to " + result.file.string());
+    } else {
+      log_.error("backup failed: " + result.error);
+    }
+  });
+}
+
+void ServerRuntime::request_backup() {
+  if (backups_) {
+    backups_->request();
+  } else {
+    log_.warn("backup: the world is in Redis; keep it with Redis's own persistence (docs/scaling.md)");
+  }
+}
+
+BackupResult ServerRuntime::backup_now() {
+  BackupResult result;
+  if (!store_) {
+    result.error = "the world is in Redis; keep it with Redis's own persistence (docs/scaling.md)";
+    return result;
+  }
+  const std::lock_guard one_at_a_time(backup_mutex_);
+  std::error_code ec;
+  std::filesystem::create_directories(backup_.dir, ec);
+  if (ec) {
+    result.error = "cannot create backup folder " + backup_.dir.string() + ": " + ec.message();
+    return result;
+  }
+  const std::filesystem::path file = next_backup_path(backup_.dir, std::chrono::system_clock::now());
+  const std::filesystem::path partial = file.string() + ".partial";
+  std::filesystem::remove(partial, ec);
+  bool copied = false;
+  writer_->run_alone([&] { copied = store_->backup_to(partial, &result.error); });
+  const WorldFileReport check = copied ? check_world_file(partial) : WorldFileReport{};
+  if (copied && !check.whole) result.error = "the copy does not check, so it was not kept: " + check.problem;
+  if (copied && check.whole) std::filesystem::rename(partial, file, ec);
+  if (copied && check.whole && ec) result.error = "cannot name the copy " + file.string() + ": " + ec.message();
+  result.ok = copied && check.whole && !ec;
+  if (!result.ok) {
+    std::filesystem::remove(partial, ec);
+    return result;
+  }
+  result.file = file;
+  prune_backups(backup_.dir, backup_.keep);
+  return result;
 }
 
 void ServerRuntime::request_stop() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/Clock.h"
@@ -16,6 +17,7 @@
 #include "server/SqliteWorldStore.h"
 #include "server/StatusBoard.h"
 #include "server/StatusHttpServer.h"
+#include "server/WorldBackups.h"
 #include "server/WorldStoreThread.h"
 
 namespace poromina::server {
@@ -28,12 +30,22 @@ class ServerRuntime {
   ServerRuntime(const ServerRuntime&) = delete;
   ServerRuntime& operator=(const ServerRuntime&) = delete;
 
-  // Runs the game loop on the calling thread until a stop has drained it.
-  void run();
+  // Runs the game loop on the calling thread until a stop has drained it;
+  // false when changes were left unsaved (the final save failed, or rows
+  // the file refused).
+  bool run();
   // Safe from any thread: BYE to everyone, save, then run() returns.
   void request_stop();
   // Safe from any thread: takes the settings that can change while running.
   void reload(const ServerConfig& config);
+
+  // Safe from any thread: copies the world, as it stands, into a dated file
+  // in the backup folder (checked, then the oldest beyond `backup_keep`
+  // removed), and says which file or why not. Blocks the caller for the
+  // copy, never the game; one backup runs at a time.
+  BackupResult backup_now();
+  // Safe from any thread: a backup_now() soon on the backup thread, logged.
+  void request_backup();
 
   asio::io_context& io() { return io_; }
   std::uint16_t game_port() const { return game_port_; }
@@ -50,6 +62,7 @@ class ServerRuntime {
   bool open_store(std::string* error);
   bool flush_store(std::string* error);
   void take_shared_news();
+  void start_backups();
 
   ServerConfig config_;
   Logger& log_;
@@ -63,6 +76,9 @@ class ServerRuntime {
   std::unique_ptr<StatusBoard> board_;
   std::unique_ptr<StatusHttpServer> http_;
   std::uint16_t game_port_ = 0;
+  BackupConfig backup_;  // as at start; backups run off the game thread
+  std::mutex backup_mutex_;
+  std::unique_ptr<BackupSchedule> backups_;  // goes before the store it copies
 };
 
 }  // namespace poromina::server

@@ -70,6 +70,11 @@ StoreThreadStats WorldStoreThread::stats() const {
   return stats_;
 }
 
+void WorldStoreThread::run_alone(const std::function<void()>& use) {
+  const std::lock_guard store_lock(inner_mutex_);
+  use();
+}
+
 void WorldStoreThread::write_loop() {
   std::unique_lock lock(mutex_);
   for (;;) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ class WorldStoreThread final : public WorldStore {
   // error once `flush_attempts` writes in a row have failed.
   bool flush(std::string* error);
   StoreThreadStats stats() const;
+  // Runs `use` with the real store while no write is under way (a backup
+  // copies a whole batch or none of it); the writer waits meanwhile.
+  void run_alone(const std::function<void()>& use);
 
  private:
   void write_loop();

@@ -18,6 +18,7 @@
 #include "server/RedisCredentials.h"
 #include "server/ServerRuntime.h"
 #include "server/SqliteWorldStore.h"
+#include "server/WorldFileCheck.h"
 #include "server/WorldMigration.h"
 
 namespace {
@@ -39,6 +40,12 @@ bool build_config(const CommandLine& line, ServerConfig& config, std::string* er
 void watch_signals(asio::signal_set& signals, ServerRuntime& runtime, const CommandLine& line, Logger& log) {
   signals.async_wait([&signals, &runtime, &line, &log](const asio::error_code& ec, int number) {
     if (ec) return;
+    if (number == SIGUSR1) {
+      log.log("signal SIGUSR1: backing up the world");
+      runtime.request_backup();
+      watch_signals(signals, runtime, line, log);
+      return;
+    }
     if (number != SIGHUP) {
       log.log(std::string("signal ") + (number == SIGINT ? "SIGINT" : "SIGTERM") + ": stopping");
       runtime.request_stop();
@@ -65,7 +72,7 @@ class HeldStopSignals {
  public:
   HeldStopSignals() {
     sigemptyset(&set_);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, number);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&set_, number);
     pthread_sigmask(SIG_BLOCK, &set_, nullptr);
   }
   void release() { pthread_sigmask(SIG_UNBLOCK, &set_, nullptr); }
@@ -88,6 +95,18 @@ int migrate(const ServerConfig& config) {
   std::printf("copied %zu players and %zu chat lines into %s\n", result.players, result.chat_lines,
               to_string(*address).c_str());
   return 0;
+}
+
+// Reads a world without serving it: 0 whole, 1 damaged or missing.
+int check(const CommandLine& line, const ServerConfig& config) {
+  if (!line.world_file && !config.redis.empty()) {
+    std::fprintf(stderr, "poromina-server: check reads SQLite worlds; this configuration keeps the world in Redis\n");
+    return 1;
+  }
+  const auto file = line.world_file ? *line.world_file : config.data_dir / "world.sqlite3";
+  const WorldFileReport report = check_world_file(file);
+  std::printf("%s\n", describe(file, report).c_str());
+  return report.whole ? 0 : 1;
 }
 
 }  // namespace
@@ -114,6 +133,7 @@ int main(int argc, char** argv) {
     return kBadConfiguration;
   }
   if (line.migrate) return migrate(config);
+  if (line.check) return check(line, config);
   HeldStopSignals held;
   Logger log;
   log.set_level(config.log_level);
@@ -124,8 +144,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   asio::signal_set signals(runtime->io(), SIGINT, SIGTERM, SIGHUP);
+  signals.add(SIGUSR1);
   watch_signals(signals, *runtime, line, log);
   held.release();
-  runtime->run();
-  return 0;
+  return runtime->run() ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "server/SqliteWorldStore.h"
+#include "server/WorldRowSum.h"
 #include "tests/server/TestSupport.h"
 
 namespace poromina::server {
@@ -107,9 +108,9 @@ TEST_F(WorldFileChecksTest, StoredValuesThatNoMessageCouldCarryStopTheLoad) {
       {"a name that is not UTF-8", "UPDATE players SET name = CAST(X'ff41' AS TEXT)", "stored player 1"},
       {"a chat line of 1500 bytes", "UPDATE chat SET text = printf('%.1500c', 'y')", "stored chat line 1"},
       // Values that would load as some other number, and be saved back so.
-      {"an area number beyond 16 bits", "INSERT INTO prefectures VALUES (70000, 5)",
+      {"an area number beyond 16 bits", "INSERT INTO prefectures (number, points) VALUES (70000, 5)",
        "stored prefectures row 70000 has number 70000, outside 1..32767"},
-      {"an area number of 0", "INSERT INTO countries VALUES (0, 5)", "stored countries row 0 has number 0"},
+      {"an area number of 0", "INSERT INTO countries (number, points) VALUES (0, 5)", "stored countries row 0 has number 0"},
       {"a negative population", "UPDATE counters SET value = -5 WHERE name = 'population'",
        "stored counter population has value -5, outside 0.."},
       {"a lap beyond 16 bits", "UPDATE counters SET value = 65537 WHERE name = 'lap'",
@@ -117,7 +118,7 @@ TEST_F(WorldFileChecksTest, StoredValuesThatNoMessageCouldCarryStopTheLoad) {
       {"a negative total", "UPDATE players SET total = -3", "stored player row 1 has total -3, outside 0.."},
       {"a negative daily count", "UPDATE players SET daily = -1", "stored player row 1 has daily -1"},
       {"a negative prefecture", "UPDATE players SET prefecture = -2", "stored player row 1 has prefecture -2"},
-      {"negative area points", "INSERT INTO prefectures VALUES (13, -7)", "stored prefectures row 13 has points -7"},
+      {"negative area points", "INSERT INTO prefectures (number, points) VALUES (13, -7)", "stored prefectures row 13 has points -7"},
       {"text in an integer column", "UPDATE players SET total = 'lots'",
        "stored player row 1 has total 'lots', not an integer"},
       {"a real number in an integer column", "UPDATE players SET country = 1.5",
@@ -135,10 +136,11 @@ TEST_F(WorldFileChecksTest, StoredValuesThatNoMessageCouldCarryStopTheLoad) {
     EXPECT_FALSE(store->load(&error));
     EXPECT_NE(error.find(c.problem), std::string::npos) << error;
   }
-  // The longest values that do fit are loaded.
+  // The longest values that do fit are loaded (with the sum such a row is saved with).
   fs::remove(file());
   make_world();
-  run_sql(file(), "UPDATE players SET name = printf('%.255c', 'x')");
+  const PlayerRecord longest{1, "key-a", std::string(255, 'x'), 13, 1, 50, 0, 0};
+  run_sql(file(), "UPDATE players SET name = printf('%.255c', 'x'), sum = " + std::to_string(player_sum(longest)));
   std::string error;
   auto store = SqliteWorldStore::open(file(), &error);
   ASSERT_TRUE(store) << error;
