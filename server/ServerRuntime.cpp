@@ -153,8 +153,10 @@ bool ServerRuntime::run() {
   bool saved = game_->save(&why) && flush_store(&why);
   if (!saved) log_.error("game: final save failed: " + why);
   if (saved && store_ && store_->unsaved_rows() > 0) {
-    log_.error("game: stopping with " + std::to_string(store_->unsaved_rows()) +
-               " row(s) the world file refused, unsaved (logged when first refused)");
+    std::vector<std::string> rows;
+    writer_->run_alone([&] { rows = store_->describe_unsaved_rows(); });
+    log_.error("game: stopping with " + std::to_string(rows.size()) + " row(s) the world file refused, unsaved:");
+    for (const std::string& row : rows) log_.error("game: left unsaved: " + row);
     saved = false;
   }
   http_->stop();

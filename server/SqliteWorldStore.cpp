@@ -146,7 +146,8 @@ bool SqliteWorldStore::row_done(int rc, const std::string& row, const std::strin
     return true;
   }
   if (!is_row_failure(db_, rc)) return false;
-  if (unsaved_.insert(row).second) {
+  const bool first_time = unsaved_.insert_or_assign(row, kept).second;
+  if (first_time) {
     unsaved_count_ = unsaved_.size();
     if (log_) {
       log_->error("store: " + row + " cannot be saved: " + why + "; the file keeps its earlier row, this run keeps " +
@@ -160,6 +161,12 @@ void SqliteWorldStore::note_saved(const std::string& row) {
   if (unsaved_.empty() || unsaved_.erase(row) == 0) return;
   unsaved_count_ = unsaved_.size();
   if (log_) log_->log("store: " + row + " is saved again");
+}
+
+std::vector<std::string> SqliteWorldStore::describe_unsaved_rows() const {
+  std::vector<std::string> out;
+  for (const auto& [row, kept] : unsaved_) out.push_back(row + ": " + kept);
+  return out;
 }
 
 bool SqliteWorldStore::save_in_transaction(const WorldChanges& changes, std::string* error) {

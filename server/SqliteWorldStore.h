@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "server/FileLock.h"
@@ -44,6 +45,9 @@ class SqliteWorldStore final : public WorldStore {
   bool backup_to(const std::filesystem::path& file, std::string* error);
   // Rows whose latest change a save had to skip and no later save wrote.
   std::size_t unsaved_rows() const { return unsaved_count_.load(); }
+  // Each of them with the values that were not saved, latest first seen;
+  // not while a save runs on another thread.
+  std::vector<std::string> describe_unsaved_rows() const;
 
  private:
   SqliteWorldStore(std::unique_ptr<FileLock> lock, sqlite3* db, Logger* log)
@@ -56,7 +60,7 @@ class SqliteWorldStore final : public WorldStore {
   std::unique_ptr<FileLock> lock_;  // released after the database is closed
   sqlite3* db_ = nullptr;
   Logger* log_ = nullptr;
-  std::set<std::string> unsaved_;  // rows skipped, each logged once
+  std::map<std::string, std::string> unsaved_;  // row skipped (logged once) -> its latest values
   std::atomic<std::size_t> unsaved_count_{0};
 };
 

@@ -123,9 +123,14 @@ void WorldStoreThread::write_loop() {
       ++stats_.failed_writes;
       ++failures_in_a_row_;
       last_error_ = why;
-      log_.log("store: saving the world failed, will retry: " + why);
+      // Problems, not events: an operator who logs only warnings hears of
+      // them, once and then once a minute of tries rather than every second.
+      if (failures_in_a_row_ == 1 || failures_in_a_row_ % 60 == 0 || stopping_) {
+        log_.error("store: saving the world failed (" + std::to_string(failures_in_a_row_) +
+                   (failures_in_a_row_ == 1 ? " try" : " tries in a row") + "), will retry: " + why);
+      }
       if (stopping_) {
-        log_.log("store: stopping with " + std::to_string(batch.players.size()) + " players' changes unsaved");
+        log_.error("store: stopping with " + std::to_string(batch.players.size()) + " players' changes unsaved");
       } else {
         retry_ = std::move(batch);
       }

@@ -9,12 +9,11 @@
 #include <signal.h>
 #include <sqlite3.h>
 
-#include <asio.hpp>
 #include <thread>
 
-#include "linkwell/wire/Frame.h"
 #include "tests/drills/DrillClient.h"
 #include "tests/drills/DrillServer.h"
+#include "tests/drills/WirePlayer.h"
 #include "tests/support/TempFolder.h"
 
 namespace poromina::drills {
@@ -22,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-namespace wire = linkwell::wire;
 
 constexpr int kFirstTaps = 5;
 constexpr int kSecondTaps = 8;
@@ -50,30 +48,6 @@ bool wait_for_total(const fs::path& world_file, const std::string& name, long at
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(50ms);
   }
-  return true;
-}
-
-// A bare client on the wire: logs in and sends one kill report at once, as a
-// client does whose kills were kept while the server was away.
-bool log_in_and_report(std::uint16_t port, const std::string& guid, int kills) {
-  asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  asio::error_code ec;
-  socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
-  if (ec) return false;
-  std::vector<std::uint8_t> out;
-  wire::append_frame(out, wire::Kind::Hello, wire::encode_hello(wire::Hello{11, guid, "Keeper"}));
-  asio::write(socket, asio::buffer(out), ec);
-  std::array<std::uint8_t, 64> in{};
-  const std::size_t n = ec ? 0 : socket.read_some(asio::buffer(in), ec);
-  if (ec || n < 4 || in[2] != static_cast<std::uint8_t>(wire::Kind::Welcome) || in[3] != 0) return false;
-  out.clear();
-  const std::vector<std::uint8_t> report{0x68, 0x00, static_cast<std::uint8_t>(kills), static_cast<std::uint8_t>(kills >> 8),
-                                         0x0d, 0x00, 0x01, 0x00};
-  wire::append_frame(out, wire::Kind::Data, report);
-  wire::append_frame(out, wire::Kind::Bye, std::vector<std::uint8_t>{0});
-  asio::write(socket, asio::buffer(out), ec);
-  while (!ec) socket.read_some(asio::buffer(in), ec);  // until the server closes
   return true;
 }
 
@@ -129,7 +103,7 @@ TEST(ServerKillDrill, ClientComesBackAfterTheServerDiesAndNothingStoredIsLost) {
   const fs::path world = folder.path() / "world" / "world.sqlite3";
   ASSERT_TRUE(returning_player(folder.path() / "client"));
   const std::string keeper = "0f8fad5b-d9cb-469f-a165-70867728950e";
-  ASSERT_TRUE(log_in_and_report(server.game_port(), keeper, 10));
+  ASSERT_TRUE(log_in_and_report(server.game_port(), keeper, "Keeper", 10));
 
   const std::string script = "wait-scene gamescene 30\nwait 1\n" + taps(kFirstTaps) +
                              "wait-scene startscene 30\n"  // the server is killed meanwhile
@@ -156,7 +130,7 @@ TEST(ServerKillDrill, ClientComesBackAfterTheServerDiesAndNothingStoredIsLost) {
   // The restarted server has every stored report.
   EXPECT_NE(server.log().find("2 players"), std::string::npos) << server.log();
   // A client that kept its kills reports them right after its login: all count.
-  ASSERT_TRUE(log_in_and_report(server.game_port(), keeper, kKeptKills));
+  ASSERT_TRUE(log_in_and_report(server.game_port(), keeper, "Keeper", kKeptKills));
 
   ASSERT_TRUE(client.wait_for(scene_is("gamescene"), 30s)) << client.stderr_text();
   EXPECT_EQ(client.wait_exit(30s), 0) << client.stderr_text();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "server/Logger.h"
 #include "tests/server/TestSupport.h"
 
 namespace poromina::server {
@@ -106,6 +107,46 @@ TEST_F(SqliteWorldStoreTest, UnusableFilesAreReported) {
   sqlite3_close(db);
   EXPECT_FALSE(SqliteWorldStore::open(dir_.path() / "newer.sqlite3", &error));
   EXPECT_NE(error.find("schema version 99"), std::string::npos) << error;
+}
+
+TEST_F(SqliteWorldStoreTest, ARowTheFileRefusesCostsThatRowOnlyAndIsLoggedOnce) {
+  std::vector<std::string> lines;
+  Logger log([&](std::string_view line) { lines.emplace_back(line); });
+  std::string error;
+  auto store = SqliteWorldStore::open(dir_.path() / "world.sqlite3", &error, &log);
+  ASSERT_TRUE(store) << error;
+  ASSERT_TRUE(store->save(some_changes(), &error)) << error;
+  // Player 3 comes with a key the file holds for player 1 already.
+  WorldChanges next;
+  next.counters = WorldCounters{3, 12000};
+  next.players = {PlayerRecord{3, "key-a", "Carol", 13, 1, 40, 40, 20250307},
+                  PlayerRecord{2, "key-b", "\xE3\x81\x82", 13, 1, 70, 70, 20250307}};
+  next.prefectures = {AreaTotal{13, 610}};
+  next.oldest_kept_chat_seq = 1;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(store->save(next, &error)) << error;
+    next.players[0].total += 1;
+  }
+  EXPECT_EQ(store->unsaved_rows(), 1u);
+  const auto snapshot = store->load(&error);
+  ASSERT_TRUE(snapshot) << error;
+  ASSERT_EQ(snapshot->players.size(), 2u);
+  EXPECT_EQ(snapshot->players[1].total, 70u);  // the rest of the batch is saved
+  EXPECT_EQ(snapshot->prefectures[0].points, 610u);
+  EXPECT_EQ(snapshot->counters->population, 12000u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("player 3 \"Carol\" cannot be saved: UNIQUE constraint failed: players.key"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("total 40"), std::string::npos) << lines[0];
+  ASSERT_EQ(store->describe_unsaved_rows().size(), 1u);
+  EXPECT_NE(store->describe_unsaved_rows()[0].find("total 42"), std::string::npos);
+  // Once the row can be written it is saved again, and said so.
+  next.players[0].key = "key-c";
+  ASSERT_TRUE(store->save(next, &error)) << error;
+  EXPECT_EQ(store->unsaved_rows(), 0u);
+  EXPECT_EQ(store->load(&error)->players.size(), 3u);
+  EXPECT_NE(lines.back().find("player 3 \"Carol\" is saved again"), std::string::npos);
 }
 
 }  // namespace

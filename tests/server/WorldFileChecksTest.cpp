@@ -1,11 +1,17 @@
 // The world file at start: only a missing file is a new world; a file that
-// exists without its tables is refused and left as it was, and stored values
-// that no message could carry stop the load with the row named.
+// exists without its tables is refused and left as it was; stored values
+// that no message could carry, and rows changed outside the server, stop the
+// load with the row named; a journal left by a crash is replayed only when
+// every committed frame in it checks; a world from before the row sums gets
+// them.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <fstream>
+
+#include "server/WalCheck.h"
+#include "server/WorldFileCheck.h"
 
 #include "server/SqliteWorldStore.h"
 #include "server/WorldRowSum.h"
@@ -43,6 +49,7 @@ class WorldFileChecksTest : public ::testing::Test {
     WorldChanges c;
     c.counters = WorldCounters{4, 500};
     c.players = {PlayerRecord{1, "key-a", "Alice", 13, 1, 50, 0, 0}};
+    c.prefectures = {AreaTotal{13, 50}};
     c.new_chat = {ChatLine{1, "Alice", 1, "hi", "03/07 09:05"}};
     c.oldest_kept_chat_seq = 1;
     ASSERT_TRUE(store->save(c, &error)) << error;
@@ -118,7 +125,7 @@ TEST_F(WorldFileChecksTest, StoredValuesThatNoMessageCouldCarryStopTheLoad) {
       {"a negative total", "UPDATE players SET total = -3", "stored player row 1 has total -3, outside 0.."},
       {"a negative daily count", "UPDATE players SET daily = -1", "stored player row 1 has daily -1"},
       {"a negative prefecture", "UPDATE players SET prefecture = -2", "stored player row 1 has prefecture -2"},
-      {"negative area points", "INSERT INTO prefectures (number, points) VALUES (13, -7)", "stored prefectures row 13 has points -7"},
+      {"negative area points", "INSERT INTO prefectures (number, points) VALUES (14, -7)", "stored prefectures row 14 has points -7"},
       {"text in an integer column", "UPDATE players SET total = 'lots'",
        "stored player row 1 has total 'lots', not an integer"},
       {"a real number in an integer column", "UPDATE players SET country = 1.5",
@@ -145,6 +152,201 @@ TEST_F(WorldFileChecksTest, StoredValuesThatNoMessageCouldCarryStopTheLoad) {
   auto store = SqliteWorldStore::open(file(), &error);
   ASSERT_TRUE(store) << error;
   EXPECT_TRUE(store->load(&error)) << error;
+}
+
+TEST_F(WorldFileChecksTest, ARowChangedOutsideTheServerIsRefusedWithTheRowNamed) {
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"a key", "UPDATE players SET key = 'key-b'", "stored player row 1 does not match its checksum"},
+      {"a name of the same length", "UPDATE players SET name = 'Alicf'", "stored player row 1 does not match"},
+      {"a total", "UPDATE players SET total = 51", "stored player row 1 does not match"},
+      {"a day", "UPDATE players SET daily_day = 20250101", "stored player row 1 does not match"},
+      {"a registration number", "UPDATE players SET id = 7", "stored player row 7 does not match"},
+      {"a sum taken away", "UPDATE players SET sum = NULL", "stored player row 1 does not match"},
+      {"the lap", "UPDATE counters SET value = 5 WHERE name = 'lap'", "stored counter lap does not match"},
+      {"a chat text", "UPDATE chat SET text = 'ho'", "stored chat line 1 does not match"},
+      {"area points", "UPDATE prefectures SET points = 99", "stored prefectures row 13 does not match"},
+      {"a row added", "INSERT INTO countries (number, points) VALUES (2, 5)", "stored countries row 2 does not match"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file());
+    make_world();
+    run_sql(file(), c.sql);
+    std::string error;
+    auto store = SqliteWorldStore::open(file(), &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_FALSE(store->load(&error));
+    EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    store.reset();
+    const WorldFileReport report = check_world_file(file());
+    EXPECT_FALSE(report.whole);
+    EXPECT_NE(report.problem.find(c.problem), std::string::npos) << report.problem;
+  }
+}
+
+// The file as a schema 1 server left it: the same tables without sums.
+void make_schema_one_world(const fs::path& file) {
+  run_sql(file,
+          "CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+          "CREATE TABLE players (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+          " prefecture INTEGER NOT NULL, country INTEGER NOT NULL, total INTEGER NOT NULL, daily INTEGER NOT NULL,"
+          " daily_day INTEGER NOT NULL);"
+          "CREATE TABLE prefectures (number INTEGER PRIMARY KEY, points INTEGER NOT NULL);"
+          "CREATE TABLE countries (number INTEGER PRIMARY KEY, points INTEGER NOT NULL);"
+          "CREATE TABLE chat (seq INTEGER PRIMARY KEY, name TEXT NOT NULL, rank INTEGER NOT NULL,"
+          " text TEXT NOT NULL, stamp TEXT NOT NULL);"
+          "INSERT INTO counters VALUES ('lap', 2), ('population', 700);"
+          "INSERT INTO players VALUES (1, 'key-a', 'Alice', 13, 1, 300, 4, 20250307), (2, 'key-b', 'Bob', 0, 0, 0, 0, 0);"
+          "INSERT INTO prefectures VALUES (13, 300); INSERT INTO countries VALUES (1, 300);"
+          "INSERT INTO chat VALUES (1, 'Alice', 1, 'hi', '03/07 09:05');"
+          "PRAGMA journal_mode = WAL; PRAGMA user_version = 1;");
+}
+
+TEST_F(WorldFileChecksTest, AWorldFromBeforeTheRowSumsGetsThemAndStaysWhole) {
+  make_schema_one_world(file());
+  EXPECT_TRUE(check_world_file(file()).whole) << check_world_file(file()).problem;
+  EXPECT_EQ(check_world_file(file()).schema_version, 1);
+  {
+    std::string error;
+    auto store = SqliteWorldStore::open(file(), &error);
+    ASSERT_TRUE(store) << error;
+    const auto world = store->load(&error);
+    ASSERT_TRUE(world) << error;
+    ASSERT_EQ(world->players.size(), 2u);
+    EXPECT_EQ(world->players[0].total, 300u);
+    EXPECT_EQ(world->counters->lap, 2);
+    ASSERT_EQ(world->chat.size(), 1u);
+  }
+  const WorldFileReport report = check_world_file(file());
+  EXPECT_TRUE(report.whole) << report.problem;
+  EXPECT_EQ(report.schema_version, 2);
+  // From now on a change made outside the server shows.
+  run_sql(file(), "UPDATE players SET total = 301 WHERE id = 1");
+  EXPECT_NE(check_world_file(file()).problem.find("stored player row 1 does not match"), std::string::npos);
+}
+
+TEST_F(WorldFileChecksTest, AnOldWorldWithAValueNoMessageCouldCarryIsLeftAsItWas) {
+  make_schema_one_world(file());
+  run_sql(file(), "UPDATE players SET total = -4 WHERE id = 2");
+  const std::string before = bytes_of(file());
+  std::string error;
+  EXPECT_FALSE(SqliteWorldStore::open(file(), &error));
+  EXPECT_NE(error.find("stored player row 2 has total -4"), std::string::npos) << error;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &q, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(q, 0), 1);  // not brought up to date
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+}
+
+TEST_F(WorldFileChecksTest, DamagedPagesAreRefusedAndTheFileKept) {
+  make_world();
+  const std::string whole = bytes_of(file());
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string scrawled = whole;
+  for (std::size_t i = 4096 + 8; i < 4096 + 200; ++i) scrawled[i] = '\x77';  // a b-tree page's header and cells
+  const Case cases[] = {
+      {"cut in half", whole.substr(0, whole.size() / 2)},
+      {"a page written over", scrawled},
+      {"not a database", std::string(4096, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file(), std::ios::binary | std::ios::trunc) << c.bytes;
+    std::string error;
+    EXPECT_FALSE(SqliteWorldStore::open(file(), &error));
+    EXPECT_NE(error.find(file().string()), std::string::npos) << error;
+    EXPECT_EQ(bytes_of(file()), c.bytes);
+    EXPECT_FALSE(check_world_file(file()).whole);
+  }
+}
+
+// A world as a crash leaves it: the file and its journal, copied while the
+// store has them open.
+class CrashImageTest : public WorldFileChecksTest {
+ protected:
+  fs::path copy_dir() const { return dir_.path() / "copy"; }
+  fs::path copy() const { return copy_dir() / "world.sqlite3"; }
+  fs::path copy_wal() const { return copy().string() + "-wal"; }
+  void save_players(SqliteWorldStore& store, int first, int last) {
+    WorldChanges c;
+    c.counters = WorldCounters{1, 1000};
+    for (int n = first; n <= last; ++n) {
+      c.players.push_back(PlayerRecord{static_cast<std::uint64_t>(n), "key-" + std::to_string(n), "P" + std::to_string(n),
+                                       13, 1, static_cast<std::uint64_t>(n), 0, 0});
+    }
+    std::string error;
+    ASSERT_TRUE(store.save(c, &error)) << error;
+  }
+  void take_image() {
+    fs::create_directories(copy_dir());
+    fs::copy_file(file(), copy(), fs::copy_options::overwrite_existing);
+    fs::copy_file(file().string() + "-wal", copy_wal(), fs::copy_options::overwrite_existing);
+  }
+  std::size_t players_in_copy() {
+    std::string error;
+    auto store = SqliteWorldStore::open(copy(), &error);
+    EXPECT_TRUE(store) << error;
+    const auto world = store ? store->load(&error) : std::nullopt;
+    return world ? world->players.size() : 0;
+  }
+};
+
+TEST_F(CrashImageTest, AJournalRestartedAfterACheckpointStillReads) {
+  std::string error;
+  auto store = SqliteWorldStore::open(file(), &error);
+  ASSERT_TRUE(store) << error;
+  save_players(*store, 1, 200);
+  save_players(*store, 201, 400);
+  // Everything goes into the file; the next save starts the journal over,
+  // leaving the earlier run's frames after its own.
+  run_sql(file(), "PRAGMA wal_checkpoint(RESTART)");
+  save_players(*store, 401, 410);
+  take_image();
+  WalSummary summary;
+  std::string problem;
+  EXPECT_TRUE(check_wal(copy_wal(), summary, &problem)) << problem;
+  EXPECT_EQ(summary.committed_saves, 1u);
+  EXPECT_EQ(players_in_copy(), 410u);
+}
+
+TEST_F(CrashImageTest, HalfASaltMatchingIsAChangedFrameNotAnEarlierRun) {
+  std::string error;
+  auto store = SqliteWorldStore::open(file(), &error);
+  ASSERT_TRUE(store) << error;
+  save_players(*store, 1, 100);
+  save_players(*store, 101, 200);
+  take_image();
+  std::string wal = bytes_of(copy_wal());
+  // The first frame's second salt word, one byte changed.
+  wal[32 + 12 + 3] = static_cast<char>(wal[32 + 12 + 3] ^ 1);
+  std::ofstream(copy_wal(), std::ios::binary | std::ios::trunc) << wal;
+  WalSummary summary;
+  std::string problem;
+  EXPECT_FALSE(check_wal(copy_wal(), summary, &problem));
+  EXPECT_NE(problem.find("frame 1 of"), std::string::npos) << problem;
+  EXPECT_FALSE(SqliteWorldStore::open(copy(), &error));
+  EXPECT_NE(error.find("move world.sqlite3-wal away"), std::string::npos) << error;
+  EXPECT_EQ(bytes_of(copy_wal()), wal);
+}
+
+TEST_F(WorldFileChecksTest, AMissingWorldWithItsJournalLeftIsNotStartedOver) {
+  std::ofstream(file().string() + "-wal", std::ios::binary) << std::string(4200, 'j');
+  std::string error;
+  EXPECT_FALSE(SqliteWorldStore::open(file(), &error));
+  EXPECT_NE(error.find("the world file is missing but its journal"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(file()));
 }
 
 }  // namespace
