@@ -112,20 +112,70 @@ bool check_world_tables(sqlite3* db, std::string* error) {
   return false;
 }
 
-bool check_world_integrity(sqlite3* db, std::string* error) {
-  Statement q(db, "PRAGMA integrity_check(20)");
-  if (!q.ok()) return sqlite_fail(db, error);
-  std::string found;
-  int rc = SQLITE_ROW;
-  int lines = 0;
-  while ((rc = q.step()) == SQLITE_ROW) {
-    const std::string line = q.text(0);
-    if (line == "ok") return true;
-    if (++lines <= 3) found += (found.empty() ? "" : "; ") + line;
+std::optional<std::vector<std::string>> integrity_problems(sqlite3* db, std::string* error) {
+  Statement q(db, "PRAGMA integrity_check(100)");
+  if (!q.ok()) {
+    sqlite_fail(db, error);
+    return std::nullopt;
   }
-  if (rc != SQLITE_DONE) return sqlite_fail(db, error);
-  if (error) *error = "the file is damaged: " + found + (lines > 3 ? "; and more" : "");
+  std::vector<std::string> found;
+  int rc = SQLITE_ROW;
+  while ((rc = q.step()) == SQLITE_ROW) {
+    std::string line = q.text(0);
+    if (line != "ok") found.push_back(std::move(line));
+  }
+  if (rc != SQLITE_DONE) {
+    sqlite_fail(db, error);
+    return std::nullopt;
+  }
+  return found;
+}
+
+// Only lines that name an index entry: damage to a b-tree's pages, even an
+// index's, is not mended on a guess.
+bool only_index_entries(const std::vector<std::string>& problems) {
+  if (problems.empty() || problems.size() >= 100) return false;  // 100: the check stopped counting
+  for (const std::string& line : problems) {
+    const bool entry = (line.rfind("row ", 0) == 0 && line.find(" missing from index ") != std::string::npos) ||
+                       line.rfind("wrong # of entries in index ", 0) == 0 ||
+                       line.rfind("non-unique entry in index ", 0) == 0;
+    if (!entry) return false;
+  }
+  return true;
+}
+
+std::string describe_integrity_problems(const std::vector<std::string>& problems) {
+  std::string found;
+  for (std::size_t i = 0; i < problems.size() && i < 3; ++i) found += (i == 0 ? "" : "; ") + problems[i];
+  return "the file is damaged: " + found + (problems.size() > 3 ? "; and more" : "");
+}
+
+bool check_world_integrity(sqlite3* db, std::string* error) {
+  const auto problems = integrity_problems(db, error);
+  if (!problems) return false;
+  if (problems->empty()) return true;
+  if (error) *error = describe_integrity_problems(*problems);
   return false;
+}
+
+bool copy_database(sqlite3* from, const std::filesystem::path& to, std::string* error) {
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(to.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", from, "main");
+    if (backup) {
+      rc = sqlite3_backup_step(backup, -1);
+      sqlite3_backup_finish(backup);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+      std::string why;
+      if (rc == SQLITE_OK && !sqlite_exec(copy, "PRAGMA journal_mode = DELETE", &why)) rc = sqlite3_errcode(copy);
+    } else {
+      rc = sqlite3_errcode(copy);
+    }
+  }
+  if (rc != SQLITE_OK && error) *error = to.string() + ": " + (copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc));
+  sqlite3_close(copy);
+  return rc == SQLITE_OK;
 }
 
 bool add_row_sums(sqlite3* db, const WorldSnapshot& world, std::string* error) {

@@ -9,8 +9,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/WorldRecords.h"
 
@@ -29,6 +31,15 @@ bool check_world_schema_version(std::int64_t version, std::string* error);
 bool check_world_tables(sqlite3* db, std::string* error);
 // SQLite's own check of every page, index and row count.
 bool check_world_integrity(sqlite3* db, std::string* error);
+// The same, in two parts: what the check found (empty: whole; nullopt with
+// the reason when it could not run), and whether all of it lies in index
+// entries, which REINDEX rebuilds from the rows without losing anything.
+std::optional<std::vector<std::string>> integrity_problems(sqlite3* db, std::string* error);
+bool only_index_entries(const std::vector<std::string>& problems);
+std::string describe_integrity_problems(const std::vector<std::string>& problems);
+// SQLite's online backup of `from` into a new file `to`, which stands alone
+// (rollback journal, so no -wal goes with it).
+bool copy_database(sqlite3* from, const std::filesystem::path& to, std::string* error);
 // Schema 1 to 2: adds each row's sum, in one transaction. `world` is the file
 // as read, every value checked.
 bool add_row_sums(sqlite3* db, const WorldSnapshot& world, std::string* error);

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <ctime>
 #include <string_view>
 #include <system_error>
 
@@ -76,6 +77,43 @@ bool bring_schema_up_to_date(sqlite3* db, std::int64_t version, std::string* err
   return world && add_row_sums(db, *world, error);
 }
 
+std::string utc_stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+  return text;
+}
+
+// Damage in index entries alone loses nothing: every row is read (and its
+// sum checked) without the index, and REINDEX rebuilds the index from them.
+// The file as found is kept beside the world first.
+bool mend_index_entries(sqlite3* db, const std::filesystem::path& file, std::int64_t version, Logger* log,
+                        std::string* error) {
+  const auto problems = integrity_problems(db, error);
+  if (!problems) return false;
+  if (problems->empty()) return true;
+  const std::string found = describe_integrity_problems(*problems);
+  std::string why;
+  const bool mendable = only_index_entries(*problems) && version >= kFirstSummedSchema &&
+                        check_world_tables(db, &why) && read_world(db, true, &why);
+  if (!mendable) {
+    if (error) *error = why.empty() ? found : found + "; and " + why;
+    return false;
+  }
+  const std::filesystem::path kept = file.string() + ".damaged-" + utc_stamp();
+  if (!copy_database(db, kept, &why) || !sqlite_exec(db, "REINDEX", &why) || !check_world_integrity(db, &why)) {
+    if (error) *error = found + "; rebuilding the index failed: " + why;
+    return false;
+  }
+  if (log) {
+    log->error("store: " + found + "; only index entries were damaged, and the index is rebuilt from the rows "
+               "(each row matched its checksum); the file as found is kept as " + kept.string());
+  }
+  return true;
+}
+
 bool is_row_failure(sqlite3* db, int rc) {
   const int primary = rc & 0xff;
   const bool row_code = primary == SQLITE_CONSTRAINT || primary == SQLITE_TOOBIG || primary == SQLITE_MISMATCH ||
@@ -117,8 +155,8 @@ std::unique_ptr<SqliteWorldStore> SqliteWorldStore::open(const std::filesystem::
   // Everything is looked at first, so a file that is refused is left as it was.
   std::int64_t version = -1;
   const bool ready = rc == SQLITE_OK && sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
-                     check_world_integrity(db, &why) && (version = world_schema_version(db)) >= 0 &&
-                     check_world_schema_version(version, &why) && check_world_tables(db, &why) &&
+                     (version = world_schema_version(db)) >= 0 && check_world_schema_version(version, &why) &&
+                     mend_index_entries(db, file, version, log, &why) && check_world_tables(db, &why) &&
                      sqlite_exec(db, "PRAGMA journal_mode = WAL", &why) &&
                      sqlite_exec(db, "PRAGMA synchronous = FULL", &why) &&
                      bring_schema_up_to_date(db, version, &why);
@@ -216,24 +254,7 @@ bool SqliteWorldStore::save_in_transaction(const WorldChanges& changes, std::str
 }
 
 bool SqliteWorldStore::backup_to(const std::filesystem::path& file, std::string* error) {
-  sqlite3* copy = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
-    if (backup) {
-      rc = sqlite3_backup_step(backup, -1);
-      sqlite3_backup_finish(backup);
-      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-      // One file that stands alone: no journal to copy along with it.
-      std::string why;
-      if (rc == SQLITE_OK && !sqlite_exec(copy, "PRAGMA journal_mode = DELETE", &why)) rc = sqlite3_errcode(copy);
-    } else {
-      rc = sqlite3_errcode(copy);
-    }
-  }
-  if (rc != SQLITE_OK && error) *error = file.string() + ": " + (copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc));
-  sqlite3_close(copy);
-  return rc == SQLITE_OK;
+  return copy_database(db_, file, error);
 }
 
 }  // namespace poromina::server

@@ -20,12 +20,20 @@ WorldFileReport damaged(std::string problem) {
 // The checks the store makes at start, in the same order, on a read-only connection.
 WorldFileReport check_open_file(sqlite3* db, WorldFileReport out) {
   std::string why;
-  const std::int64_t version = check_world_integrity(db, &why) ? world_schema_version(db) : -1;
-  if (version < 0 && why.empty()) why = sqlite3_errmsg(db);
-  if (version < 0 || !check_world_schema_version(version, &why) || !check_world_tables(db, &why)) {
-    return damaged(why);
-  }
+  const std::int64_t version = world_schema_version(db);
+  if (version < 0) return damaged(sqlite3_errmsg(db));
+  if (!check_world_schema_version(version, &why)) return damaged(why);
+  const auto problems = integrity_problems(db, &why);
+  if (!problems) return damaged(why);
+  if (!check_world_tables(db, &why)) return damaged(problems->empty() ? why : describe_integrity_problems(*problems));
   const auto world = read_world(db, version >= kFirstSummedSchema, &why);
+  if (!problems->empty()) {
+    const bool mendable = world && only_index_entries(*problems) && version >= kFirstSummedSchema;
+    return damaged(describe_integrity_problems(*problems) +
+                   (mendable ? "; only index entries, and every row matches its checksum: the server rebuilds "
+                               "the index from the rows at its next start, keeping the file as found"
+                             : world ? std::string() : "; and " + why));
+  }
   if (!world) return damaged(why);
   out.whole = true;
   out.schema_version = version;

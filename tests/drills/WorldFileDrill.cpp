@@ -125,7 +125,8 @@ TEST(WorldFileDrill, OneByteFlipsNeverStartAChangedWorld) {
   const char* env = std::getenv("POROMINA_WORLD_FLIPS");
   const int flips = env ? std::atoi(env) : 40;
   std::mt19937 random(31);
-  int refused = 0, unchanged = 0, changed = 0, failing_quick_check = 0, refused_without_reason = 0, hung = 0;
+  int refused = 0, unchanged = 0, mended = 0, changed = 0, failing_quick_check = 0, refused_without_reason = 0,
+      hung = 0;
   std::map<std::string, int> changed_by_column;
   std::map<std::string, int> reasons;
   for (int i = 0; i < flips; ++i) {
@@ -149,11 +150,12 @@ TEST(WorldFileDrill, OneByteFlipsNeverStartAChangedWorld) {
       continue;
     }
     ASSERT_EQ(server.stop(SIGTERM), 0) << server.log();
+    const bool index_rebuilt = server.log().find("the index is rebuilt from the rows") != std::string::npos;
     const auto rows = read_rows(dir / "world.sqlite3");
     const auto columns = rows ? changed_columns(*original, *rows) : std::vector<std::string>{"unreadable"};
     if (!quick_check_ok(dir / "world.sqlite3")) ++failing_quick_check;
     if (columns.empty()) {
-      ++unchanged;
+      ++(index_rebuilt ? mended : unchanged);
       continue;
     }
     ++changed;
@@ -163,7 +165,9 @@ TEST(WorldFileDrill, OneByteFlipsNeverStartAChangedWorld) {
   std::printf("%d one-byte flips in a world of 401 players (%zu bytes):\n", flips, bytes.size());
   std::printf("| outcome | flips |\n|---|---|\n| refused with a reason | %d |\n| refused without a reason | %d |\n",
               refused - refused_without_reason, refused_without_reason);
-  std::printf("| started, world unchanged | %d |\n| started, world silently changed | %d |\n", unchanged, changed);
+  std::printf("| started, world unchanged | %d |\n| started after rebuilding the key index, world unchanged | %d |\n",
+              unchanged, mended);
+  std::printf("| started, world silently changed | %d |\n", changed);
   std::printf("| started, quick_check failing | %d |\n| neither served nor exited | %d |\n", failing_quick_check, hung);
   for (const auto& [column, count] : changed_by_column) std::printf("  changed %s: %d\n", column.c_str(), count);
   for (const auto& [reason, count] : reasons) std::printf("  refused: %s...: %d\n", reason.c_str(), count);
@@ -181,7 +185,11 @@ class CrashJournal : public ::testing::Test {
     make_world(folder_.path() / "make", live(), 1, 300, some_kills);
     WorldServer server(folder_.path() / "live", live());
     ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(add_players(server.game_port(), 301, 600, some_kills));
+    // In three saves or more, so that damage can drop more than the last.
+    for (const int first : {301, 401, 501}) {
+      ASSERT_TRUE(add_players(server.game_port(), first, first + 99, some_kills));
+      std::this_thread::sleep_for(1100ms);
+    }
     ASSERT_TRUE(wait_for_players(live() / "world.sqlite3", 600, kills_of(1, 600, some_kills))) << server.log();
     server.kill_hard();
     copy_world(live(), crash());

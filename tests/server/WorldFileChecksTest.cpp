@@ -13,6 +13,7 @@
 #include "server/WalCheck.h"
 #include "server/WorldFileCheck.h"
 
+#include "server/Logger.h"
 #include "server/SqliteWorldStore.h"
 #include "server/WorldRowSum.h"
 #include "tests/server/TestSupport.h"
@@ -347,6 +348,62 @@ TEST_F(WorldFileChecksTest, AMissingWorldWithItsJournalLeftIsNotStartedOver) {
   EXPECT_FALSE(SqliteWorldStore::open(file(), &error));
   EXPECT_NE(error.find("the world file is missing but its journal"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(file()));
+}
+
+// The page of the players' key index, as a byte offset in the file.
+std::size_t key_index_page(const fs::path& file) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_players_1'", -1, &q, nullptr);
+  const int root = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : 0;
+  sqlite3_finalize(q);
+  sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &q, nullptr);
+  const int page_size = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : 0;
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  EXPECT_GT(root, 1);
+  return static_cast<std::size_t>(root - 1) * static_cast<std::size_t>(page_size);
+}
+
+TEST_F(WorldFileChecksTest, DamageInIndexEntriesAloneIsMendedFromTheCheckedRows) {
+  make_world();
+  const std::size_t page = key_index_page(file());
+  std::string bytes = bytes_of(file());
+  const std::size_t at = bytes.find("key-a", page);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = 'z';  // the index now says key-z for row 1
+  std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+  const WorldFileReport before = check_world_file(file());
+  EXPECT_FALSE(before.whole);
+  EXPECT_NE(before.problem.find("the server rebuilds the index"), std::string::npos) << before.problem;
+
+  std::vector<std::string> lines;
+  Logger log([&](std::string_view line) { lines.emplace_back(line); });
+  std::string error;
+  auto store = SqliteWorldStore::open(file(), &error, &log);
+  ASSERT_TRUE(store) << error;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("missing from index sqlite_autoindex_players_1"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("the index is rebuilt from the rows"), std::string::npos) << lines[0];
+  const auto world = store->load(&error);
+  ASSERT_TRUE(world) << error;
+  ASSERT_EQ(world->players.size(), 1u);
+  EXPECT_EQ(world->players[0].key, "key-a");
+  // The key's index entry is right again: a second row with it is refused.
+  WorldChanges c;
+  c.counters = WorldCounters{4, 500};
+  c.players = {PlayerRecord{2, "key-a", "Mallory", 0, 0, 0, 0, 0}};
+  ASSERT_TRUE(store->save(c, &error)) << error;
+  EXPECT_EQ(store->unsaved_rows(), 1u);
+  store.reset();
+  EXPECT_TRUE(check_world_file(file()).whole) << check_world_file(file()).problem;
+  // The file as found is kept beside it.
+  bool kept = false;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    kept = kept || entry.path().filename().string().rfind("world.sqlite3.damaged-", 0) == 0;
+  }
+  EXPECT_TRUE(kept);
 }
 
 }  // namespace
