@@ -161,7 +161,13 @@ std::unique_ptr<SqliteWorldStore> SqliteWorldStore::open(const std::filesystem::
                      sqlite_exec(db, "PRAGMA synchronous = FULL", &why) &&
                      bring_schema_up_to_date(db, version, &why);
   if (!ready) {
-    if (error) *error = file.string() + ": " + (why.empty() ? std::string(sqlite3_errmsg(db)) : why);
+    if (why.empty()) why = sqlite3_errmsg(db);
+    // What the operator can do next, unless the reason says it already.
+    if (why.find("restore") == std::string::npos && why.find("schema version") == std::string::npos) {
+      why += "; the world was not started and the file is left as it was: \"Restoring the world\" in the "
+             "server's README says how to restore a backup";
+    }
+    if (error) *error = file.string() + ": " + why;
     return nullptr;
   }
   return store;

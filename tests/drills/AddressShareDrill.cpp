@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "linkwell/wire/Frame.h"
+#include "server/WorldRowSum.h"
 #include "tests/drills/DrillServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -162,12 +163,16 @@ void run_sql(const std::filesystem::path& file, const std::string& sql) {
 TEST(AddressShareDrill, AWorldHoldingValuesNoMessageCouldMakeIsRefusedWithTheRow) {
   struct Case {
     const char* name;
-    const char* sql;
+    std::string sql;
     const char* problem;
   };
+  // A row as the server would have written it, checksum and all.
+  const std::string beyond_tables = "INSERT INTO prefectures (number, points, sum) VALUES (49, 5, " +
+                                    std::to_string(server::area_sum("prefectures", 49, 5)) + ")";
   const Case cases[] = {
-      {"an area number beyond 16 bits", "INSERT INTO prefectures VALUES (70000, 5)", "stored prefectures row 70000"},
-      {"an area number beyond the tables", "INSERT INTO prefectures VALUES (49, 5)",
+      {"an area number beyond 16 bits", "INSERT INTO prefectures (number, points) VALUES (70000, 5)",
+       "stored prefectures row 70000"},
+      {"an area number beyond the tables", beyond_tables,
        "stored prefectures row is 49, outside 1..48 (game.max_prefecture)"},
       {"a negative population", "UPDATE counters SET value = -5 WHERE name = 'population'",
        "stored counter population has value -5"},

@@ -26,7 +26,8 @@ TEST(CommandLine, OptionsOverrideTheConfig) {
 TEST(CommandLine, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
       {"--port", "7000"}, {"--listen"}, {"--listen", "7000"}, {"--http", "h:99999"}, {"--data-dir", ""},
-      {"--websocket", "nohost"}, {"--web-root", ""},
+      {"--websocket", "nohost"}, {"--web-root", ""}, {"--world", "w.sqlite3"}, {"check", "--world"},
+      {"check", "--world", ""},
   };
   for (const auto& args : cases) {
     CommandLine line;
@@ -37,6 +38,20 @@ TEST(CommandLine, BadOptionsAreRefused) {
   CommandLine help;
   ASSERT_TRUE(parse_command_line({"--help"}, help, nullptr));
   EXPECT_TRUE(help.help);
+}
+
+TEST(CommandLine, CheckTakesAWorldOrTheSettingsThatNameOne) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(parse_command_line({"check", "--world", "backups/w.sqlite3"}, line, &error)) << error;
+  EXPECT_TRUE(line.check);
+  EXPECT_EQ(line.world_file, std::filesystem::path("backups/w.sqlite3"));
+  ASSERT_TRUE(parse_command_line({"check", "--config", "s.toml"}, line, &error)) << error;
+  EXPECT_TRUE(line.check);
+  EXPECT_FALSE(line.world_file);
+  EXPECT_EQ(line.config_file, std::filesystem::path("s.toml"));
+  // Only as the first word: elsewhere it is no option.
+  EXPECT_FALSE(parse_command_line({"--config", "s.toml", "check"}, line, &error));
 }
 
 }  // namespace
