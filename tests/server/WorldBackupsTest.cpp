@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "tests/server/TestSupport.h"
 
@@ -38,6 +40,48 @@ TEST(WorldBackups, OnlyTheNewestAreKeptAndOtherFilesAreLeftAlone) {
                            "world-notes.sqlite3", "world-20270101-000000.sqlite3.partial"}) {
     EXPECT_TRUE(fs::exists(dir.path() / kept)) << kept;
   }
+}
+
+// Counts the backups the schedule takes and lets a test wait for the next.
+class Taken {
+ public:
+  void one() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+  bool wait_for(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ >= count; });
+  }
+  int count() {
+    const std::lock_guard lock(mutex_);
+    return count_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
+TEST(WorldBackups, TheScheduleTakesOnePerIntervalAndOneOnRequest) {
+  Taken timed;
+  {
+    BackupSchedule schedule(std::chrono::milliseconds(20), [&] { timed.one(); });
+    EXPECT_TRUE(timed.wait_for(3));
+  }
+  Taken asked;
+  {
+    BackupSchedule schedule(std::chrono::milliseconds(0), [&] { asked.one(); });  // no timer
+    schedule.request();
+    EXPECT_TRUE(asked.wait_for(1));
+    schedule.request();
+    EXPECT_TRUE(asked.wait_for(2));
+  }
+  EXPECT_EQ(asked.count(), 2);
 }
 
 }  // namespace
