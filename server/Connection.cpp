@@ -129,12 +129,22 @@ void Connection::take_end(const LinkTransport::Received& received) {
 }
 
 // Transport bytes of its own (a WebSocket pong) go out with the answers; a
-// peer that is behind on reading gets none, so they cannot pile up.
+// peer that is behind on reading gets none, so they cannot pile up, and one
+// whose writes do not go through at all is not reading, as for answers.
 void Connection::queue_wire(std::span<const std::uint8_t> bytes) {
+  std::size_t queued = 0;
   {
     const std::lock_guard lock(write_mutex_);
-    if (!write_open_ || outbox_.size() + in_flight_.size() > rules_.max_queued_bytes) return;
-    outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+    if (!write_open_) return;
+    queued = outbox_.size() + in_flight_.size();
+    if (queued <= rules_.max_queued_bytes) outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+  }
+  if (queued > rules_.max_queued_bytes) {
+    if (writer_stalled()) {
+      close("not reading: " + std::to_string(queued) + " bytes queued", std::nullopt);
+      finish();
+    }
+    return;
   }
   if (!reading_batch_) flush();
 }
