@@ -123,6 +123,7 @@ WebSocketCodec::Upgrade WebSocketCodec::take_request(std::span<const std::uint8_
     return refuse(code::not_found, "path " + request.get_uri().substr(0, 64) + " is not " + std::string(kWebSocketPath));
   }
   if (!ws::processor::is_websocket_handshake(request)) return refuse(code::bad_request, "not a WebSocket upgrade");
+  if (request.get_header("Host").empty()) return refuse(code::bad_request, "no Host");
   if (ws::processor::get_websocket_version(request) != impl_->processor.get_version()) {
     return refuse(code::bad_request, "WebSocket version " + request.get_header("Sec-WebSocket-Version") + " is not 13",
                   {{"Sec-WebSocket-Version", "13"}});

@@ -142,6 +142,8 @@ TEST_F(WebSocketTest, UpgradesThatAreRefused) {
       {"another path", "GET /other HTTP/1.1\r\n" + upgrade + "Sec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 404"},
       {"no upgrade", "GET /link HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 400"},
       {"an old version", "GET /link HTTP/1.1\r\n" + upgrade + "Sec-WebSocket-Version: 8\r\n\r\n", "HTTP/1.1 400"},
+      {"no Host", "GET /link HTTP/1.1\r\n" + upgrade.substr(upgrade.find("Upgrade:")) + "Sec-WebSocket-Version: 13\r\n\r\n",
+       "HTTP/1.1 400"},
       {"a body", "GET /link HTTP/1.1\r\n" + upgrade + "Sec-WebSocket-Version: 13\r\nContent-Length: 5\r\n\r\nhello",
        "HTTP/1.1 400"},
   };
