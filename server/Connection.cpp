@@ -70,7 +70,7 @@ void Connection::start() {
 }
 
 void Connection::log(std::string_view line) {
-  if (said_hello_ || in_full_) log_.log(label_ + ": " + std::string(line));
+  if (is_player() || in_full_) log_.log(label_ + ": " + std::string(line));
 }
 
 void Connection::log_repeated(std::string_view kind, std::string_view line) {
@@ -86,6 +86,7 @@ void Connection::set_player(PlayerId player, std::string key, std::string label)
   player_ = player;
   key_ = std::move(key);
   label_ = "conn " + std::to_string(id_) + " " + label;
+  if (!in_full_) log("opened from " + peer_);  // not written at the start
 }
 
 // Each read is a turn of the loop of its own, so a peer that keeps its
@@ -387,7 +388,6 @@ void Connection::on_ping(std::span<const std::uint8_t> body) {
 
 void Connection::on_hello(std::span<const std::uint8_t> body) {
   said_hello_ = true;
-  if (!in_full_) log("opened from " + peer_);  // not written at the start
   const auto hello = wire::decode_hello(body);
   if (!hello) {
     close("malformed HELLO", ByeReason::BadHello);

@@ -93,8 +93,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The peer's address as AddressLimits counts it.
   const std::string& address_key() const { return address_key_; }
   bool awaiting_hello() const { return state_ == State::AwaitingHello; }
-  // Until HELLO a connection writes no lines of its own (the host counts
-  // those that never say it, per address), unless told to from the start.
+  // Until it is let in as a player a connection writes no lines of its own
+  // (the host counts those that never say HELLO, and those whose HELLO is
+  // refused, per address), unless told to from the start.
   void log_in_full() { in_full_ = true; }
   bool said_hello() const { return said_hello_; }
   const std::string& close_reason() const { return close_reason_; }
