@@ -3,6 +3,9 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cassert>
+#include <cctype>
 #include <memory>
 #include <system_error>
 
@@ -50,9 +53,22 @@ void answer_with(const std::shared_ptr<const StoredFile>& file, const httplib::R
 
 }  // namespace
 
-std::string link_json(const LinkAddress& link) {
+std::string link_json(const LinkAddress& link, const std::vector<std::string>& hosts) {
+  std::string named;
+  for (const std::string& host : hosts) {
+    assert(is_link_host(host));
+    named += (named.empty() ? "\"" : ",\"") + host + "\"";
+  }
   return R"({"websocket":{"port":)" + std::to_string(link.port) + R"(,"secure":)" +
-         (link.secure ? "true" : "false") + R"(,"path":")" + std::string(kWebSocketPath) + R"("}})";
+         (link.secure ? "true" : "false") + R"(,"path":")" + std::string(kWebSocketPath) + R"("},"hosts":[)" + named +
+         "]}";
+}
+
+bool is_link_host(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  return std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':';
+  });
 }
 
 bool mount_web_root(httplib::Server& server, const std::filesystem::path& root, std::string* error) {

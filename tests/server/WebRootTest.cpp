@@ -242,13 +242,15 @@ TEST_F(WebRootTest, StoredAnswersWithEncodingsValidatorsAndOneRange) {
 
 TEST_F(WebRootTest, LinkJsonAndTheStatusFileAreTheServersOwn) {
   {
-    const auto server = start(config(true));
+    ServerConfig c = config(true);
+    c.status.link_hosts = {"game.example", "::1"};
+    const auto server = start(c);
     ASSERT_TRUE(server);
     const Answer link = get(server->http_port(), "/link.json");
     EXPECT_EQ(link.status, 200);
     EXPECT_EQ(link.content_type, "application/json");
-    EXPECT_EQ(link.body,
-              R"({"websocket":{"port":)" + std::to_string(server->websocket_port()) + R"(,"secure":false,"path":"/link"}})");
+    EXPECT_EQ(link.body, R"({"websocket":{"port":)" + std::to_string(server->websocket_port()) +
+                             R"(,"secure":false,"path":"/link"},"hosts":["game.example","::1"]})");
     const Answer status = get(server->http_port(), "/minformation/mossbank11.txt");
     EXPECT_EQ(status.body, "0\n127.0.0.1\n" + std::to_string(server->game_port()) + "\n");
   }
