@@ -104,7 +104,7 @@ asio::awaitable<void> Connection::read_loop([[maybe_unused]] std::shared_ptr<Con
     if (!received.replies.empty()) queue_wire(received.replies);
     take_bytes(received.frames);
     take_end(received);
-    if (!socket_.is_open()) co_return;
+    if (!socket_.is_open() || reading_stopped_) co_return;  // the watchdog ends a stopped one
   }
 }
 
@@ -124,6 +124,7 @@ void Connection::take_end(const LinkTransport::Received& received) {
     case End::Closed: close(received.why, std::nullopt); return;
     case End::Broken:
       drain_input_ = false;
+      reading_stopped_ = true;
       close("protocol error: " + received.why, ByeReason::ProtocolError);
       return;
   }
@@ -163,6 +164,7 @@ void Connection::take_bytes(std::span<const std::uint8_t> bytes) {
     if (status == wire::FrameReader::Status::NeedMore) break;
     if (status == wire::FrameReader::Status::Error) {
       drain_input_ = false;
+      reading_stopped_ = true;
       close("protocol error: frame length 0 or over " + std::to_string(wire::kMaxFrameLen), ByeReason::ProtocolError);
       break;
     }
