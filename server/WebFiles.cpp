@@ -283,7 +283,14 @@ std::shared_ptr<const StoredFile> WebFiles::find(std::string_view request_path) 
 }
 
 std::shared_ptr<const StoredFile> WebFiles::load(const fs::path& file, std::uintmax_t size, fs::file_time_type mtime) {
-  const std::lock_guard loading(load_mutex_);
+  std::shared_ptr<std::mutex> file_lock;
+  {
+    const std::lock_guard lock(mutex_);
+    auto& slot = loading_[file.string()];
+    if (!slot) slot = std::make_shared<std::mutex>();
+    file_lock = slot;
+  }
+  const std::lock_guard loading(*file_lock);
   {
     // Another request may have loaded it meanwhile.
     const std::lock_guard lock(mutex_);

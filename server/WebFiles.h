@@ -47,9 +47,11 @@ class WebFiles {
                                          std::filesystem::file_time_type mtime);
 
   std::filesystem::path root_;  // canonical
-  std::mutex mutex_;            // of stored_
-  std::mutex load_mutex_;       // one load at a time: a file is compressed once, not once per waiting request
+  std::mutex mutex_;            // of stored_ and loading_
   std::map<std::string, std::shared_ptr<const StoredFile>> stored_;
+  // One load of a file at a time: it is compressed once, not once per
+  // request that waits for it; loads of other files go on meanwhile.
+  std::map<std::string, std::shared_ptr<std::mutex>> loading_;
 };
 
 // Whether a relative request path may name a file at all.

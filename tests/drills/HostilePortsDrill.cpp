@@ -51,6 +51,8 @@ std::string guid_of(int n) {
   std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
   return text;
 }
+// The good player's guid: its log lines carry "11111111...".
+const std::string kGoodGuid = "11111111-0000-4000-8000-000000000001";
 
 // --- sockets -----------------------------------------------------------------
 
@@ -248,7 +250,7 @@ class GoodPlayer {
     const auto start = Clock::now();
     const int fd = connect_from(kGood, game_port_);
     if (fd < 0) return std::nullopt;
-    send_all(fd, hello_frame(guid_of(1)));
+    send_all(fd, hello_frame(kGoodGuid));
     std::string got;
     std::optional<double> ms;
     const auto deadline = Clock::now() + 10s;
@@ -311,6 +313,19 @@ std::uintmax_t file_size_or_zero(const std::filesystem::path& file) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   return ec ? 0 : size;
+}
+
+// Bytes the log grew by from `from` on, without the good player's lines.
+std::uintmax_t hostile_log_bytes(const std::filesystem::path& file, std::uintmax_t from) {
+  std::ifstream in(file);
+  in.seekg(static_cast<std::streamoff>(from));
+  std::uintmax_t bytes = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("11111111...") == std::string::npos && line.find("127.0.0.2") == std::string::npos) {
+      bytes += line.size() + 1;
+    }
+  }
+  return bytes;
 }
 
 // The page's files: the web build's when there is one, else stand-ins of about its size.
@@ -489,6 +504,7 @@ TEST(HostilePortsDrill, EachPortHoldsAgainstOneHostilePeerWhileAGoodPlayerIsServ
   good.start();
   std::this_thread::sleep_for(500ms);
   const GoodPlayer::Round quiet = good.take_round();
+  // log B: what the log grew by, less the good player's own lines.
   std::printf("%-52s | peak +KiB | cpu ms | log B | welcomes | p99 welcome ms | p99 status ms | what\n", "case");
   std::printf("%-52s | %9s | %6s | %5s | %8d | %14.1f | %13.1f | no attack\n", "(none)", "-", "-", "-", quiet.welcomes,
               quiet.welcome_p99_ms, quiet.status_p99_ms);
@@ -500,7 +516,8 @@ TEST(HostilePortsDrill, EachPortHoldsAgainstOneHostilePeerWhileAGoodPlayerIsServ
       {"ws: 300 HELLOs of new players from one address", [](DrillServer& s) { return hello_churn(s, true); }},
       {"tcp: 300 HELLOs of new players from one address", [](DrillServer& s) { return hello_churn(s, false); }},
       {"http: 400 ranges of the wasm, 4 at once, 40 in all", many_ranges},
-      {"http: the script with br, 8 at once, 200 in all", compressed_page},
+      {"http: the script with br, 8 at once, 200 in all", compressed_page},  // the first compresses
+      {"http: the same again, all stored", compressed_page},
       {"http: %00 in the path, no Host", odd_requests},
   };
   for (const Hostile& c : cases) {
@@ -520,7 +537,7 @@ TEST(HostilePortsDrill, EachPortHoldsAgainstOneHostilePeerWhileAGoodPlayerIsServ
     std::printf("%-52s | %9llu | %6llu | %5llu | %8d | %14.1f | %13.1f | %s\n", c.name,
                 static_cast<unsigned long long>(growth),
                 static_cast<unsigned long long>(cpu_ms(server.pid()) - cpu_before),
-                static_cast<unsigned long long>(file_size_or_zero(server.log_file()) - log_before), round.welcomes,
+                static_cast<unsigned long long>(hostile_log_bytes(server.log_file(), log_before)), round.welcomes,
                 round.welcome_p99_ms, round.status_p99_ms, note.c_str());
     std::fflush(stdout);
     EXPECT_LT(growth, kGrowthLimitKib);
