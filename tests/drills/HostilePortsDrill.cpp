@@ -505,9 +505,9 @@ TEST(HostilePortsDrill, EachPortHoldsAgainstOneHostilePeerWhileAGoodPlayerIsServ
   std::this_thread::sleep_for(500ms);
   const GoodPlayer::Round quiet = good.take_round();
   // log B: what the log grew by, less the good player's own lines.
-  std::printf("%-52s | peak +KiB | cpu ms | log B | welcomes | p99 welcome ms | p99 status ms | what\n", "case");
-  std::printf("%-52s | %9s | %6s | %5s | %8d | %14.1f | %13.1f | no attack\n", "(none)", "-", "-", "-", quiet.welcomes,
-              quiet.welcome_p99_ms, quiet.status_p99_ms);
+  std::printf("%-52s | %6s | peak +KiB | cpu ms | log B | welcomes | p99 welcome ms | p99 status ms | what\n", "case", "s");
+  std::printf("%-52s | %6.1f | %9s | %6s | %5s | %8d | %14.1f | %13.1f | no attack\n", "(none)", 0.5, "-", "-", "-",
+              quiet.welcomes, quiet.welcome_p99_ms, quiet.status_p99_ms);
   const Hostile cases[] = {
       {"ws: a fragment, then 2^64-1 announced, before HELLO", [](DrillServer& s) { return wrapped_length(s, false); }},
       {"ws: a fragment, then 2^64-1 announced, after HELLO", [](DrillServer& s) { return wrapped_length(s, true); }},
@@ -528,13 +528,15 @@ TEST(HostilePortsDrill, EachPortHoldsAgainstOneHostilePeerWhileAGoodPlayerIsServ
     const std::uint64_t cpu_before = cpu_ms(server.pid());
     const std::uintmax_t log_before = file_size_or_zero(server.log_file());
     good.take_round();
+    const auto started = Clock::now();
     const std::string note = c.attack(server);
     std::this_thread::sleep_for(300ms);  // the good player gets a turn after the attack too
     const auto after = process_memory(server.pid());
     ASSERT_TRUE(after) << "the server is gone";
     const GoodPlayer::Round round = good.take_round();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const std::uint64_t growth = after->peak_kib > before->resident_kib ? after->peak_kib - before->resident_kib : 0;
-    std::printf("%-52s | %9llu | %6llu | %5llu | %8d | %14.1f | %13.1f | %s\n", c.name,
+    std::printf("%-52s | %6.1f | %9llu | %6llu | %5llu | %8d | %14.1f | %13.1f | %s\n", c.name, seconds,
                 static_cast<unsigned long long>(growth),
                 static_cast<unsigned long long>(cpu_ms(server.pid()) - cpu_before),
                 static_cast<unsigned long long>(hostile_log_bytes(server.log_file(), log_before)), round.welcomes,
