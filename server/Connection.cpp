@@ -131,8 +131,9 @@ void Connection::take_end(const LinkTransport::Received& received) {
 }
 
 // Transport bytes of its own (a WebSocket pong) go out with the answers; a
-// peer that is behind on reading gets none, so they cannot pile up, and one
-// whose writes do not go through at all is not reading, as for answers.
+// peer that is behind on reading gets none, so they cannot pile up: its ping
+// counts as a rejected message (no browser pings on its own), and one whose
+// writes do not go through at all is not reading, as for answers.
 void Connection::queue_wire(std::span<const std::uint8_t> bytes) {
   std::size_t queued = 0;
   {
@@ -145,7 +146,9 @@ void Connection::queue_wire(std::span<const std::uint8_t> bytes) {
     if (writer_stalled()) {
       close("not reading: " + std::to_string(queued) + " bytes queued", std::nullopt);
       finish();
+      return;
     }
+    reject("a WebSocket ping while " + std::to_string(queued) + " bytes wait unsent");
     return;
   }
   if (!reading_batch_) flush();
@@ -464,6 +467,7 @@ void Connection::reject(std::string_view why) {
                                         std::to_string(rules_.max_rejected_messages) + "): " + std::string(why));
   if (rejected_ < rules_.max_rejected_messages) return;
   drain_input_ = false;
+  reading_stopped_ = true;  // what it sends next would only be dropped
   close("too many rejected messages", ByeReason::TooManyRejected);
 }
 

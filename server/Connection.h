@@ -172,8 +172,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string close_reason_;
   bool host_told_ = false;
   bool drain_input_ = false;  // closing for a server stop: the player's messages still count
-  // Closing for a protocol error: nothing more is read, so a peer that keeps
-  // sending is held back by its own socket's window, not read and dropped.
+  // Closing for a protocol error or too many rejected messages: nothing more
+  // is read, so a peer that keeps sending is held back by its own socket's
+  // window, not read and dropped.
   bool reading_stopped_ = false;
   bool reading_batch_ = false;  // answers wait for the end of what one read brought in
 
