@@ -33,6 +33,12 @@ void ChurnLog::closed_before_hello(const std::string& address, std::string_view 
   add_reason(c, why);
 }
 
+void ChurnLog::hello_refused(const std::string& address, std::string_view why) {
+  Counts& c = counts(address);
+  ++c.hellos_refused;
+  add_reason(c, why);
+}
+
 void ChurnLog::refused(const std::string& address, std::string_view why, Clock::time_point now) {
   Counts& c = counts(address);
   ++c.refused;
@@ -47,6 +53,7 @@ void ChurnLog::refused(const std::string& address, std::string_view why, Clock::
 std::string ChurnLog::describe(const Counts& c) {
   std::string line = std::to_string(c.opened) + " connection(s) opened, " + std::to_string(c.closed) +
                      " closed before HELLO, " + std::to_string(c.refused) + " refused";
+  if (c.hellos_refused > 0) line += ", " + std::to_string(c.hellos_refused) + " HELLO(s) let no player in";
   std::string reasons;
   for (const auto& [why, n] : c.reasons) reasons += (reasons.empty() ? "" : ", ") + std::to_string(n) + " " + why;
   return reasons.empty() ? line : line + " (" + reasons + ")";
@@ -66,7 +73,7 @@ void ChurnLog::write_all(Clock::time_point now) {
     if (c.worth_a_line()) worth.emplace_back(&address, &c);
   }
   std::sort(worth.begin(), worth.end(), [](const auto& a, const auto& b) {
-    return a.second->closed + a.second->refused > b.second->closed + b.second->refused;
+    return a.second->trouble() > b.second->trouble();
   });
   Counts rest = others_;
   for (std::size_t i = 0; i < worth.size(); ++i) {
@@ -77,6 +84,7 @@ void ChurnLog::write_all(Clock::time_point now) {
     rest.opened += worth[i].second->opened;
     rest.closed += worth[i].second->closed;
     rest.refused += worth[i].second->refused;
+    rest.hellos_refused += worth[i].second->hellos_refused;
   }
   if (rest.worth_a_line()) {
     rest.reasons.clear();  // folded: the reasons of many addresses say little

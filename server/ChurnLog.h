@@ -2,8 +2,10 @@
 // Connections that never say HELLO (port scans, floods that connect and hang
 // up, sockets held open) would write three lines each; instead they are
 // counted per address and written as one line per address every interval:
-// how many were opened, closed before HELLO (by reason) and refused.
-// Connections that say HELLO keep their own lines, and so do the first few
+// how many were opened, closed before HELLO (by reason) and refused. So are
+// HELLOs that let no player in (a full server, a bad guid): a churn of
+// refused logins is as cheap for a peer as a churn of connections.
+// Connections that let a player in keep their own lines, and so do the first few
 // of each address in an interval, so a lone client that fails before HELLO
 // is still seen whole. The first refusal of an interval is also written at
 // once, so an operator sees a flood begin.
@@ -35,6 +37,8 @@ class ChurnLog {
   // of the interval, whose lines are written in full.
   bool opened(const std::string& address);
   void closed_before_hello(const std::string& address, std::string_view why);
+  // A HELLO that let no player in; `why` is how the connection ended.
+  void hello_refused(const std::string& address, std::string_view why);
   void refused(const std::string& address, std::string_view why, Clock::time_point now = Clock::now());
 
   // Writes the counts once the interval is over; when the next write is due.
@@ -47,9 +51,11 @@ class ChurnLog {
     std::size_t opened = 0;
     std::size_t closed = 0;
     std::size_t refused = 0;
+    std::size_t hellos_refused = 0;
     std::size_t in_full = 0;  // connections whose own lines are written
     std::map<std::string, std::size_t, std::less<>> reasons;  // of closed and refused
-    bool worth_a_line() const { return closed > 0 || refused > 0; }
+    bool worth_a_line() const { return closed > 0 || refused > 0 || hellos_refused > 0; }
+    std::size_t trouble() const { return closed + refused + hellos_refused; }
   };
   Counts& counts(const std::string& address);
   static void add_reason(Counts& c, std::string_view why);

@@ -13,6 +13,7 @@
 #include "server/RedisCredentials.h"
 #include "server/ServerMessage.h"
 #include "server/TextRules.h"
+#include "server/WebRoot.h"
 
 namespace poromina::server {
 namespace {
@@ -117,6 +118,22 @@ Problem set_population(const toml::node& node, ServerConfig& config) {
   return std::nullopt;
 }
 
+// Host names and addresses the page may be pointed at besides its own.
+Problem set_link_hosts(const toml::node& node, ServerConfig& config) {
+  const auto* list = node.as_array();
+  if (!list) return "expected an array of host names";
+  std::vector<std::string> hosts;
+  for (const auto& item : *list) {
+    const auto* v = item.as_string();
+    if (!v || !is_link_host(v->get())) {
+      return "every entry must be a host name or address (letters, digits, '.', '-', ':'), without port or scheme";
+    }
+    hosts.push_back(v->get());
+  }
+  config.status.link_hosts = std::move(hosts);
+  return std::nullopt;
+}
+
 std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
   using C = ServerConfig;
   using I = std::int64_t;
@@ -183,6 +200,7 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
       {"status", "certificate", path(base_dir, [](C& c, std::filesystem::path p) { c.status.certificate_file = std::move(p); })},
       {"status", "private_key", path(base_dir, [](C& c, std::filesystem::path p) { c.status.private_key_file = std::move(p); })},
       {"status", "web_root", path(base_dir, [](C& c, std::filesystem::path p) { c.status.web_root = std::move(p); })},
+      {"status", "link_hosts", set_link_hosts},
       {"world", "population", set_population},
       {"world", "chat_lines", integer(0, 10'000, [](C& c, I v) { c.world.chat_lines = static_cast<std::size_t>(v); })},
       {"world", "kills_per_second",

@@ -70,7 +70,7 @@ void Connection::start() {
 }
 
 void Connection::log(std::string_view line) {
-  if (said_hello_ || in_full_) log_.log(label_ + ": " + std::string(line));
+  if (is_player() || in_full_) log_.log(label_ + ": " + std::string(line));
 }
 
 void Connection::log_repeated(std::string_view kind, std::string_view line) {
@@ -86,6 +86,7 @@ void Connection::set_player(PlayerId player, std::string key, std::string label)
   player_ = player;
   key_ = std::move(key);
   label_ = "conn " + std::to_string(id_) + " " + label;
+  if (!in_full_) log("opened from " + peer_);  // not written at the start
 }
 
 // Each read is a turn of the loop of its own, so a peer that keeps its
@@ -103,7 +104,7 @@ asio::awaitable<void> Connection::read_loop([[maybe_unused]] std::shared_ptr<Con
     if (!received.replies.empty()) queue_wire(received.replies);
     take_bytes(received.frames);
     take_end(received);
-    if (!socket_.is_open()) co_return;
+    if (!socket_.is_open() || reading_stopped_) co_return;  // the watchdog ends a stopped one
   }
 }
 
@@ -123,18 +124,32 @@ void Connection::take_end(const LinkTransport::Received& received) {
     case End::Closed: close(received.why, std::nullopt); return;
     case End::Broken:
       drain_input_ = false;
+      reading_stopped_ = true;
       close("protocol error: " + received.why, ByeReason::ProtocolError);
       return;
   }
 }
 
 // Transport bytes of its own (a WebSocket pong) go out with the answers; a
-// peer that is behind on reading gets none, so they cannot pile up.
+// peer that is behind on reading gets none, so they cannot pile up: its ping
+// counts as a rejected message (no browser pings on its own), and one whose
+// writes do not go through at all is not reading, as for answers.
 void Connection::queue_wire(std::span<const std::uint8_t> bytes) {
+  std::size_t queued = 0;
   {
     const std::lock_guard lock(write_mutex_);
-    if (!write_open_ || outbox_.size() + in_flight_.size() > rules_.max_queued_bytes) return;
-    outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+    if (!write_open_) return;
+    queued = outbox_.size() + in_flight_.size();
+    if (queued <= rules_.max_queued_bytes) outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+  }
+  if (queued > rules_.max_queued_bytes) {
+    if (writer_stalled()) {
+      close("not reading: " + std::to_string(queued) + " bytes queued", std::nullopt);
+      finish();
+      return;
+    }
+    reject("a WebSocket ping while " + std::to_string(queued) + " bytes wait unsent");
+    return;
   }
   if (!reading_batch_) flush();
 }
@@ -152,6 +167,7 @@ void Connection::take_bytes(std::span<const std::uint8_t> bytes) {
     if (status == wire::FrameReader::Status::NeedMore) break;
     if (status == wire::FrameReader::Status::Error) {
       drain_input_ = false;
+      reading_stopped_ = true;
       close("protocol error: frame length 0 or over " + std::to_string(wire::kMaxFrameLen), ByeReason::ProtocolError);
       break;
     }
@@ -377,7 +393,6 @@ void Connection::on_ping(std::span<const std::uint8_t> body) {
 
 void Connection::on_hello(std::span<const std::uint8_t> body) {
   said_hello_ = true;
-  if (!in_full_) log("opened from " + peer_);  // not written at the start
   const auto hello = wire::decode_hello(body);
   if (!hello) {
     close("malformed HELLO", ByeReason::BadHello);
@@ -452,6 +467,7 @@ void Connection::reject(std::string_view why) {
                                         std::to_string(rules_.max_rejected_messages) + "): " + std::string(why));
   if (rejected_ < rules_.max_rejected_messages) return;
   drain_input_ = false;
+  reading_stopped_ = true;  // what it sends next would only be dropped
   close("too many rejected messages", ByeReason::TooManyRejected);
 }
 

@@ -93,8 +93,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The peer's address as AddressLimits counts it.
   const std::string& address_key() const { return address_key_; }
   bool awaiting_hello() const { return state_ == State::AwaitingHello; }
-  // Until HELLO a connection writes no lines of its own (the host counts
-  // those that never say it, per address), unless told to from the start.
+  // Until it is let in as a player a connection writes no lines of its own
+  // (the host counts those that never say HELLO, and those whose HELLO is
+  // refused, per address), unless told to from the start.
   void log_in_full() { in_full_ = true; }
   bool said_hello() const { return said_hello_; }
   const std::string& close_reason() const { return close_reason_; }
@@ -171,6 +172,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string close_reason_;
   bool host_told_ = false;
   bool drain_input_ = false;  // closing for a server stop: the player's messages still count
+  // Closing for a protocol error or too many rejected messages: nothing more
+  // is read, so a peer that keeps sending is held back by its own socket's
+  // window, not read and dropped.
+  bool reading_stopped_ = false;
   bool reading_batch_ = false;  // answers wait for the end of what one read brought in
 
   std::optional<PlayerId> player_;

@@ -363,8 +363,8 @@ HelloDecision GameServer::log_in(Connection& connection, const std::string& key,
   }
   const PlayerId player = world_.login(key, decision.nickname);
   if (standing) world_.set_looked_up(player, std::move(*standing));
-  if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
   connection.set_player(player, key, guid_label(guid));
+  if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
   online_[key] = connection.weak_from_this();
   chat_.join(connection);
   return decision;
@@ -431,6 +431,9 @@ void GameServer::closed(Connection& connection) {
   connections_.erase(connection.id());
   waiting_.remove(connection.address_key(), connection.id());
   if (!connection.said_hello()) churn_.closed_before_hello(connection.address_key(), connection.close_reason());
+  if (connection.said_hello() && !connection.is_player()) {
+    churn_.hello_refused(connection.address_key(), connection.close_reason());
+  }
   if (!connection.is_player()) return;
   const auto found = online_.find(connection.player_key());
   if (found == online_.end() || found->second.lock().get() != &connection) return;

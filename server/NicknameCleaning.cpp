@@ -12,10 +12,13 @@ std::string replace_refused(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
+  char32_t previous = 0;
   while (i < text.size()) {
     const std::size_t n = utf8_sequence_at(text, i);
     const std::string_view piece = text.substr(i, n == 0 ? 1 : n);
-    out += n == 0 || has_control_characters(piece) ? kReplacement : piece;
+    const char32_t c = n == 0 ? 0xFFFD : code_point_at(text, i, n);
+    out += n == 0 || is_refused_character(c, previous) ? kReplacement : piece;
+    previous = c;
     i += piece.size();
   }
   return out;

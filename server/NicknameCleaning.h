@@ -14,7 +14,7 @@ struct CleanedNickname {
   std::string problem;  // what was wrong, for the log; empty when nothing was
 };
 
-// Each control character and each ill-formed UTF-8 sequence becomes U+FFFD;
+// Each refused character and each ill-formed UTF-8 byte becomes U+FFFD;
 // the result is then cut to `max_bytes` at a character boundary.
 CleanedNickname clean_nickname(std::string_view nickname, std::size_t max_bytes);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "server/AddressLimits.h"
@@ -82,6 +83,10 @@ struct StatusConfig {
   // The browser game's page and its files, served beside the status file;
   // empty: no page.
   std::filesystem::path web_root;
+  // Hosts besides loopback that a page opened on a developer's machine may
+  // be pointed at (?link=); /link.json names them. A page never sends a
+  // player's identity anywhere else.
+  std::vector<std::string> link_hosts;
 
   bool tls() const { return !certificate_file.empty() && !private_key_file.empty(); }
 };

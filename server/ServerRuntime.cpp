@@ -35,6 +35,7 @@ void keep_until_restart(const ServerConfig& running, ServerConfig& next) {
   next.status.certificate_file = running.status.certificate_file;
   next.status.private_key_file = running.status.private_key_file;
   next.status.web_root = running.status.web_root;
+  next.status.link_hosts = running.status.link_hosts;
   next.data_dir = running.data_dir;
   next.redis = running.redis;
 }
@@ -48,7 +49,7 @@ bool same_until_restart(const ServerConfig& a, const ServerConfig& b) {
          to_string(a.status.listen) == to_string(b.status.listen) &&
          a.status.certificate_file == b.status.certificate_file &&
          a.status.private_key_file == b.status.private_key_file && a.status.web_root == b.status.web_root &&
-         a.data_dir == b.data_dir && a.redis == b.redis;
+         a.status.link_hosts == b.status.link_hosts && a.data_dir == b.data_dir && a.redis == b.redis;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   // Answered before the page's files are looked at, so that no file in the
   // web root can stand in for them. The query (the client adds t=... against
   // caches) does not matter here.
-  server.set_pre_routing_handler([&board, link](const httplib::Request& request, httplib::Response& response) {
+  server.set_pre_routing_handler([&board, link, hosts = config.link_hosts](const httplib::Request& request,
+                                                                            httplib::Response& response) {
     using R = httplib::Server::HandlerResponse;
     if (request.path == kStatusPath) {
       response.set_header("Cache-Control", "no-store");
@@ -42,7 +43,7 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
     if (request.path == kLinkJsonPath) {
       response.set_header("Cache-Control", "no-store");
       if (link) {
-        response.set_content(link_json(*link), "application/json");
+        response.set_content(link_json(*link, hosts), "application/json");
       } else {
         response.status = 404;
       }

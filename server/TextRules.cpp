@@ -1,6 +1,7 @@
 #include "server/TextRules.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 namespace poromina::server {
@@ -52,10 +53,40 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+char32_t code_point_at(std::string_view text, std::size_t at, std::size_t length) {
+  assert(length >= 1 && length <= 4 && at + length <= text.size());
+  const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<std::uint8_t>(text[at + k])); };
+  if (length == 1) return byte(0);
+  constexpr std::array<char32_t, 5> kLeadBits{0, 0, 0x1F, 0x0F, 0x07};
+  char32_t c = byte(0) & kLeadBits[length];
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (byte(k) & 0x3F);
+  return c;
+}
+
+bool is_refused_character(char32_t c, char32_t previous) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;  // C0, DEL, C1
+  if (c == 0x061C || c == 0x200E || c == 0x200F) return true;  // bidi marks
+  if (c >= 0x202A && c <= 0x202E) return true;                  // embeddings and overrides
+  if (c >= 0x2066 && c <= 0x2069) return true;                  // isolates
+  if (c == 0x200B || c == 0x200C || c == 0x2060 || c == 0xFEFF) return true;  // zero width, BOM
+  if (c == 0x2028 || c == 0x2029) return true;                  // line and paragraph separators
+  if (c == 0x200D) {
+    const bool after_pictograph = (previous >= 0x1F000 && previous <= 0x1FAFF) ||
+                                  (previous >= 0x2600 && previous <= 0x27BF) || previous == 0xFE0F;
+    return !after_pictograph;
+  }
+  return false;
+}
+
 bool has_control_characters(std::string_view text) {
-  for (const char c : text) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x20 || b == 0x7F) return true;
+  char32_t previous = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8_sequence_at(text, i);
+    const char32_t c = n == 0 ? static_cast<std::uint8_t>(text[i]) : code_point_at(text, i, n);
+    // A stray byte of 0x80 to 0x9F is no C1 control: only its UTF-8 form is.
+    if ((n != 0 || c < 0x80) && is_refused_character(c, previous)) return true;
+    previous = c;
+    i += n == 0 ? 1 : n;
   }
   return false;
 }

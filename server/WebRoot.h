@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -24,8 +25,13 @@ struct LinkAddress {
   bool secure = false;  // wss
 };
 
-// {"websocket":{"port":N,"secure":false,"path":"/link"}}
-std::string link_json(const LinkAddress& link);
+// {"websocket":{"port":N,"secure":false,"path":"/link"},"hosts":["a.example"]}:
+// `hosts` are the other hosts the operator lets a page be pointed at.
+std::string link_json(const LinkAddress& link, const std::vector<std::string>& hosts);
+
+// A host name or address that goes into /link.json as it is: letters,
+// digits, '.', '-' and ':' (an IPv6 address), nothing that needs escaping.
+bool is_link_host(std::string_view host);
 
 // Serves `root` at "/"; false with a reason when it is not a folder that can be read.
 bool mount_web_root(httplib::Server& server, const std::filesystem::path& root, std::string* error);

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "server/WebSocketFrameGuard.h"
 #include "server/WebSocketProcessor.h"
 
 namespace poromina::server {
@@ -72,7 +73,9 @@ std::string_view target_path(const std::string& uri) {
 
 struct WebSocketCodec::Impl {
   explicit Impl(bool secure)
-      : manager(std::make_shared<ProcessorConfig::con_msg_manager_type>()), processor(secure, true, manager, rng) {
+      : manager(std::make_shared<ProcessorConfig::con_msg_manager_type>()),
+        processor(secure, true, manager, rng),
+        guard(ProcessorConfig::max_message_size) {
     request.set_max_body_size(0);  // an upgrade has no body
   }
 
@@ -80,6 +83,8 @@ struct WebSocketCodec::Impl {
   ProcessorConfig::con_msg_manager_type::ptr manager;
   ProcessorConfig::rng_type rng;  // before the processor, which keeps a reference
   Processor processor;
+  // The processor's own size check adds announced lengths, which may wrap.
+  WebSocketFrameGuard guard;
   bool upgraded = false;
   bool done = false;  // the peer closed or broke the rules
   std::optional<ws::close::status::value> peer_code;
@@ -118,6 +123,7 @@ WebSocketCodec::Upgrade WebSocketCodec::take_request(std::span<const std::uint8_
     return refuse(code::not_found, "path " + request.get_uri().substr(0, 64) + " is not " + std::string(kWebSocketPath));
   }
   if (!ws::processor::is_websocket_handshake(request)) return refuse(code::bad_request, "not a WebSocket upgrade");
+  if (request.get_header("Host").empty()) return refuse(code::bad_request, "no Host");
   if (ws::processor::get_websocket_version(request) != impl_->processor.get_version()) {
     return refuse(code::bad_request, "WebSocket version " + request.get_header("Sec-WebSocket-Version") + " is not 13",
                   {{"Sec-WebSocket-Version", "13"}});
@@ -136,6 +142,17 @@ WebSocketCodec::Upgrade WebSocketCodec::take_request(std::span<const std::uint8_
 
 void WebSocketCodec::take(std::span<std::uint8_t> bytes, Taken& out) {
   assert(impl_->upgraded);
+  if (impl_->done) return;
+  const std::size_t passed = impl_->guard.pass(bytes);
+  consume(bytes.first(passed), out);
+  if (impl_->guard.broken() && !impl_->done) {
+    impl_->done = true;
+    out.end = End::Broken;
+    out.why = impl_->guard.why();
+  }
+}
+
+void WebSocketCodec::consume(std::span<std::uint8_t> bytes, Taken& out) {
   std::size_t at = 0;
   while (at < bytes.size() && !impl_->done) {
     ws::lib::error_code ec;
@@ -180,6 +197,11 @@ void WebSocketCodec::take_message(Taken& out) {
     }
     case op::close: {
       ws::lib::error_code ec;
+      ws::close::extract_reason(payload, ec);
+      if (ec) {
+        broken("a close whose reason is not UTF-8");
+        return;
+      }
       const auto code = ws::close::extract_code(payload, ec);
       impl_->peer_code = ec ? ws::close::status::protocol_error : code;
       impl_->done = true;

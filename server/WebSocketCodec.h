@@ -62,6 +62,7 @@ class WebSocketCodec {
 
  private:
   struct Impl;
+  void consume(std::span<std::uint8_t> bytes, Taken& out);
   void take_message(Taken& out);
   std::unique_ptr<Impl> impl_;
 };

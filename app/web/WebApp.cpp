@@ -6,6 +6,7 @@
 #include "app/AdSettings.h"
 #include "app/Scenes.h"
 #include "app/web/PageInfo.h"
+#include "linkwell/web/PageOverride.h"
 #include "platform/drivers/web/PageCalls.h"
 #include "platform/settings/SettingOverride.h"
 #include "platform/settings/SettingsLoader.h"
@@ -21,11 +22,20 @@ void log_line(std::string_view line) { pm_log(std::string(line).c_str()); }
 
 // The status file lies beside the page. Over plain http too: whoever could
 // change the status file on the way could as well change the page's code.
-// A ?status= URL is a setting like any other and checked as one.
+// A ?status= URL is a setting like any other and checked as one, and only
+// followed on a page served from loopback, to loopback: anyone may write a
+// link to the real page with a query of their own.
 std::optional<platform::Settings> page_settings(std::string* why) {
   std::optional<platform::Settings> settings = platform::load_settings(platform::SettingsSources{}, why);
   if (!settings) return std::nullopt;
-  if (const std::optional<std::string> status = page_query("status")) {
+  std::optional<std::string> status = page_query("status");
+  if (status) {
+    if (const auto refused = linkwell::web::override_refused(page_origin(), *status, {})) {
+      log_line("?status=" + *status + " is not followed: " + *refused);
+      status.reset();
+    }
+  }
+  if (status) {
     if (!platform::apply_status_url_override(*status, &*settings, why)) {
       // Said as the page was given it, not as the desktop's option.
       const std::string option = "--status-url ";

@@ -9,11 +9,14 @@
 
 #include "linkwell/LinkwellDiagnostics.h"
 #include "linkwell/web/BrowserSocket.h"
+#include "linkwell/web/PageOverride.h"
 #include "linkwell/web/WebLink.h"
 #include "linkwell/web/linkwell_web.h"
 #include "serverlink/native_link/linkwell.h"
 
 extern "C" char* linkwell_web_page_url();
+extern "C" char* linkwell_web_query_link();
+extern "C" char* linkwell_web_page_origin();
 extern "C" void linkwell_web_look_up();
 
 namespace linkwell {
@@ -21,28 +24,54 @@ namespace {
 
 constexpr double kTickMilliseconds = 250;
 
+// A malloc'd string from the page as a string, freed; "" for none.
+std::string taken(char* text) {
+  std::string out = text != nullptr ? text : "";
+  std::free(text);
+  return out;
+}
+
 class PageLink {
  public:
-  // The address the page names, else the one its server tells (/link.json),
-  // which a start waits for.
+  // The address the page's code names, else the one its server tells
+  // (/link.json), which a start waits for. The page's ?link= query is
+  // weighed once the server has said which hosts it names.
   PageLink() : link_(socket_, Timeouts{}) {
     socket_.deliver_to(link_);
     emscripten_set_interval(&PageLink::on_timer, kTickMilliseconds, this);
     if (char* url = linkwell_web_page_url()) {
-      link_.set_url(url);
-      std::free(url);
-    } else {
-      link_.expect_url();
-      linkwell_web_look_up();
+      link_.set_url(taken(url));
+      return;
     }
+    query_link_ = taken(linkwell_web_query_link());
+    link_.expect_url();
+    linkwell_web_look_up();
   }
   web::WebLink& link() { return link_; }
+
+  void address_found(const char* url, const char* hosts, const char* why) {
+    if (!query_link_.empty()) {
+      const std::string origin = taken(linkwell_web_page_origin());
+      const auto refused = web::override_refused(origin, query_link_, web::split_hosts(hosts));
+      if (!refused) {
+        link_.set_url(query_link_);
+        return;
+      }
+      emscripten_log(EM_LOG_CONSOLE | EM_LOG_WARN, "?link=%s is not followed: %s", query_link_.c_str(), refused->c_str());
+    }
+    if (url != nullptr) {
+      link_.set_url(url);
+    } else {
+      link_.url_not_found(why);
+    }
+  }
 
  private:
   static void on_timer(void* self) { static_cast<PageLink*>(self)->link_.tick(); }
 
   web::BrowserSocket socket_;
   web::WebLink link_;
+  std::string query_link_;
 };
 
 // The C interface gives it nowhere else to live.
@@ -65,14 +94,12 @@ extern "C" {
 
 void linkwell_web_set_url(const char* url) { page_link().link().set_url(url == nullptr ? "" : url); }
 
-// The page's answer to linkwell_web_look_up: the address, or null with why.
-EMSCRIPTEN_KEEPALIVE void linkwell_web_address_found(char* url, char* why) {
-  if (url != nullptr) {
-    page_link().link().set_url(url);
-  } else {
-    page_link().link().url_not_found(why != nullptr ? why : "");
-  }
+// The page's answer to linkwell_web_look_up: the address, or null with
+// why, and the other hosts the page's server names.
+EMSCRIPTEN_KEEPALIVE void linkwell_web_address_found(char* url, char* hosts, char* why) {
+  page_link().address_found(url, hosts != nullptr ? hosts : "", why != nullptr ? why : "");
   std::free(url);
+  std::free(hosts);
   std::free(why);
 }
 

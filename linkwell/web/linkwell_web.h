@@ -9,9 +9,11 @@ extern "C" {
 #endif
 
 /* "ws://host:port/link" or "wss://..."; null or "" forgets it. Without it
- * the link takes the page's ?link= query, else Module.linkwellUrl, else asks
- * the page's server (/link.json: ws[s]://<page host>:<port><path>, wss when
- * the page is https or the answer says secure); a start waits for that. */
+ * the link takes Module.linkwellUrl (the page's own code), else asks the
+ * page's server (/link.json: ws[s]://<page host>:<port><path>, wss when the
+ * page is https or the answer says secure); a start waits for that. The
+ * page's ?link= query is followed only on a page served from loopback, and
+ * only to loopback or a host /link.json names. */
 void linkwell_web_set_url(const char* url);
 
 #ifdef __cplusplus

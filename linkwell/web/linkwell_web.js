@@ -1,16 +1,26 @@
 // The page's side of the browser link: where its WebSocket goes.
 mergeInto(LibraryManager.library, {
   linkwell_web_page_url__deps: ['malloc'],
-  // What the page names at once, as a malloc'd UTF-8 string the caller
-  // frees, or 0: its ?link= query, else Module.linkwellUrl.
+  // What the page's own code names (Module.linkwellUrl), as a malloc'd UTF-8
+  // string the caller frees, or 0.
   linkwell_web_page_url: function() {
+    if (typeof Module === 'undefined' || !Module['linkwellUrl']) return 0;
+    var url = String(Module['linkwellUrl']);
+    var size = lengthBytesUTF8(url) + 1;
+    var text = _malloc(size);
+    stringToUTF8(url, text, size);
+    return text;
+  },
+
+  linkwell_web_query_link__deps: ['malloc'],
+  // The page's ?link= query, or 0; whether to follow it is the caller's to judge.
+  linkwell_web_query_link: function() {
     var url = null;
     try {
       url = new URLSearchParams(globalThis.location ? location.search : '').get('link');
     } catch (e) {
       url = null;
     }
-    if (!url && typeof Module !== 'undefined' && Module['linkwellUrl']) url = String(Module['linkwellUrl']);
     if (!url) return 0;
     var size = lengthBytesUTF8(url) + 1;
     var text = _malloc(size);
@@ -18,19 +28,30 @@ mergeInto(LibraryManager.library, {
     return text;
   },
 
+  linkwell_web_page_origin__deps: ['malloc'],
+  // "http://host:port" of the page, as a malloc'd string the caller frees.
+  linkwell_web_page_origin: function() {
+    var origin = globalThis.location ? String(location.origin) : '';
+    var size = lengthBytesUTF8(origin) + 1;
+    var text = _malloc(size);
+    stringToUTF8(origin, text, size);
+    return text;
+  },
+
   linkwell_web_look_up__deps: ['malloc'],
   // Asks the server that served the page (/link.json) where its WebSocket
-  // listens, and hands the address, or 0 with why, to
-  // _linkwell_web_address_found later, never from inside this call.
+  // listens and which other hosts it names, and hands the address (or 0
+  // with why) and the hosts, comma-separated, to _linkwell_web_address_found
+  // later, never from inside this call.
   linkwell_web_look_up: function() {
-    function answer(url, why) {
+    function answer(url, hosts, why) {
       var put = function(text) {
         var size = lengthBytesUTF8(text) + 1;
         var at = _malloc(size);
         stringToUTF8(text, at, size);
         return at;
       };
-      Module['_linkwell_web_address_found'](url ? put(url) : 0, put(why || ''));
+      Module['_linkwell_web_address_found'](url ? put(url) : 0, put(hosts.join(',')), put(why || ''));
     }
     fetch('/link.json', { cache: 'no-store', credentials: 'omit' })
       .then(function(response) {
@@ -43,8 +64,11 @@ mergeInto(LibraryManager.library, {
         if (!socket || !(port >= 1 && port <= 65535)) throw new Error('/link.json names no WebSocket port');
         var path = typeof socket.path === 'string' && socket.path.charAt(0) === '/' ? socket.path : '/link';
         var secure = location.protocol === 'https:' || socket.secure === true;
-        answer((secure ? 'wss://' : 'ws://') + location.hostname + ':' + port + path, '');
+        var hosts = Array.isArray(link.hosts) ? link.hosts.filter(function(h) {
+          return typeof h === 'string' && /^[A-Za-z0-9.:-]+$/.test(h);
+        }) : [];
+        answer((secure ? 'wss://' : 'ws://') + location.hostname + ':' + port + path, hosts, '');
       })
-      .catch(function(e) { answer(null, String(e && e.message || e)); });
+      .catch(function(e) { answer(null, [], String(e && e.message || e)); });
   },
 });

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace poromina::drills {
@@ -38,7 +39,9 @@ bool DrillServer::start() {
   const auto config_file = folder_ / "server.toml";
   std::ofstream(config_file) << config_;
   const auto log_file = folder_ / ("server-" + std::to_string(++runs_) + ".log");
-  const std::vector<std::string> argv{POROMINA_SERVER_EXE,
+  // Figures are taken from another build's server (a release one) when named.
+  const char* other = std::getenv("POROMINA_DRILL_SERVER_EXE");
+  const std::vector<std::string> argv{other != nullptr && *other != '\0' ? other : POROMINA_SERVER_EXE,
                                       "--listen",
                                       "127.0.0.1:" + std::to_string(game_port_),
                                       "--http",
@@ -69,6 +72,11 @@ bool DrillServer::learn_ports(const std::filesystem::path& log_file) {
   if (!game || !http) return false;
   game_port_ = static_cast<std::uint16_t>(std::stoi(*game));
   http_port_ = static_cast<std::uint16_t>(std::stoi(*http));
+  if (config_.find("websocket_listen") != std::string::npos) {
+    const auto ws = e2e::wait_for_line(log_file, "WebSocket (ws) listening on 127.0.0.1:", kStartLimit);
+    if (!ws) return false;
+    websocket_port_ = static_cast<std::uint16_t>(std::stoi(*ws));
+  }
   return game_port_ != 0 && http_port_ != 0;
 }
 

@@ -31,6 +31,11 @@ class DrillServer {
 
   std::uint16_t game_port() const { return game_port_; }
   std::uint16_t http_port() const { return http_port_; }
+  // 0 unless the config sets game.websocket_listen.
+  std::uint16_t websocket_port() const { return websocket_port_; }
+  const std::filesystem::path& folder() const { return folder_; }
+  // The log file of the current run.
+  std::filesystem::path log_file() const { return folder_ / ("server-" + std::to_string(runs_) + ".log"); }
   std::string status_url() const;
   pid_t pid() const { return child_ ? child_->pid() : -1; }
   const std::string& error() const { return error_; }
@@ -42,6 +47,7 @@ class DrillServer {
   int runs_ = 0;
   std::uint16_t game_port_ = 0;
   std::uint16_t http_port_ = 0;
+  std::uint16_t websocket_port_ = 0;
   std::unique_ptr<e2e::ChildProcess> child_;
   std::string error_;
 

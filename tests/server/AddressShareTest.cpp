@@ -133,5 +133,29 @@ TEST_F(AddressShareTest, ConnectionsWithoutHelloAreCountedPerAddressNotWrittenEa
   EXPECT_NE(log.find("welcome, version 11"), std::string::npos) << log;
 }
 
+// Refused logins cost a peer as little as connections do: counted per
+// address the same way, not three lines each.
+TEST_F(AddressShareTest, RefusedHellosAreCountedPerAddressNotWrittenEach) {
+  ServerConfig c = config(256, 32);
+  c.addresses.new_players_burst = 1;
+  c.addresses.new_players_per_minute = 0;
+  start(c);
+  constexpr int kTries = 40;
+  for (int i = 0; i < kTries; ++i) {
+    auto crowd = from(kCrowd);
+    EXPECT_EQ(crowd->join(guid(100 + i), "crowd"), i == 0);
+  }
+  auto good = from(kGood);
+  ASSERT_TRUE(good->join(guid(1), "good"));
+  server_->stop();
+  const std::string log = log_text();
+  std::size_t refused = 0;
+  const std::regex count(R"(game: from 127\.0\.0\.1 in 5 s: .* (\d+) HELLO\(s\) let no player in)");
+  for (std::sregex_iterator m(log.begin(), log.end(), count), end; m != end; ++m) refused += std::stoul((*m)[1]);
+  EXPECT_EQ(refused, kTries - 1u) << log;
+  EXPECT_LE(count_of(log, "server full: too many new players"), 2 * ChurnLog::kInFullPerAddress) << log;
+  EXPECT_NE(log.find("opened from 127.0.0.2"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace poromina::server::test

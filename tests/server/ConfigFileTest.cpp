@@ -27,6 +27,9 @@ TEST(ConfigFile, BadValuesNameFileLineAndKey) {
       {"[game]\nwebsocket_listen = \"h:1\"\nwebsocket_private_key_file = \"k.pem\"\n",
        "test.toml:3: game.websocket_private_key_file: wss needs both"},
       {"[status]\nweb_root = 1\n", "test.toml:2: status.web_root: expected a path string"},
+      {"[status]\nlink_hosts = \"a.example\"\n", "test.toml:2: status.link_hosts: expected an array of host names"},
+      {"[status]\nlink_hosts = [\"ws://a.example\"]\n", "test.toml:2: status.link_hosts: every entry must be a host"},
+      {"[status]\nlink_hosts = [\"a\\\"b\"]\n", "test.toml:2: status.link_hosts: every entry must be a host"},
       {"[world]\npopulation = [1, 2]\n", "test.toml:2: world.population: expected an integer or an array of 9"},
       {"[world]\npopulation = 0\n", "test.toml:2: world.population: expected a population from 1"},
       {"[game]\nmax_nickname_bytes = 255\nmax_chat_bytes = 1400\n", "test.toml:3: game.max_chat_bytes: at most 1170"},
@@ -67,6 +70,7 @@ public_port = 7001
 certificate = "tls/cert.pem"
 private_key = "/etc/key.pem"
 web_root = "web-root"
+link_hosts = ["game.example", "::1"]
 
 [world]
 population = [1, 2, 3, 4, 5, 6, 7, 8, 9]
@@ -90,6 +94,7 @@ flush_interval_ms = 500
   EXPECT_EQ(c.websocket.private_key_file, std::filesystem::path("/etc/ws-key.pem"));
   EXPECT_TRUE(c.websocket.tls());
   EXPECT_EQ(c.status.web_root, std::filesystem::path("/base/web-root"));
+  EXPECT_EQ(c.status.link_hosts, (std::vector<std::string>{"game.example", "::1"}));
   EXPECT_EQ(c.admission.min_version, 12);
   EXPECT_EQ(c.admission.max_players, 5u);
   EXPECT_EQ(c.admission.max_nickname_bytes, 16u);

@@ -89,5 +89,45 @@ TEST(NicknameCleaning, ReplacesWhatTheRulesRefuse) {
   }
 }
 
+// What may not reach another player's screen or the log, and what may.
+TEST(TextRules, RefusedCharacters) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"plain", "Taro", false},
+      {"kana and an emoji", "\xE3\x81\x82\xF0\x9F\x98\x80", false},
+      {"an emoji joined by the zero-width joiner", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", false},
+      {"tab", "a\tb", true},
+      {"delete", "a\x7F", true},
+      {"C1 next line U+0085", "a\xC2\x85" "b", true},
+      {"C1 CSI U+009B", "\xC2\x9B" "31m", true},
+      {"no-break space U+00A0 is a character", "a\xC2\xA0" "b", false},
+      {"right-to-left override U+202E", "a\xE2\x80\xAE" "b", true},
+      {"left-to-right embedding U+202A", "\xE2\x80\xAA", true},
+      {"isolate U+2066", "\xE2\x81\xA6", true},
+      {"pop isolate U+2069", "\xE2\x81\xA9", true},
+      {"right-to-left mark U+200F", "\xE2\x80\x8F", true},
+      {"zero-width space U+200B", "Ta\xE2\x80\x8Bro", true},
+      {"zero-width joiner between letters", "Ta\xE2\x80\x8Dro", true},
+      {"word joiner U+2060", "\xE2\x81\xA0", true},
+      {"line separator U+2028", "a\xE2\x80\xA8" "b", true},
+      {"paragraph separator U+2029", "\xE2\x80\xA9", true},
+      {"byte order mark", "\xEF\xBB\xBFTaro", true},
+      {"a stray byte 0x85 is ill-formed, not a control", "a\x85", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_control_characters(c.text), c.refused) << c.name;
+    // A nickname that holds one is cleaned to one that passes.
+    const CleanedNickname cleaned = clean_nickname(c.text, 32);
+    EXPECT_FALSE(has_control_characters(cleaned.name)) << c.name;
+    if (c.refused) {
+      EXPECT_NE(cleaned.name.find("\xEF\xBF\xBD"), std::string::npos) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace poromina::server

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "linkwell/wire/Frame.h"
+
 #include "tests/server/TestSupport.h"
 #include "tests/server/WebSocketTestClient.h"
 
@@ -71,6 +75,96 @@ TEST(WebSocketCodec, RequestInPiecesThenFragmentsPingsAndClose) {
   EXPECT_EQ(to_hex(close), "880203e8");  // 1000, the peer's, not 1002
   codec.append_close(ByeReason::ProtocolError, close);
   EXPECT_EQ(to_hex(close), "880203e8") << "a second close";
+}
+
+
+// A masked client frame header announcing `length` in the 64-bit form (or
+// the 16-bit one), whatever follows it.
+std::vector<std::uint8_t> header_announcing(std::uint8_t first, std::uint64_t length, bool sixteen = false) {
+  std::vector<std::uint8_t> bytes{first, static_cast<std::uint8_t>(0x80 | (sixteen ? 126 : 127))};
+  for (int shift = sixteen ? 8 : 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(length >> shift));
+  bytes.insert(bytes.end(), {0, 0, 0, 0});  // a mask of zeros leaves the payload as it is
+  return bytes;
+}
+
+std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+std::unique_ptr<WebSocketCodec> upgraded_codec() {
+  auto codec = std::make_unique<WebSocketCodec>(false);
+  const auto up = codec->take_request(ascii(kUpgrade));
+  EXPECT_EQ(up.verdict, WebSocketCodec::Upgrade::Verdict::Accepted) << up.why;
+  return codec;
+}
+
+// The biggest message a link frame makes.
+constexpr std::size_t kCap = linkwell::wire::kHeaderSize + linkwell::wire::kMaxFrameLen;
+
+// Whatever lengths the frames announce, no message passes the cap, and the
+// link is broken at the frame that would pass it, before its payload is read.
+TEST(WebSocketCodec, AnnouncedLengthsNeverPassTheCap) {
+  const std::vector<std::uint8_t> filler(64, 0x41);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* why;  // in the reason given (ours or the processor's); nullptr: not broken
+  };
+  const Case cases[] = {
+      {"a fragment, then a continuation of 2^64-1 bytes",
+       joined({client_message(2, "a", false), header_announcing(0x80, ~std::uint64_t{0}), filler}), "message of 1 + "},
+      {"one frame of 2^63 bytes", joined({header_announcing(0x82, std::uint64_t{1} << 63), filler}), "message of"},
+      {"one frame of 2^64-1 bytes", joined({header_announcing(0x82, ~std::uint64_t{0}), filler}), "message of"},
+      {"one frame one byte over the cap", joined({header_announcing(0x82, kCap + 1, true), filler}), "message of"},
+      {"fragments that add up past the cap",
+       joined({client_message(2, std::string(1000, 'x'), false), client_message(0, std::string(kCap - 999, 'x'), false)}),
+       "message of 1000 + "},
+      {"fragments of the whole cap, then one byte more",
+       joined({client_message(2, std::string(kCap, 'x'), false), client_message(0, "x")}), "message of"},
+      {"a ping of 126 bytes", joined({header_announcing(0x89, 126, true), filler}), "ontrol"},
+      {"a close of 2^64-1 bytes", joined({header_announcing(0x88, ~std::uint64_t{0}), filler}), "ontrol"},
+      {"a close whose reason is not UTF-8", client_message(8, "\xc3\x28"), "not UTF-8"},
+      {"a fragment, a ping, and the rest within the cap",
+       joined({client_message(2, std::string(700, 'x'), false), client_message(9, "p"),
+               client_message(0, std::string(700, 'x'), false)}),
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto codec = upgraded_codec();
+    WebSocketCodec::Taken taken;
+    auto bytes = c.bytes;
+    // In pieces, as reads bring them: the header may be cut anywhere.
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+      codec->take(std::span(bytes).subspan(at, std::min<std::size_t>(3, bytes.size() - at)), taken);
+    }
+    EXPECT_TRUE(taken.frames.empty()) << to_hex(bytes);
+    if (c.why) {
+      EXPECT_EQ(taken.end, End::Broken);
+      EXPECT_NE(taken.why.find(c.why), std::string::npos) << taken.why;
+      std::vector<std::uint8_t> close;
+      codec->append_close(ByeReason::ProtocolError, close);
+      EXPECT_EQ(to_hex(close), "880203ea");  // 1002
+    } else {
+      EXPECT_EQ(taken.end, End::None) << taken.why;
+    }
+  }
+}
+
+// A message of exactly the cap, in fragments, is one whole link frame.
+TEST(WebSocketCodec, AFrameOfTheWholeCapPasses) {
+  const auto codec = upgraded_codec();
+  std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(linkwell::wire::kMaxFrameLen & 0xff),
+                                  static_cast<std::uint8_t>(linkwell::wire::kMaxFrameLen >> 8), 0x07};
+  frame.resize(kCap, 0x20);
+  const std::string text = payload(frame);
+  auto bytes = joined({client_message(2, text.substr(0, 1000), false), client_message(0, text.substr(1000))});
+  WebSocketCodec::Taken taken;
+  codec->take(bytes, taken);
+  EXPECT_EQ(taken.end, End::None) << taken.why;
+  EXPECT_EQ(taken.frames.size(), kCap);
 }
 
 }  // namespace

@@ -114,6 +114,12 @@ TEST_F(WebSocketTest, MessagesThatAreNotOneFrameCloseWithBye1) {
       // Only a server may send unmasked frames.
       {"an unmasked frame", [](WebSocketTestClient& c) { c.send_raw(hex("8209 0900 03 0102030405060708")); }},
       {"a reserved opcode", [](WebSocketTestClient& c) { c.send_raw(hex("8380 00000000")); }},
+      // The announced length would wrap a sum of what is held and what comes.
+      {"a fragment, then a continuation of 2^64-1 bytes", [](WebSocketTestClient& c) {
+         c.send_raw(hex("0281 00000000 61  80ff ffffffffffffffff 00000000"));
+         c.send_raw(std::vector<std::uint8_t>(64 * 1024, 0));
+       }},
+      {"a close whose reason is not UTF-8", [](WebSocketTestClient& c) { c.send_raw(hex("8884 00000000 03e8c328")); }},
   };
   start(config());
   int n = 0;
@@ -128,6 +134,7 @@ TEST_F(WebSocketTest, MessagesThatAreNotOneFrameCloseWithBye1) {
     EXPECT_EQ(web->close_code(), 1002);
   }
   EXPECT_TRUE(logged({"protocol error: a text message"}));
+  EXPECT_TRUE(logged({"protocol error: a message of 1 + 18446744073709551615 bytes, allowed 1515"}));
 }
 
 TEST_F(WebSocketTest, UpgradesThatAreRefused) {
@@ -142,6 +149,8 @@ TEST_F(WebSocketTest, UpgradesThatAreRefused) {
       {"another path", "GET /other HTTP/1.1\r\n" + upgrade + "Sec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 404"},
       {"no upgrade", "GET /link HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 400"},
       {"an old version", "GET /link HTTP/1.1\r\n" + upgrade + "Sec-WebSocket-Version: 8\r\n\r\n", "HTTP/1.1 400"},
+      {"no Host", "GET /link HTTP/1.1\r\n" + upgrade.substr(upgrade.find("Upgrade:")) + "Sec-WebSocket-Version: 13\r\n\r\n",
+       "HTTP/1.1 400"},
       {"a body", "GET /link HTTP/1.1\r\n" + upgrade + "Sec-WebSocket-Version: 13\r\nContent-Length: 5\r\n\r\nhello",
        "HTTP/1.1 400"},
   };

@@ -39,8 +39,9 @@ async function loadPuppeteer() {
   }
 }
 
-// A browser in its own profile folder under `folder`, closed after the test.
-export async function launchBrowser(t, folder) {
+// A browser in its own profile folder under `folder`, closed after the test;
+// `args` are further chromium switches.
+export async function launchBrowser(t, folder, { args = [] } = {}) {
   const puppeteer = await loadPuppeteer();
   const executablePath = findChromium();
   if (!executablePath) throw new Error('no chromium on PATH (set POROMINA_CHROMIUM)');
@@ -49,7 +50,7 @@ export async function launchBrowser(t, folder) {
     executablePath,
     headless: true,
     userDataDir,
-    args: chromiumArgs(),
+    args: [...chromiumArgs(), ...args],
     timeout: launchLimitMs,
   });
   if (t) t.after(() => browser.close().catch(() => {}));
