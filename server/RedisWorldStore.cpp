@@ -35,6 +35,11 @@ std::unique_ptr<RedisWorldStore> RedisWorldStore::open(RedisStoreSettings settin
   std::unique_ptr<RedisWorldStore> store(new RedisWorldStore(std::move(settings), log, clock));
   store->connection_ = RedisConnection::open(store->settings_.address, store->settings_.timeout, error);
   if (!store->connection_) return nullptr;
+  ChatPublisherSettings chat;
+  chat.lines_kept = store->settings_.rules.chat_lines;
+  chat.timeout = store->settings_.timeout;
+  store->chat_publisher_ = std::make_unique<RedisChatPublisher>(store->settings_.address, store->settings_.server_id,
+                                                                chat, log);
   store->chat_feed_ = std::make_unique<RedisChatFeed>(store->settings_.address, store->settings_.server_id, log,
                                                       [raw = store.get()] { raw->announce(); });
   store->writer_ = std::thread([raw = store.get()] { raw->write_loop(); });
@@ -142,9 +147,17 @@ bool RedisWorldStore::flush(std::string* error) {
   const int failures_before = failures_in_a_row_;
   wake_.notify_one();
   written_.wait(lock, [&] { return idle() || failures_in_a_row_ - failures_before >= kFlushAttempts; });
-  if (idle()) return true;
-  if (error) *error = last_error_;
-  return false;
+  if (!idle()) {
+    if (error) *error = last_error_;
+    return false;
+  }
+  lock.unlock();
+  // The chat lines said so far; as long as three writes would have taken.
+  if (!chat_publisher_->flush(kFlushAttempts * settings_.timeout)) {
+    if (error) *error = "chat lines still wait for Redis";
+    return false;
+  }
+  return true;
 }
 
 void RedisWorldStore::set_public_address(std::string address) {
@@ -232,6 +245,7 @@ void RedisWorldStore::write_loop() {
 
 bool RedisWorldStore::connected(std::string* error) {
   if (connection_ && !connection_->failed()) return true;
+  known_.clear();  // the Redis behind the address may be another one now
   connection_ = RedisConnection::open(settings_.address, settings_.timeout, error);
   return connection_ != nullptr;
 }
@@ -254,9 +268,15 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   if (!connected(error)) return false;
   const auto parts = one_by_one(apply_calls(batch), error);
   if (parts.empty()) return false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i]->type == REDIS_REPLY_ARRAY && parts[i]->elements == 5) learn_written(batch, *parts[i]->element[4]);
+  }
+  if (batch.number % kRecordsRewrittenEvery == 0) {
+    for (auto& [key, known] : known_) known.record_written = false;
+  }
   const redisReply* applied = parts.front().get();
   std::vector<AddressSpend> spent_elsewhere;
-  if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 4) {
+  if (applied->type == REDIS_REPLY_ARRAY && applied->elements >= 4) {
     spent_elsewhere = others_spending(*applied->element[3], batch.changes.address_spend);
   }
   if (applied->type == REDIS_REPLY_ARRAY && applied->elements >= 3 && applied->element[0]->integer > 0) {
@@ -277,6 +297,7 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   view->through_batch = batch.changes.batch_number;
   view->spent_elsewhere = std::move(spent_elsewhere);
   for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], *view);
+  for (const auto& reply : replies) learn_members(*reply);
   return true;
 }
 
@@ -311,9 +332,59 @@ std::vector<AddressSpend> RedisWorldStore::others_spending(const redisReply& sum
   return out;
 }
 
-// The batch's players in slices, each its own script call in one pipeline,
-// so Redis runs other servers' commands and ranking reads in between. The
-// first part also carries the population, the areas and the chat.
+// A player's record (name, areas) is written when this server has not
+// written it yet or it changed since; otherwise only their kills are added.
+bool RedisWorldStore::written_before(const PlayerRecord& p) const {
+  const auto found = known_.find(p.key);
+  if (found == known_.end() || found->second.member.empty() || !found->second.record_written) return false;
+  const KnownPlayer& k = found->second;
+  return k.name == p.name && (p.prefecture == kNoArea || p.prefecture == k.prefecture) &&
+         (p.country == kNoArea || p.country == k.country);
+}
+
+// The players written whole in this batch, as the script answered: {key, member...}.
+void RedisWorldStore::learn_written(const Batch& batch, const redisReply& members) {
+  if (members.type != REDIS_REPLY_ARRAY || members.elements == 0) return;
+  std::unordered_map<std::string_view, const PlayerRecord*> records;
+  for (const PlayerRecord& p : batch.changes.players) records.emplace(p.key, &p);
+  if (known_.size() + members.elements / 2 > kMostKnownPlayers) known_.clear();
+  for (std::size_t i = 0; i + 1 < members.elements; i += 2) {
+    const redisReply* key = members.element[i];
+    const redisReply* member = members.element[i + 1];
+    if (key->type != REDIS_REPLY_STRING || member->type != REDIS_REPLY_STRING) continue;
+    const auto record = records.find(std::string_view(key->str, key->len));
+    if (record == records.end()) continue;
+    const PlayerRecord& p = *record->second;
+    KnownPlayer& k = known_[p.key];
+    k.member.assign(member->str, member->len);
+    k.name = p.name;
+    if (p.prefecture != kNoArea) k.prefecture = p.prefecture;
+    if (p.country != kNoArea) k.country = p.country;
+    k.record_written = true;
+  }
+}
+
+// The members the view read, {.., {key, total, rank, daily rank, rows, member}...} at 10.
+void RedisWorldStore::learn_members(const redisReply& view) {
+  if (view.type != REDIS_REPLY_ARRAY || view.elements <= 10) return;
+  const redisReply& here = *view.element[10];
+  if (here.type != REDIS_REPLY_ARRAY) return;
+  if (known_.size() + here.elements > kMostKnownPlayers) known_.clear();
+  for (std::size_t i = 0; i < here.elements; ++i) {
+    const redisReply& p = *here.element[i];
+    if (p.type != REDIS_REPLY_ARRAY || p.elements < 6) continue;
+    const redisReply* key = p.element[0];
+    const redisReply* member = p.element[5];
+    if (key->type != REDIS_REPLY_STRING || member->type != REDIS_REPLY_STRING) continue;
+    KnownPlayer& k = known_[std::string(key->str, key->len)];
+    if (k.member.empty()) k.member.assign(member->str, member->len);
+  }
+}
+
+// The batch's players in slices, each its own script call, so Redis runs
+// other servers' commands and ranking reads in between. The first part also
+// carries the population, the areas and the addresses. Chat goes on its own
+// (RedisChatPublisher), as it is said.
 std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& batch) const {
   constexpr std::size_t kMaxParts = 999;  // part numbers are batch * 1000 + part
   const WorldChanges& c = batch.changes;
@@ -333,17 +404,29 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
                                std::to_string(settings_.presence_ttl.count()),
                                std::to_string(lead ? c.population_kills : 0)};
     for (const auto lap : settings_.rules.lap_population) a.push_back(std::to_string(lap));
-    a.push_back(std::to_string(std::max<std::size_t>(settings_.rules.chat_lines, 1)));
     const std::size_t last = std::min(c.players.size(), first + per_part);
-    a.push_back(std::to_string(last - first));
+    std::vector<std::string> only_kills;
+    std::size_t whole = 0;
+    const std::size_t whole_count_at = a.size();
+    a.emplace_back();
     for (std::size_t i = first; i < last; ++i) {
       const PlayerRecord& p = c.players[i];
       const auto found = kills.find(p.key);
       const PlayerKills none{p.key, 0, 0, p.daily_day};
       const PlayerKills& k = found == kills.end() ? none : *found->second;
+      if (written_before(p)) {
+        if (k.total == 0 && k.daily == 0) continue;  // nothing of theirs changed
+        only_kills.insert(only_kills.end(), {p.key, known_.at(p.key).member, std::to_string(k.total),
+                                             std::to_string(k.day), std::to_string(k.daily)});
+        continue;
+      }
+      ++whole;
       a.insert(a.end(), {p.key, p.name, std::to_string(p.prefecture), std::to_string(p.country),
                          std::to_string(k.total), std::to_string(k.day), std::to_string(k.daily)});
     }
+    a[whole_count_at] = std::to_string(whole);
+    a.push_back(std::to_string(only_kills.size() / 5));
+    a.insert(a.end(), std::make_move_iterator(only_kills.begin()), std::make_move_iterator(only_kills.end()));
     for (const auto* areas : {&c.prefecture_kills, &c.country_kills}) {
       a.push_back(std::to_string(lead ? areas->size() : 0));
       for (std::size_t i = 0; lead && i < areas->size(); ++i) {
@@ -351,8 +434,6 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
         a.push_back(std::to_string((*areas)[i].points));
       }
     }
-    a.push_back(std::to_string(lead ? c.new_chat.size() : 0));
-    for (std::size_t i = 0; lead && i < c.new_chat.size(); ++i) a.push_back(pack_chat(settings_.server_id, c.new_chat[i]));
     a.push_back(std::to_string(lead ? c.address_spend.size() : 0));
     for (std::size_t i = 0; lead && i < c.address_spend.size(); ++i) {
       const AddressSpend& s = c.address_spend[i];
@@ -372,8 +453,11 @@ std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::strin
                              std::to_string(kPeripheralAbove),
                              "0",  // peripheral rows are read when asked for
                              std::to_string(day_key(clock_.local_now()))};
-  a.insert(a.end(), keys.begin() + static_cast<std::ptrdiff_t>(first),
-           keys.begin() + static_cast<std::ptrdiff_t>(first + count));
+  for (std::size_t i = first; i < first + count; ++i) {
+    const auto found = known_.find(keys[i]);
+    a.push_back(keys[i]);
+    a.push_back(found == known_.end() ? std::string() : found->second.member);
+  }
   return a;
 }
 

@@ -25,6 +25,7 @@
 #include "server/Logger.h"
 #include "server/RedisAddress.h"
 #include "server/RedisChatFeed.h"
+#include "server/RedisChatPublisher.h"
 #include "server/RedisConnection.h"
 #include "server/SharedView.h"
 #include "server/World.h"
@@ -49,7 +50,7 @@ struct RedisStoreSettings {
   std::size_t max_backlog_players = 1'000'000;
 };
 
-class RedisWorldStore final : public WorldStore, public PeripheralReader {
+class RedisWorldStore final : public WorldStore, public PeripheralReader, public ChatPublisher {
  public:
   // Connected, or nullptr with a reason.
   static std::unique_ptr<RedisWorldStore> open(RedisStoreSettings settings, Logger& log, const Clock& clock,
@@ -64,6 +65,8 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   // Waits until everything given so far is in Redis; false after three
   // failed writes in a row.
   bool flush(std::string* error);
+  // A line said here goes to Redis at once; the batches carry no chat.
+  void publish_chat(const ChatLine& line) override { chat_publisher_->publish(line); }
 
   // Written for the status file of every server; set once the game port is bound.
   void set_public_address(std::string address);
@@ -90,6 +93,9 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   bool write(const Batch& batch, std::optional<SharedView>& view, std::string* error);
   bool connected(std::string* error);
   std::vector<std::vector<std::string>> apply_calls(const Batch& batch) const;
+  bool written_before(const PlayerRecord& p) const;
+  void learn_written(const Batch& batch, const redisReply& members);
+  void learn_members(const redisReply& view);
   std::vector<std::string> view_args(const std::vector<std::string>& keys, std::size_t first, std::size_t count) const;
   SharedView parse_view(const redisReply& reply) const;
   static void add_standings(const redisReply& reply, SharedView& view);
@@ -116,6 +122,20 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   std::unordered_map<std::string, AddressSpend> address_sums_;
   static constexpr std::size_t kMostAddressSums = 100'000;
   std::uint64_t next_batch_ = 1;
+  // What this server last wrote of each player it has seen, so a player whose
+  // record has not changed costs only their kills. The writer thread's;
+  // forgotten on a new connection (Redis may have been replaced) and now
+  // and then (another server may have written the record since).
+  struct KnownPlayer {
+    std::string member;  // the player's member in the rankings; never changes
+    std::string name;
+    std::int16_t prefecture = kNoArea;
+    std::int16_t country = kNoArea;
+    bool record_written = false;  // name and areas above are what Redis holds
+  };
+  std::unordered_map<std::string, KnownPlayer> known_;
+  static constexpr std::size_t kMostKnownPlayers = 500'000;
+  static constexpr std::uint64_t kRecordsRewrittenEvery = 300;  // batches
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -144,6 +164,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   std::thread reader_;
 
   std::unique_ptr<RedisChatFeed> chat_feed_;
+  std::unique_ptr<RedisChatPublisher> chat_publisher_;
   std::thread writer_;  // last: starts once everything above is ready
 };
 

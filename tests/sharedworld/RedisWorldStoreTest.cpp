@@ -112,7 +112,7 @@ TEST_F(RedisWorldStoreTest, LapRolloverFollowsTheWorldsRules) {
 TEST_F(RedisWorldStoreTest, ABatchSentTwiceCountsOnce) {
   std::vector<std::string> apply{"EVAL", server::redis_script::kApply, "0", "s1", "7", "0 127.0.0.1:1", "5000", "30"};
   for (const auto lap : rules_.lap_population) apply.push_back(std::to_string(lap));
-  apply.insert(apply.end(), {"50", "1", "k1", "alice", "3", "1", "30", "20250307", "30", "0", "0", "0"});
+  apply.insert(apply.end(), {"1", "k1", "alice", "3", "1", "30", "20250307", "30", "0", "0", "0", "0"});
   std::string error;
   ASSERT_TRUE(admin_->command(apply, &error)) << error;
   ASSERT_TRUE(admin_->command(apply, &error)) << error;

@@ -2,10 +2,14 @@
 # One world on N server processes: starts a redis-server and N poromina-server
 # processes on free loopback ports in a fresh folder, runs one poromina-load
 # per server (players split evenly, as a balancer before the status file would),
-# then stops everything. Prints each load report and Redis's CPU over the run.
+# then stops everything. Prints each load report, Redis's CPU over the measured
+# window beside the servers', and Redis's busiest commands in that window.
 #   tools/load/load-shared-servers.sh SERVER_BIN LOAD_BIN N PLAYERS SECONDS [poromina-load options...]
 # LOAD_SERVER_CONFIG names another settings file; LOAD_READ_REPLICA=1 adds a
-# read replica.
+# read replica. LOAD_SOURCES=K gives server i's generator the loopback source
+# addresses 127.0.0.(2 + K*(i-1)) onwards, K of them, so no run is bound by
+# one address's ports. LOAD_OUTAGE=S stops Redis for S seconds in the middle
+# of the window (a drill: the servers keep their players and their changes).
 set -euo pipefail
 server_bin=$1
 load_bin=$2
@@ -15,10 +19,21 @@ seconds=$5
 shift 5
 here=$(cd "$(dirname "$0")" && pwd)
 
+# The window starts after the connects and one full period (3 s / rate).
+ramp_ms=$((players / count / 2))
+rate=1
+args=("$@")
+for ((a = 0; a < ${#args[@]}; a++)); do
+  case "${args[$a]}" in
+    --ramp) ramp_ms=$((${args[$((a + 1))]} * 1000)) ;;
+    --rate) rate=${args[$((a + 1))]} ;;
+  esac
+done
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -26,6 +41,8 @@ trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+now() { date +%s.%N; }
+commandstats() { redis-cli -p "$redis_port" info commandstats | tr -d '\r' | grep '^cmdstat_' || true; }
 
 redis_port=$(free_port)
 mkdir -p "$work/redis"
@@ -65,18 +82,75 @@ for i in $(seq 1 "$count"); do
   ports+=("$port")
 done
 
-redis_before=$(cpu_ticks "$redis_pid")
-started=$(date +%s.%N)
+sources_for() {
+  local per=${LOAD_SOURCES:-0} first list=
+  [ "$per" -gt 0 ] || return 0
+  first=$((2 + per * ($1 - 1)))
+  for ((s = first; s < first + per; s++)); do list+="${list:+,}127.0.0.$s"; done
+  echo "--source $list"
+}
+
+started=$(now)
 load_pids=()
 for i in $(seq 1 "$count"); do
-  "$load_bin" --server "127.0.0.1:${ports[$((i - 1))]}" --server-pid "${server_pids[$i]}" \
+  # shellcheck disable=SC2046
+  "$load_bin" --server "127.0.0.1:${ports[$((i - 1))]}" --server-pid "${server_pids[$i]}" $(sources_for "$i") \
     --players $((players / count)) --seconds "$seconds" "$@" >"$work/load$i.txt" 2>&1 &
   load_pids+=("$!")
 done
+
+# Redis's share over the generators' measured window only.
+settle_ms=$(echo "200 + $ramp_ms + 3000 / $rate" | bc)
+sleep "$(echo "scale=3; $settle_ms / 1000" | bc)"
+window_from=$(now)
+redis_before=$(cpu_ticks "$redis_pid")
+commandstats >"$work/stats-before.txt"
+if [ -n "${LOAD_OUTAGE:-}" ]; then
+  # SIGSTOP keeps the data and the port: clients see a Redis that does not answer.
+  sleep $(((seconds - LOAD_OUTAGE) / 2))
+  echo "== redis stopped for $LOAD_OUTAGE s at $(date +%T)"
+  kill -STOP "$redis_pid"
+  sleep "$LOAD_OUTAGE"
+  kill -CONT "$redis_pid"
+  echo "== redis back at $(date +%T)"
+  sleep $((seconds - LOAD_OUTAGE - (seconds - LOAD_OUTAGE) / 2))
+else
+  sleep "$seconds"
+fi
+window=$(echo "$(now) - $window_from" | bc)
+redis_after=$(cpu_ticks "$redis_pid")
+commandstats >"$work/stats-after.txt"
+
 status=0
 for pid in "${load_pids[@]}"; do wait "$pid" || status=$?; done
-elapsed=$(echo "$(date +%s.%N) - $started" | bc)
-redis_after=$(cpu_ticks "$redis_pid")
 for i in $(seq 1 "$count"); do echo "== server $i"; cat "$work/load$i.txt"; done
-echo "== redis-server CPU: $(echo "scale=1; ($redis_after - $redis_before) * 100 / $(getconf CLK_TCK) / $elapsed" | bc) % of one core over ${elapsed%.*} s (connect phase included)"
+echo "== redis-server CPU: $(echo "scale=1; ($redis_after - $redis_before) * 100 / $(getconf CLK_TCK) / $window" | bc) % of one core over the ${window%.*} s window"
+for i in $(seq 1 "$count"); do
+  grep -h '^server: cpu' "$work/load$i.txt" | sed "s/^server:/   server $i:/" | cut -d';' -f1
+done
+echo "== redis commands in the window (calls, usec, usec per call), busiest first"
+python3 - "$work/stats-before.txt" "$work/stats-after.txt" "$window" <<'PY'
+import sys
+def read(path):
+    out = {}
+    for line in open(path):
+        name, _, fields = line.strip().partition(':')
+        kv = dict(f.split('=', 1) for f in fields.split(','))
+        out[name[len('cmdstat_'):]] = (int(kv['calls']), int(kv['usec']))
+    return out
+before, after, window = read(sys.argv[1]), read(sys.argv[2]), float(sys.argv[3])
+rows = []
+for name, (calls, usec) in after.items():
+    c0, u0 = before.get(name, (0, 0))
+    if calls > c0:
+        rows.append((usec - u0, calls - c0, name))
+rows.sort(reverse=True)
+for usec, calls, name in rows[:10]:
+    print(f"   {name:<12} {calls / window:10.0f}/s {usec / window / 1e4:6.1f} % of a core  {usec / calls:6.2f} us/call")
+print("   (a script's time includes the commands it calls, which are counted on their own lines too)")
+PY
+if [ -n "${LOAD_OUTAGE:-}" ]; then
+  for i in $(seq 1 "$count"); do echo "== server $i store log"; grep 'store:' "$work/server$i.log" | tail -n 6; done
+  echo "== world after the drill: $(redis-cli -p "$redis_port" hmget '{pm}:world' lap population | tr '\n' ' ')"
+fi
 exit "$status"
