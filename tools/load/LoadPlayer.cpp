@@ -84,7 +84,12 @@ asio::awaitable<void> LoadPlayer::run(std::shared_ptr<LoadPlayer> self) {
 asio::awaitable<void> LoadPlayer::connect_and_play(std::shared_ptr<LoadPlayer> self) {
   co_await wait_until(plan_.connect_at);
   asio::error_code ec;
-  co_await socket_.async_connect(plan_.server, asio::redirect_error(asio::use_awaitable, ec));
+  if (plan_.source) {
+    // Each source address has its own ports: one address's 28,000 would bound the run.
+    socket_.open(plan_.server.protocol(), ec);
+    if (!ec) socket_.bind(asio::ip::tcp::endpoint(*plan_.source, 0), ec);
+  }
+  if (!ec) co_await socket_.async_connect(plan_.server, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) {
     ++stats_.connect_failures;
     co_return;

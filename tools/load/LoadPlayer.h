@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,6 +29,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 struct PlayerPlan {
   asio::ip::tcp::endpoint server;
+  std::optional<asio::ip::address> source;  // the loopback address to connect from; any when absent
   std::string nickname;
   std::uint64_t seed = 0;
   SteadyTime origin{};  // the run's start, for the connect time
