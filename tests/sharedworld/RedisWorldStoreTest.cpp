@@ -146,6 +146,65 @@ TEST_F(RedisWorldStoreTest, ALargeBatchIsAppliedWhole) {
   EXPECT_EQ(get({"ZCARD", "{pm}:total"}), "1234");
   EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 1234));
   EXPECT_EQ(get({"HGET", "{pm}:p:k1233", "total"}), "1");
+  // Again, now as players this server knows: their kills only, in parts too.
+  ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 2 * 1234));
+  for (const char* key : {"k0", "k600", "k1233"}) {
+    EXPECT_EQ(get({"HGET", std::string("{pm}:p:") + key, "total"}), "2") << key;
+    const std::string member = get({"HGET", std::string("{pm}:p:") + key, "m"});
+    EXPECT_EQ(get({"ZSCORE", "{pm}:total", member}), "2") << key;
+    EXPECT_EQ(get({"ZSCORE", "{pm}:daily:" + std::to_string(today), member}), "2") << key;
+  }
+}
+
+// A player whose name and areas this server wrote already costs Redis their
+// kills only; a changed name or area is written, and the totals stay exact.
+TEST_F(RedisWorldStoreTest, APlayersRecordIsWrittenOnlyWhenItChanged) {
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  const std::int32_t today = server::day_key(clock_.local_now());
+  struct Step {
+    const char* what;
+    const char* name;
+    std::int16_t prefecture;
+    std::uint64_t kills;
+    bool record_written;
+  };
+  const Step steps[] = {
+      {"a new player is written whole", "alice", 3, 5, true},
+      {"kills only", "alice", 3, 7, false},
+      {"no area sent keeps the stored one", "alice", 0, 1, false},
+      {"no kills, nothing changed", "alice", 3, 0, false},
+      {"a new name is written", "bob", 3, 2, true},
+      {"a new area is written", "bob", 4, 0, true},
+      {"kills only again", "bob", 4, 10, false},
+  };
+  std::uint64_t total = 0;
+  for (const Step& s : steps) {
+    WorldChanges changes;
+    changes.players = {server::PlayerRecord{0, "k1", s.name, s.prefecture, 0}};
+    if (s.kills > 0) changes.player_kills = {server::PlayerKills{"k1", s.kills, s.kills, today}};
+    changes.population_kills = s.kills;
+    changes.online_keys = {"k1"};
+    total += s.kills;
+    // A mark on the stored record shows whether the batch wrote it.
+    if (&s != &steps[0]) get({"HSET", "{pm}:p:k1", "name", "marked"});
+    std::string error;
+    ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+    EXPECT_EQ(get({"HGET", "{pm}:p:k1", "name"}), s.record_written ? s.name : "marked") << s.what;
+    EXPECT_EQ(get({"HGET", "{pm}:p:k1", "prefecture"}), s.prefecture == 4 ? "4" : "3") << s.what;
+    EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), std::to_string(total)) << s.what;
+    const std::string member = get({"HGET", "{pm}:p:k1", "m"});
+    if (s.record_written) {
+      EXPECT_EQ(get({"HGET", "{pm}:names", member}), s.name) << s.what;
+    }
+    EXPECT_EQ(get({"ZSCORE", "{pm}:daily:" + std::to_string(today), member}), std::to_string(total)) << s.what;
+    const auto view = store->take_view();
+    ASSERT_TRUE(view) << s.what;
+    EXPECT_EQ(view->standings.at("k1").total, total) << s.what;
+    EXPECT_EQ(view->standings.at("k1").rank, 1u) << s.what;
+  }
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100 - total));
 }
 
 TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
