@@ -110,7 +110,10 @@ class GameServer final : public ConnectionHost {
   asio::steady_timer churn_timer_;
   std::chrono::steady_clock::time_point accept_failure_logged_at_{};
   std::size_t save_turn_ = 0;
-  static constexpr std::size_t kStandingEvery = 3;
+  // A player who reports kills has their standing read with that batch; an
+  // idle player's total stands still and their rank only slips as others
+  // pass them, so theirs is read every 10th save.
+  static constexpr std::size_t kStandingEvery = 10;
   bool stopping_ = false;
   PeripheralReader* peripheral_reader_ = nullptr;
   ChatPublisher* chat_publisher_ = nullptr;

@@ -195,7 +195,7 @@ void RedisWorldStore::write_loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!in_flight_ && backlog_ && !writing_) {
-      in_flight_ = Batch{next_batch_++, std::move(*backlog_)};
+      in_flight_ = Batch{next_batch_++, std::move(*backlog_), 0};
       backlog_.reset();
       bound_logged_ = false;
     }
@@ -205,6 +205,7 @@ void RedisWorldStore::write_loop() {
       continue;
     }
     writing_ = true;
+    ++in_flight_->attempts;
     lock.unlock();
     std::optional<SharedView> view;
     std::string why;
@@ -266,10 +267,10 @@ std::vector<RedisReply> RedisWorldStore::one_by_one(const std::vector<std::vecto
 
 bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view, std::string* error) {
   if (!connected(error)) return false;
-  const auto parts = one_by_one(apply_calls(batch), error);
-  if (parts.empty()) return false;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i]->type == REDIS_REPLY_ARRAY && parts[i]->elements == 5) learn_written(batch, *parts[i]->element[4]);
+  std::vector<RedisReply> parts;
+  if (!apply(batch, parts, error)) return false;
+  for (const auto& part : parts) {
+    if (part->type == REDIS_REPLY_ARRAY && part->elements == 5) learn_written(batch, *part->element[4]);
   }
   if (batch.number % kRecordsRewrittenEvery == 0) {
     for (auto& [key, known] : known_) known.record_written = false;
@@ -283,21 +284,96 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
     // Only the server whose batch ended the lap says so: one line per lap change.
     log_.log("store: lap " + std::to_string(applied->element[1]->integer) + " started");
   }
-  // The online players' ranks in slices, each its own script call, so other
-  // servers' commands and this server's ranking reads run in between.
+  view.emplace();
+  if (!read_view(batch, *view, error)) return false;
+  view->through_batch = batch.changes.batch_number;
+  view->spent_elsewhere = std::move(spent_elsewhere);
+  return true;
+}
+
+// The parts one after the other; `scripts` gets the script parts' replies,
+// the lead part's first. A plain part carries no check of its own: when the
+// batch is sent again, the parts Redis took already (its number is at most
+// the last applied for this server) are skipped here.
+bool RedisWorldStore::apply(const Batch& batch, std::vector<RedisReply>& scripts, std::string* error) {
+  std::uint64_t applied_before = 0;
+  if (batch.attempts > 1) {
+    const auto last = connection_->command({"GET", "{pm}:applied:" + settings_.server_id}, error);
+    if (!last) return false;
+    applied_before = reply_number(last.get());
+  }
+  for (const ApplyPart& part : apply_parts(batch)) {
+    if (!part.plain) {
+      auto reply = connection_->command(part.commands.front(), error);
+      if (!reply) return false;
+      scripts.push_back(std::move(reply));
+      continue;
+    }
+    if (part.number <= applied_before) continue;
+    const auto replies = connection_->pipeline(part.commands, error);
+    if (replies.empty()) return false;
+    const redisReply* exec = replies.back().get();
+    if (exec->type != REDIS_REPLY_ARRAY) {
+      if (error) *error = "a batch's part was not applied";
+      return false;
+    }
+  }
+  return !scripts.empty();
+}
+
+// The rankings and the players Redis has no member of here with the view
+// script; the standings of players whose member this server knows with
+// plain reads, pipelined.
+bool RedisWorldStore::read_view(const Batch& batch, SharedView& view, std::string* error) {
+  std::vector<std::string> looked_up;
+  std::vector<std::string> known;
+  for (const std::string& key : batch.changes.online_keys) {
+    const auto found = known_.find(key);
+    (found == known_.end() || found->second.member.empty() ? looked_up : known).push_back(key);
+  }
+  // In slices, each its own call, so other servers' commands and this
+  // server's ranking reads run in between.
   constexpr std::size_t kPlayersPerRead = 200;
-  const auto& keys = batch.changes.online_keys;
   std::vector<std::vector<std::string>> reads;
-  for (std::size_t first = 0; first == 0 || first < keys.size(); first += kPlayersPerRead) {
-    reads.push_back(view_args(keys, first, std::min(kPlayersPerRead, keys.size() - first)));
+  for (std::size_t first = 0; first == 0 || first < looked_up.size(); first += kPlayersPerRead) {
+    reads.push_back(view_args(looked_up, first, std::min(kPlayersPerRead, looked_up.size() - first)));
   }
   const auto replies = one_by_one(reads, error);
   if (replies.empty()) return false;
   view = parse_view(*replies.front());
-  view->through_batch = batch.changes.batch_number;
-  view->spent_elsewhere = std::move(spent_elsewhere);
-  for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], *view);
+  for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], view);
   for (const auto& reply : replies) learn_members(*reply);
+  for (std::size_t first = 0; first < known.size(); first += kPlayersPerRead) {
+    const auto last = known.begin() + static_cast<std::ptrdiff_t>(std::min(known.size(), first + kPlayersPerRead));
+    if (!read_known_standings({known.begin() + static_cast<std::ptrdiff_t>(first), last}, view, error)) return false;
+  }
+  return true;
+}
+
+// Total, rank and daily rank of each player, three reads a player in one round trip.
+bool RedisWorldStore::read_known_standings(const std::vector<std::string>& keys, SharedView& view,
+                                           std::string* error) {
+  const std::string daily = "{pm}:daily:" + std::to_string(day_key(clock_.local_now()));
+  std::vector<std::vector<std::string>> commands;
+  commands.reserve(keys.size() * 3);
+  for (const std::string& key : keys) {
+    const std::string& member = known_.at(key).member;
+    commands.push_back({"ZREVRANK", "{pm}:total", member});
+    commands.push_back({"ZREVRANK", daily, member});
+    commands.push_back({"ZSCORE", "{pm}:total", member});
+  }
+  const auto replies = connection_->pipeline(commands, error);
+  if (replies.size() != commands.size()) return false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const redisReply* rank = replies[3 * i].get();
+    if (rank->type != REDIS_REPLY_INTEGER) continue;  // not in the rankings (yet)
+    const redisReply* daily_rank = replies[3 * i + 1].get();
+    SharedStanding s;
+    s.total = reply_number(replies[3 * i + 2].get());
+    s.rank = static_cast<std::uint64_t>(rank->integer) + 1;
+    s.daily_rank = daily_rank->type == REDIS_REPLY_INTEGER ? static_cast<std::uint64_t>(daily_rank->integer) + 1 : 0;
+    view.standings.insert_or_assign(keys[i], std::move(s));
+  }
   return true;
 }
 
@@ -381,11 +457,14 @@ void RedisWorldStore::learn_members(const redisReply& view) {
   }
 }
 
-// The batch's players in slices, each its own script call, so Redis runs
-// other servers' commands and ranking reads in between. The first part also
-// carries the population, the areas and the addresses. Chat goes on its own
-// (RedisChatPublisher), as it is said.
-std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& batch) const {
+// The batch's players in slices, each its own call, so Redis runs other
+// servers' commands and ranking reads in between. A slice holds the same
+// players however often the batch is sent, so its number names the same
+// changes. The first part also carries the population (and the lap
+// roll-over), the areas and the addresses; a later part of only known
+// players' kills goes as plain increments, which need no script. Chat goes
+// on its own (RedisChatPublisher), as it is said.
+std::vector<RedisWorldStore::ApplyPart> RedisWorldStore::apply_parts(const Batch& batch) const {
   constexpr std::size_t kMaxParts = 999;  // part numbers are batch * 1000 + part
   const WorldChanges& c = batch.changes;
   const std::size_t per_part = std::max<std::size_t>(200, (c.players.size() + kMaxParts - 1) / kMaxParts);
@@ -396,11 +475,19 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
   }
   std::unordered_map<std::string, const PlayerKills*> kills;
   for (const auto& k : c.player_kills) kills.emplace(k.key, &k);
-  std::vector<std::vector<std::string>> calls;
+  std::vector<ApplyPart> parts;
   for (std::size_t first = 0, part = 0; first == 0 || first < c.players.size(); first += per_part, ++part) {
     const bool lead = part == 0;
+    const std::uint64_t number = batch.number * 1000 + part;
+    const std::size_t end = std::min(c.players.size(), first + per_part);
+    if (!lead && std::all_of(c.players.begin() + static_cast<std::ptrdiff_t>(first),
+                             c.players.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](const PlayerRecord& p) { return written_before(p); })) {
+      parts.push_back(plain_kills_part(number, c, first, end, kills));
+      continue;
+    }
     std::vector<std::string> a{"EVAL",   redis_script::kApply, "0", settings_.server_id,
-                               std::to_string(batch.number * 1000 + part), presence,
+                               std::to_string(number), presence,
                                std::to_string(settings_.presence_ttl.count()),
                                std::to_string(lead ? c.population_kills : 0)};
     for (const auto lap : settings_.rules.lap_population) a.push_back(std::to_string(lap));
@@ -439,9 +526,37 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
       const AddressSpend& s = c.address_spend[i];
       a.insert(a.end(), {s.address, std::to_string(s.new_players), std::to_string(s.kills), std::to_string(s.chat_lines)});
     }
-    calls.push_back(std::move(a));
+    parts.push_back(ApplyPart{number, false, {std::move(a)}});
   }
-  return calls;
+  return parts;
+}
+
+// MULTI, each player's kills (all known to this server), the days' expiry,
+// the part's number as the last applied, EXEC: all of it or nothing.
+RedisWorldStore::ApplyPart RedisWorldStore::plain_kills_part(
+    std::uint64_t number, const WorldChanges& c, std::size_t first, std::size_t end,
+    const std::unordered_map<std::string, const PlayerKills*>& kills) const {
+  ApplyPart part{number, true, {{"MULTI"}}};
+  std::vector<std::int32_t> days;
+  for (std::size_t i = first; i < end; ++i) {
+    const auto found = kills.find(c.players[i].key);
+    if (found == kills.end()) continue;
+    const PlayerKills& k = *found->second;
+    const std::string& member = known_.at(k.key).member;
+    if (k.total > 0) {
+      const std::string added = std::to_string(k.total);
+      part.commands.push_back({"HINCRBY", "{pm}:p:" + k.key, "total", added});
+      part.commands.push_back({"ZINCRBY", "{pm}:total", added, member});
+    }
+    if (k.daily > 0) {
+      part.commands.push_back({"ZINCRBY", "{pm}:daily:" + std::to_string(k.day), std::to_string(k.daily), member});
+      if (std::find(days.begin(), days.end(), k.day) == days.end()) days.push_back(k.day);
+    }
+  }
+  for (const std::int32_t day : days) part.commands.push_back({"EXPIRE", "{pm}:daily:" + std::to_string(day), "172800"});
+  part.commands.push_back({"SET", "{pm}:applied:" + settings_.server_id, std::to_string(number), "EX", "86400"});
+  part.commands.push_back({"EXEC"});
+  return part;
 }
 
 std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::string>& keys, std::size_t first,

@@ -82,6 +82,14 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   struct Batch {
     std::uint64_t number = 0;
     WorldChanges changes;
+    int attempts = 0;  // writes of it tried so far
+  };
+  // One numbered part of a batch's write: a script call, or (kills of known
+  // players only) plain commands in one MULTI/EXEC.
+  struct ApplyPart {
+    std::uint64_t number = 0;
+    bool plain = false;
+    std::vector<std::vector<std::string>> commands;
   };
 
   RedisStoreSettings settings_;
@@ -92,8 +100,13 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   void write_loop();
   bool write(const Batch& batch, std::optional<SharedView>& view, std::string* error);
   bool connected(std::string* error);
-  std::vector<std::vector<std::string>> apply_calls(const Batch& batch) const;
+  std::vector<ApplyPart> apply_parts(const Batch& batch) const;
+  bool apply(const Batch& batch, std::vector<RedisReply>& scripts, std::string* error);
+  bool read_view(const Batch& batch, SharedView& view, std::string* error);
+  bool read_known_standings(const std::vector<std::string>& keys, SharedView& view, std::string* error);
   bool written_before(const PlayerRecord& p) const;
+  ApplyPart plain_kills_part(std::uint64_t number, const WorldChanges& c, std::size_t first, std::size_t end,
+                             const std::unordered_map<std::string, const PlayerKills*>& kills) const;
   void learn_written(const Batch& batch, const redisReply& members);
   void learn_members(const redisReply& view);
   std::vector<std::string> view_args(const std::vector<std::string>& keys, std::size_t first, std::size_t count) const;

@@ -68,6 +68,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   void on_frame(const linkwell::wire::Frame& frame);
   void on_data(std::span<const std::uint8_t> message);
   void answered(RequestKind kind);
+  void check_forward(std::span<const std::uint8_t> m);
   void time_arrival(std::span<const std::uint8_t> message);
   void lost();
   bool chance(std::chrono::microseconds every);
@@ -84,6 +85,8 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   std::vector<std::uint8_t> outgoing_;
   std::array<std::deque<Open>, kKindCount> open_{};
   std::uint64_t chats_sent_ = 0;
+  std::int16_t last_lap_ = 0;
+  std::uint64_t last_population_ = 0;
   bool welcomed_ = false;
   bool refused_ = false;
   bool lost_ = false;

@@ -9,7 +9,10 @@
 # read replica. LOAD_SOURCES=K gives server i's generator the loopback source
 # addresses 127.0.0.(2 + K*(i-1)) onwards, K of them, so no run is bound by
 # one address's ports. LOAD_OUTAGE=S stops Redis for S seconds in the middle
-# of the window (a drill: the servers keep their players and their changes).
+# of the window (a drill: the servers keep their players and their changes);
+# the laps are then 2,000,000 each, and at the end, once the servers have
+# stopped and written all they held, the kills the generators sent are
+# checked against the players' totals in Redis.
 set -euo pipefail
 server_bin=$1
 load_bin=$2
@@ -64,6 +67,13 @@ if [ "${LOAD_READ_REPLICA:-0}" = 1 ]; then
   for _ in $(seq 1 100); do redis-cli -p "$replica_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
   { cat "$config"; printf '\n[storage]\nredis_read = "redis://127.0.0.1:%s"\n' "$replica_port"; } >"$work/server.toml"
   config="$work/server.toml"
+fi
+
+if [ -n "${LOAD_OUTAGE:-}" ]; then
+  sed 's/^\[world\]$/[world]\npopulation = [2000000, 2000000, 2000000, 2000000, 2000000, 2000000, 2000000, 2000000, 1000000000000]/' \
+    "$config" >"$work/drill.toml"
+  grep -q '^population' "$work/drill.toml" || printf '\n[world]\npopulation = 2000000\n' >>"$work/drill.toml"
+  config="$work/drill.toml"
 fi
 
 ports=()
@@ -150,7 +160,17 @@ for usec, calls, name in rows[:10]:
 print("   (a script's time includes the commands it calls, which are counted on their own lines too)")
 PY
 if [ -n "${LOAD_OUTAGE:-}" ]; then
-  for i in $(seq 1 "$count"); do echo "== server $i store log"; grep 'store:' "$work/server$i.log" | tail -n 6; done
-  echo "== world after the drill: $(redis-cli -p "$redis_port" hmget '{pm}:world' lap population | tr '\n' ' ')"
+  for i in $(seq 1 "$count"); do kill -TERM "${server_pids[$i]}" 2>/dev/null || true; done
+  for i in $(seq 1 "$count"); do wait "${server_pids[$i]}" 2>/dev/null || true; done
+  for i in $(seq 1 "$count"); do echo "== server $i store log"; grep 'store:' "$work/server$i.log" | tail -n 8; done
+  sent=$(cat "$work"/load*.txt | grep -o '^kills sent: [0-9]*' | awk '{s += $3} END {print s}')
+  back=$(cat "$work"/load*.txt | grep -o 'went back (lap or population): [0-9]*' | awk '{s += $NF} END {print s}')
+  totals=$(redis-cli -p "$redis_port" zrange '{pm}:total' 0 -1 withscores | awk 'NR % 2 == 0 {s += $1} END {printf "%d", s}')
+  world=$(redis-cli -p "$redis_port" hmget '{pm}:world' lap population | tr '\n' ' ')
+  # shellcheck disable=SC2086
+  taken=$(echo $world | awk '{lap = $1; printf "%d", (lap - 1) * 2000000 + (lap < 9 ? 2000000 : 1000000000000) - $2}')
+  echo "== drill: kills sent $sent, in the players' totals $totals, off the population $taken;" \
+    "answers that went back: $back; world (lap population): $world"
+  [ "$sent" = "$totals" ] && [ "$sent" = "$taken" ] && [ "$back" = 0 ] || status=1
 fi
 exit "$status"
