@@ -10,7 +10,7 @@
 # addresses 127.0.0.(2 + K*(i-1)) onwards, K of them, so no run is bound by
 # one address's ports. LOAD_OUTAGE=S stops Redis for S seconds in the middle
 # of the window (a drill: the servers keep their players and their changes);
-# the laps are then 2,000,000 each, and at the end, once the servers have
+# the laps are then 500,000 each (the last a trillion), and at the end, once the servers have
 # stopped and written all they held, the kills the generators sent are
 # checked against the players' totals in Redis.
 set -euo pipefail
@@ -64,15 +64,16 @@ if [ "${LOAD_READ_REPLICA:-0}" = 1 ]; then
   redis-server --port "$replica_port" --bind 127.0.0.1 --dir "$work/replica" --save "" --appendonly no \
     --replicaof 127.0.0.1 "$redis_port" --daemonize no >"$work/replica.log" 2>&1 &
   pids+=("$!")
+  replica_pid=$!
   for _ in $(seq 1 100); do redis-cli -p "$replica_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
   { cat "$config"; printf '\n[storage]\nredis_read = "redis://127.0.0.1:%s"\n' "$replica_port"; } >"$work/server.toml"
   config="$work/server.toml"
 fi
 
 if [ -n "${LOAD_OUTAGE:-}" ]; then
-  sed 's/^\[world\]$/[world]\npopulation = [2000000, 2000000, 2000000, 2000000, 2000000, 2000000, 2000000, 2000000, 1000000000000]/' \
+  sed 's/^\[world\]$/[world]\npopulation = [500000, 500000, 500000, 500000, 500000, 500000, 500000, 500000, 1000000000000]/' \
     "$config" >"$work/drill.toml"
-  grep -q '^population' "$work/drill.toml" || printf '\n[world]\npopulation = 2000000\n' >>"$work/drill.toml"
+  grep -q '^population' "$work/drill.toml" || printf '\n[world]\npopulation = 500000\n' >>"$work/drill.toml"
   config="$work/drill.toml"
 fi
 
@@ -114,6 +115,7 @@ settle_ms=$(echo "200 + $ramp_ms + 3000 / $rate" | bc)
 sleep "$(echo "scale=3; $settle_ms / 1000" | bc)"
 window_from=$(now)
 redis_before=$(cpu_ticks "$redis_pid")
+[ -z "${replica_pid:-}" ] || replica_before=$(cpu_ticks "$replica_pid")
 commandstats >"$work/stats-before.txt"
 if [ -n "${LOAD_OUTAGE:-}" ]; then
   # SIGSTOP keeps the data and the port: clients see a Redis that does not answer.
@@ -129,12 +131,15 @@ else
 fi
 window=$(echo "$(now) - $window_from" | bc)
 redis_after=$(cpu_ticks "$redis_pid")
+[ -z "${replica_pid:-}" ] || replica_after=$(cpu_ticks "$replica_pid")
 commandstats >"$work/stats-after.txt"
 
 status=0
 for pid in "${load_pids[@]}"; do wait "$pid" || status=$?; done
 for i in $(seq 1 "$count"); do echo "== server $i"; cat "$work/load$i.txt"; done
 echo "== redis-server CPU: $(echo "scale=1; ($redis_after - $redis_before) * 100 / $(getconf CLK_TCK) / $window" | bc) % of one core over the ${window%.*} s window"
+[ -z "${replica_pid:-}" ] ||
+  echo "   read replica: $(echo "scale=1; ($replica_after - $replica_before) * 100 / $(getconf CLK_TCK) / $window" | bc) % of one core"
 for i in $(seq 1 "$count"); do
   grep -h '^server: cpu' "$work/load$i.txt" | sed "s/^server:/   server $i:/" | cut -d';' -f1
 done
@@ -168,7 +173,7 @@ if [ -n "${LOAD_OUTAGE:-}" ]; then
   totals=$(redis-cli -p "$redis_port" zrange '{pm}:total' 0 -1 withscores | awk 'NR % 2 == 0 {s += $1} END {printf "%d", s}')
   world=$(redis-cli -p "$redis_port" hmget '{pm}:world' lap population | tr '\n' ' ')
   # shellcheck disable=SC2086
-  taken=$(echo $world | awk '{lap = $1; printf "%d", (lap - 1) * 2000000 + (lap < 9 ? 2000000 : 1000000000000) - $2}')
+  taken=$(echo $world | awk '{lap = $1; printf "%d", (lap - 1) * 500000 + (lap < 9 ? 500000 : 1000000000000) - $2}')
   echo "== drill: kills sent $sent, in the players' totals $totals, off the population $taken;" \
     "answers that went back: $back; world (lap population): $world"
   [ "$sent" = "$totals" ] && [ "$sent" = "$taken" ] && [ "$back" = 0 ] || status=1
