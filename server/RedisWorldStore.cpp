@@ -343,16 +343,51 @@ bool RedisWorldStore::read_view(const Batch& batch, SharedView& view, std::strin
   view = parse_view(*replies.front());
   for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], view);
   for (const auto& reply : replies) learn_members(*reply);
+  RedisConnection* from = connection_.get();
+  if (settings_.read_address && !known.empty()) {
+    if (RedisConnection* replica = replica_with_batch(error)) from = replica;
+    if (connection_->failed()) return false;
+  }
   for (std::size_t first = 0; first < known.size(); first += kPlayersPerRead) {
     const auto last = known.begin() + static_cast<std::ptrdiff_t>(std::min(known.size(), first + kPlayersPerRead));
-    if (!read_known_standings({known.begin() + static_cast<std::ptrdiff_t>(first), last}, view, error)) return false;
+    const std::vector<std::string> slice(known.begin() + static_cast<std::ptrdiff_t>(first), last);
+    if (read_known_standings(*from, slice, view, error)) continue;
+    if (from == connection_.get()) return false;
+    // The replica went away: the primary answers, this batch and until it is back.
+    replica_connection_.reset();
+    from = connection_.get();
+    if (!read_known_standings(*from, slice, view, error)) return false;
   }
   return true;
 }
 
+// The replica, once it has confirmed everything this connection wrote (the
+// batch the view names); nullptr when it did not in time or cannot be
+// reached, and the primary is read instead.
+RedisConnection* RedisWorldStore::replica_with_batch(std::string* error) {
+  std::string why;
+  const auto acked = connection_->command({"WAIT", "1", std::to_string(kReplicaWait.count())}, &why);
+  if (connection_->failed()) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  const bool holds = acked && acked->type == REDIS_REPLY_INTEGER && acked->integer >= 1;
+  if (holds && (!replica_connection_ || replica_connection_->failed())) {
+    replica_connection_ = RedisConnection::open(*settings_.read_address, settings_.timeout, &why);
+  }
+  const bool ready = holds && replica_connection_;
+  if (!ready && !replica_fallback_logged_) {
+    log_.warn("store: the read replica does not hold the batch in time; standings are read from the primary");
+  } else if (ready && replica_fallback_logged_) {
+    log_.log("store: standings are read from the replica again");
+  }
+  replica_fallback_logged_ = !ready;
+  return ready ? replica_connection_.get() : nullptr;
+}
+
 // Total, rank and daily rank of each player, three reads a player in one round trip.
-bool RedisWorldStore::read_known_standings(const std::vector<std::string>& keys, SharedView& view,
-                                           std::string* error) {
+bool RedisWorldStore::read_known_standings(RedisConnection& from, const std::vector<std::string>& keys,
+                                           SharedView& view, std::string* error) {
   const std::string daily = "{pm}:daily:" + std::to_string(day_key(clock_.local_now()));
   std::vector<std::vector<std::string>> commands;
   commands.reserve(keys.size() * 3);
@@ -362,7 +397,7 @@ bool RedisWorldStore::read_known_standings(const std::vector<std::string>& keys,
     commands.push_back({"ZREVRANK", daily, member});
     commands.push_back({"ZSCORE", "{pm}:total", member});
   }
-  const auto replies = connection_->pipeline(commands, error);
+  const auto replies = from.pipeline(commands, error);
   if (replies.size() != commands.size()) return false;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const redisReply* rank = replies[3 * i].get();

@@ -103,7 +103,9 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   std::vector<ApplyPart> apply_parts(const Batch& batch) const;
   bool apply(const Batch& batch, std::vector<RedisReply>& scripts, std::string* error);
   bool read_view(const Batch& batch, SharedView& view, std::string* error);
-  bool read_known_standings(const std::vector<std::string>& keys, SharedView& view, std::string* error);
+  bool read_known_standings(RedisConnection& from, const std::vector<std::string>& keys, SharedView& view,
+                            std::string* error);
+  RedisConnection* replica_with_batch(std::string* error);
   bool written_before(const PlayerRecord& p) const;
   ApplyPart plain_kills_part(std::uint64_t number, const WorldChanges& c, std::size_t first, std::size_t end,
                              const std::unordered_map<std::string, const PlayerKills*>& kills) const;
@@ -131,6 +133,11 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   std::vector<AddressSpend> others_spending(const redisReply& sums, const std::vector<AddressSpend>& own);
 
   std::unique_ptr<RedisConnection> connection_;  // the writer thread's
+  // The writer's connection to `read_address`, where it reads the known
+  // players' standings once the replica holds the batch.
+  std::unique_ptr<RedisConnection> replica_connection_;
+  bool replica_fallback_logged_ = false;
+  static constexpr std::chrono::milliseconds kReplicaWait{100};
   // Each address's sums in Redis as this server's last batch left them; the writer thread's.
   std::unordered_map<std::string, AddressSpend> address_sums_;
   static constexpr std::size_t kMostAddressSums = 100'000;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <thread>
 
 #include "server/RedisScripts.h"
 #include "server/SqliteWorldStore.h"
@@ -205,6 +207,74 @@ TEST_F(RedisWorldStoreTest, APlayersRecordIsWrittenOnlyWhenItChanged) {
     EXPECT_EQ(view->standings.at("k1").rank, 1u) << s.what;
   }
   EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100 - total));
+}
+
+// With a replica named for reads, the standings of players the writer knows
+// are read there once it has confirmed the batch; without it, from the primary.
+TEST_F(RedisWorldStoreTest, KnownPlayersStandingsComeFromTheReplicaThatHoldsTheBatch) {
+  RedisProcess replica(dir_.path() / "replica", {}, redis_->port());
+  ASSERT_TRUE(replica.start()) << replica.error();
+  server::RedisAddress replica_address;
+  replica_address.port = replica.port();
+  std::string error;
+  auto replica_admin = server::RedisConnection::open(replica_address, 2s, &error);
+  ASSERT_TRUE(replica_admin) << error;
+  const auto replica_says = [&](const std::vector<std::string>& command) {
+    auto reply = replica_admin->command(command, &error);
+    return reply && reply->str ? std::string(reply->str, reply->len) : std::string();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (replica_says({"INFO", "replication"}).find("master_link_status:up") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  server::RedisStoreSettings s;
+  s.address = address();
+  s.read_address = replica_address;
+  s.server_id = "s1";
+  s.rules = rules_;
+  auto store = server::RedisWorldStore::open(s, log_, clock_, &error);
+  ASSERT_TRUE(store) << error;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  std::map<std::string, std::uint64_t> totals;
+  const auto batch = [&](const std::vector<std::pair<std::string, std::uint64_t>>& kills) {
+    WorldChanges changes;
+    for (const auto& [key, n] : kills) {
+      changes.players.push_back(server::PlayerRecord{0, key, key});
+      changes.player_kills.push_back(server::PlayerKills{key, n, n, today});
+      changes.online_keys.push_back(key);
+      totals[key] += n;
+    }
+    EXPECT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+    auto view = store->take_view();
+    EXPECT_TRUE(view);
+    return view ? *view : server::SharedView{};
+  };
+  const auto reads_on_replica = [&] {
+    const std::string stats = replica_says({"INFO", "commandstats"});
+    const auto at = stats.find("cmdstat_zscore:calls=");
+    return at == std::string::npos ? 0ull : std::stoull(stats.substr(at + 21));
+  };
+  batch({{"a", 5}, {"b", 9}, {"c", 5}});  // written whole: the writer learns their members
+  struct Round {
+    const char* what;
+    bool replica_up;
+  };
+  for (const Round& round : {Round{"from the replica", true}, Round{"the replica gone: from the primary", false}}) {
+    if (!round.replica_up) replica.kill();
+    const auto before = round.replica_up ? reads_on_replica() : 0;
+    const server::SharedView view = batch({{"a", 1}, {"b", 1}, {"c", 2}});
+    for (const char* key : {"a", "b", "c"}) {
+      ASSERT_TRUE(view.standings.contains(key)) << round.what << " " << key;
+      EXPECT_EQ(view.standings.at(key).total, totals[key]) << round.what << " " << key;
+    }
+    EXPECT_EQ(view.standings.at("b").rank, 1u) << round.what;
+    EXPECT_EQ(view.standings.at("c").rank, 2u) << round.what;  // c's two kills a round pass a's one
+    EXPECT_EQ(view.standings.at("a").daily_rank, 3u) << round.what;
+    if (round.replica_up) {
+      EXPECT_GT(reads_on_replica(), before) << round.what;
+    }
+  }
 }
 
 TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
