@@ -31,11 +31,14 @@ TEST_F(SharedWorldChatTest, ALineCrossesServersAsItIsSaidAndOutlivesAnOutage) {
   a->data(hex("6c00 0200 6869"));      // "hi"
   EXPECT_NE(next_line(*b).find("hi"), std::string::npos);
 
-  // Past the store's 2 s timeout: the send fails, and the line waits.
+  // Until the send has timed out (2 s): the line waits in the server.
   redis_->freeze();
   a->data(hex("6c00 0200 796f"));  // "yo"
-  std::this_thread::sleep_for(3s);
+  const auto failed = [&] { return servers_[0].process->log().find("sending chat to Redis failed") != std::string::npos; };
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!failed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   redis_->thaw();
+  ASSERT_TRUE(failed());
   EXPECT_NE(next_line(*b).find("yo"), std::string::npos);
   // The call that timed out reached Redis too: the line is not repeated.
   EXPECT_FALSE(b->next_data(105, 2s));
