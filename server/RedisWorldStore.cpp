@@ -292,9 +292,11 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
 }
 
 // The parts one after the other; `scripts` gets the script parts' replies,
-// the lead part's first. A plain part carries no check of its own: when the
-// batch is sent again, the parts Redis took already (its number is at most
-// the last applied for this server) are skipped here.
+// the lead part's first. A plain part carries no check of its own. A batch
+// is sent again only on a new connection, which forgets the known players,
+// so its parts then go as scripts that check their numbers; should a plain
+// part be sent again all the same, one Redis took already (its number is at
+// most the last applied for this server) is skipped here.
 bool RedisWorldStore::apply(const Batch& batch, std::vector<RedisReply>& scripts, std::string* error) {
   std::uint64_t applied_before = 0;
   if (batch.attempts > 1) {
@@ -316,6 +318,13 @@ bool RedisWorldStore::apply(const Batch& batch, std::vector<RedisReply>& scripts
     if (exec->type != REDIS_REPLY_ARRAY) {
       if (error) *error = "a batch's part was not applied";
       return false;
+    }
+    // The rest of the part is in and its number recorded: sending it again
+    // would not mend a key of the wrong type, so it is said, not retried.
+    for (std::size_t i = 0; i < exec->elements; ++i) {
+      if (exec->element[i]->type != REDIS_REPLY_ERROR) continue;
+      log_.warn("store: Redis refused part of a batch: " + std::string(exec->element[i]->str, exec->element[i]->len));
+      break;
     }
   }
   return !scripts.empty();

@@ -7,6 +7,7 @@
 
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "server/RedisScripts.h"
@@ -156,6 +157,58 @@ TEST_F(RedisWorldStoreTest, ALargeBatchIsAppliedWhole) {
     const std::string member = get({"HGET", std::string("{pm}:p:") + key, "m"});
     EXPECT_EQ(get({"ZSCORE", "{pm}:total", member}), "2") << key;
     EXPECT_EQ(get({"ZSCORE", "{pm}:daily:" + std::to_string(today), member}), "2") << key;
+  }
+}
+
+// A batch whose parts all went in (plain parts of known players among them)
+// but whose view failed is sent again, on a new connection: it counts once.
+TEST_F(RedisWorldStoreTest, ABatchSentAgainAfterItsPartsWentInCountsOnce) {
+  std::mutex logged_mutex;
+  std::string logged;
+  server::Logger log([&](std::string_view line) {
+    const std::lock_guard lock(logged_mutex);
+    logged += line;
+    logged += '\n';
+  });
+  const auto has_logged = [&](const char* text) {
+    const std::lock_guard lock(logged_mutex);
+    return logged.find(text) != std::string::npos;
+  };
+  rules_.lap_population.assign(server::kLapCount, 100000);
+  server::RedisStoreSettings s;
+  s.address = address();
+  s.server_id = "s1";
+  s.rules = rules_;
+  std::string error;
+  auto store = server::RedisWorldStore::open(s, log, clock_, &error);
+  ASSERT_TRUE(store) << error;
+  WorldChanges changes;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  for (int i = 0; i < 700; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    changes.players.push_back(server::PlayerRecord{0, key, key});
+    changes.player_kills.push_back(server::PlayerKills{key, 1, 1, today});
+  }
+  changes.population_kills = 700;
+  ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;  // written whole
+  // The view reads the top rows' names: a key of the wrong type fails it after the parts went in.
+  get({"RENAME", "{pm}:names", "{pm}:names-aside"});
+  get({"SET", "{pm}:names", "in the way"});
+  ASSERT_TRUE(store->save(changes, &error)) << error;  // now as known players: plain parts after the first
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!has_logged("writing to Redis failed") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(has_logged("writing to Redis failed"));
+  get({"DEL", "{pm}:names"});
+  get({"RENAME", "{pm}:names-aside", "{pm}:names"});
+  ASSERT_TRUE(store->flush(&error)) << error;
+  EXPECT_TRUE(has_logged("Redis is back"));
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 2 * 700));
+  for (const char* key : {"k0", "k250", "k699"}) {
+    EXPECT_EQ(get({"HGET", std::string("{pm}:p:") + key, "total"}), "2") << key;
+    const std::string member = get({"HGET", std::string("{pm}:p:") + key, "m"});
+    EXPECT_EQ(get({"ZSCORE", "{pm}:total", member}), "2") << key;
   }
 }
 
