@@ -1,8 +1,10 @@
 #pragma once
 // The world kept in Redis, shared by every server process pointed at it.
 // save() only hands the batch over; a writer thread of its own applies it
-// as one atomic script (one round trip), then reads back what this server
-// answers its players from (SharedView). While Redis is away, batches fold
+// in numbered parts, each atomic (a script, or plain increments in
+// MULTI/EXEC), then reads back what this server answers its players from
+// (SharedView). Chat lines go on their own as they are said
+// (RedisChatPublisher). While Redis is away, batches fold
 // into one backlog kept in memory and the writer reconnects with a growing
 // pause; an attempted batch is never folded, so a write whose answer was
 // lost is sent again as it was and Redis applies it once.
