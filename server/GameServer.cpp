@@ -416,6 +416,7 @@ void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> m
   }
   for (const auto& reply : result.replies) connection.send_data(reply);
   if (result.broadcast) chat_.say(*result.broadcast);
+  if (result.said && chat_publisher_) chat_publisher_->publish_chat(*result.said);
 }
 
 void GameServer::rename(Connection& connection, const std::string& nickname) {

@@ -56,6 +56,7 @@ class GameServer final : public ConnectionHost {
   void add_remote_chat(ChatLine line);
   // Peripheral rankings are then read from the shared store when asked for.
   void set_peripheral_reader(PeripheralReader* reader) { peripheral_reader_ = reader; }
+  void set_chat_publisher(ChatPublisher* publisher) { chat_publisher_ = publisher; }
 
   const World& world() const { return world_; }
   std::size_t players_online() const { return online_.size(); }
@@ -109,9 +110,13 @@ class GameServer final : public ConnectionHost {
   asio::steady_timer churn_timer_;
   std::chrono::steady_clock::time_point accept_failure_logged_at_{};
   std::size_t save_turn_ = 0;
-  static constexpr std::size_t kStandingEvery = 3;
+  // A player who reports kills has their standing read with that batch; an
+  // idle player's total stands still and their rank only slips as others
+  // pass them, so theirs is read every 10th save.
+  static constexpr std::size_t kStandingEvery = 10;
   bool stopping_ = false;
   PeripheralReader* peripheral_reader_ = nullptr;
+  ChatPublisher* chat_publisher_ = nullptr;
   // Weak: the connections own themselves through their coroutines.
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
   std::unordered_map<std::string, std::weak_ptr<Connection>> online_;  // by player key

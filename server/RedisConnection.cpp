@@ -41,11 +41,19 @@ std::unique_ptr<RedisConnection> RedisConnection::open(const RedisAddress& addre
 RedisConnection::~RedisConnection() { redisFree(context_); }
 
 RedisReply RedisConnection::command(const std::vector<std::string>& args, std::string* error) {
+  if (args.size() >= 2 && args[0] == "EVAL") return run_script(args, error);
+  return send(args, nullptr, error);
+}
+
+// `first_two`, when given, stands in for args[0] and args[1].
+RedisReply RedisConnection::send(const std::vector<std::string>& args, const std::string* first_two,
+                                 std::string* error) {
   std::vector<const char*> argv;
   std::vector<std::size_t> lengths;
   argv.reserve(args.size());
   lengths.reserve(args.size());
-  for (const auto& a : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = first_two && i < 2 ? first_two[i] : args[i];
     argv.push_back(a.data());
     lengths.push_back(a.size());
   }
@@ -60,6 +68,30 @@ RedisReply RedisConnection::command(const std::vector<std::string>& args, std::s
     return nullptr;
   }
   return reply;
+}
+
+RedisReply RedisConnection::run_script(const std::vector<std::string>& args, std::string* error) {
+  const std::string& body = args[1];
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto found = loaded_.find(body);
+    if (found == loaded_.end()) {
+      RedisReply sha = send({"SCRIPT", "LOAD", body}, nullptr, error);
+      if (!sha || sha->type != REDIS_REPLY_STRING) return nullptr;
+      found = loaded_.emplace(body, std::string(sha->str, sha->len)).first;
+    }
+    const std::string head[2] = {"EVALSHA", found->second};
+    std::string why;
+    RedisReply reply = send(args, head, &why);
+    // A Redis restarted without its scripts (or flushed) loads them again.
+    if (!reply && !failed() && why.rfind("NOSCRIPT", 0) == 0) {
+      loaded_.erase(found);
+      continue;
+    }
+    if (!reply && error) *error = why;
+    return reply;
+  }
+  if (error) *error = "Redis does not keep the script loaded";
+  return nullptr;
 }
 
 std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<std::string>>& commands,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/RedisAddress.h"
@@ -28,7 +29,9 @@ class RedisConnection {
   RedisConnection& operator=(const RedisConnection&) = delete;
 
   // The reply, or nullptr with a reason when the connection failed. A reply
-  // that is a Redis error is returned as nullptr too, with its text.
+  // that is a Redis error is returned as nullptr too, with its text. An
+  // EVAL goes as EVALSHA of the script loaded once on this connection:
+  // Redis would hash the whole body of every EVAL again.
   RedisReply command(const std::vector<std::string>& args, std::string* error);
   // The commands in one round trip; empty with a reason when the connection
   // failed or any reply was an error.
@@ -38,7 +41,10 @@ class RedisConnection {
 
  private:
   explicit RedisConnection(redisContext* context) : context_(context) {}
+  RedisReply send(const std::vector<std::string>& args, const std::string* first_two, std::string* error);
+  RedisReply run_script(const std::vector<std::string>& args, std::string* error);
   redisContext* context_ = nullptr;
+  std::unordered_map<std::string, std::string> loaded_;  // script body -> its SHA-1 in Redis
 };
 
 // Lengths first, so names and texts may hold any byte: "3:abc,".

@@ -3,25 +3,30 @@
 namespace poromina::server::redis_script {
 
 // ARGV: server id, batch number, presence "ONLINE ADDRESS", presence ttl ms,
-// population kills, nine lap populations, chat lines kept, then counted
-// groups: players (key name prefecture country kills day daily_kills),
-// prefecture kills (number kills), country kills (number kills), chat
-// payloads, addresses (address new_players kills chat_lines, each spent on
-// this server since its last batch). A batch is sent as numbered parts in order; a part whose number
-// is not above the last one applied for that server changes nothing, so a
-// write whose answer was lost may be sent again whole.
+// population kills, nine lap populations, then counted groups: players whose
+// record is written (key name prefecture country kills day daily_kills),
+// players whose kills only are added (key member kills day daily_kills),
+// prefecture kills (number kills), country kills (number kills), addresses
+// (address new_players kills chat_lines, each spent on this server since its
+// last batch). A batch is sent as numbered parts in order; a part whose
+// number is not above the last one applied for that server changes nothing,
+// so a write whose answer was lost may be sent again whole.
 //
 // Rankings are sorted sets whose score is the exact total (integers up to
 // 2^53 are exact in a double). The member is the registration number counted
 // down from 10^12 in 12 digits, so among equal scores the reverse byte order
 // that ZREVRANGE uses puts the earlier registration first. Areas use 32767
 // minus their number in 5 digits the same way, so lower numbers win ties.
+// A player's daily kills are their score in the day's sorted set.
+//
+// A player's member never changes once given: a server that knows it sends
+// only the kills, three commands a player instead of a dozen.
 //
 // An address's spending is summed over every server in a hash that expires
 // an hour after it was last added to: the bounds' windows are shorter.
 //
 // Returns {laps started, lap, population, {address, new_players, kills,
-// chat_lines (the sums)...}}.
+// chat_lines (the sums)...}, {key, member...} of the players written whole}.
 const char* const kApply = R"LUA(
 local sid, seq = ARGV[1], ARGV[2]
 redis.call('SET', '{pm}:srv:' .. sid, ARGV[3], 'PX', ARGV[4])
@@ -34,7 +39,8 @@ end
 local laps = {}
 for i = 1, 9 do laps[i] = tonumber(ARGV[5 + i]) end
 local lap, pop = tonumber(w[1]), tonumber(w[2])
-if not lap then lap, pop = 1, laps[1] end
+local fresh = not lap
+if fresh then lap, pop = 1, laps[1] end
 local kills = tonumber(ARGV[5])
 local started = 0
 while kills >= pop do
@@ -44,39 +50,49 @@ while kills >= pop do
   started = started + 1
 end
 pop = pop - kills
-redis.call('HSET', '{pm}:world', 'lap', lap, 'population', pop)
-local chat_kept = tonumber(ARGV[15])
-local n = 16
-local players = tonumber(ARGV[n]); n = n + 1
-for _ = 1, players do
-  local key, name, pref, country = ARGV[n], ARGV[n + 1], ARGV[n + 2], ARGV[n + 3]
-  local added, day, daily = tonumber(ARGV[n + 4]), ARGV[n + 5], tonumber(ARGV[n + 6])
-  n = n + 7
-  local pk = '{pm}:p:' .. key
-  local member = redis.call('HGET', pk, 'm')
-  if not member then
-    local id = redis.call('INCR', '{pm}:next_id')
-    member = string.format('%012d', 999999999999 - id)
-    redis.call('HSET', pk, 'm', member, 'id', id, 'total', 0, 'daily', 0, 'day', 0)
-    redis.call('ZADD', '{pm}:total', 0, member)
-  end
-  -- A server that has not seen the player's areas yet sends 0: that keeps the stored ones.
-  redis.call('HSET', pk, 'name', name)
-  if pref ~= '0' then redis.call('HSET', pk, 'prefecture', pref) end
-  if country ~= '0' then redis.call('HSET', pk, 'country', country) end
-  redis.call('HSET', '{pm}:names', member, name)
+if fresh or started > 0 or tonumber(ARGV[5]) > 0 then redis.call('HSET', '{pm}:world', 'lap', lap, 'population', pop) end
+local days = {}
+local function add_kills(pk, member, added, day, daily)
   if added > 0 then
     redis.call('HINCRBY', pk, 'total', added)
     redis.call('ZINCRBY', '{pm}:total', added, member)
   end
   if daily > 0 then
-    if redis.call('HGET', pk, 'day') ~= day then redis.call('HSET', pk, 'day', day, 'daily', 0) end
-    redis.call('HINCRBY', pk, 'daily', daily)
     local dk = '{pm}:daily:' .. day
     redis.call('ZINCRBY', dk, daily, member)
-    redis.call('EXPIRE', dk, 172800)
+    days[dk] = true
   end
 end
+local n = 15
+local members = {}
+local whole = tonumber(ARGV[n]); n = n + 1
+for _ = 1, whole do
+  local key, name, pref, country = ARGV[n], ARGV[n + 1], ARGV[n + 2], ARGV[n + 3]
+  local pk = '{pm}:p:' .. key
+  local member = redis.call('HGET', pk, 'm')
+  if not member then
+    local id = redis.call('INCR', '{pm}:next_id')
+    member = string.format('%012d', 999999999999 - id)
+    redis.call('HSET', pk, 'm', member, 'id', id, 'total', 0)
+    redis.call('ZADD', '{pm}:total', 0, member)
+  end
+  -- A server that has not seen the player's areas yet sends 0: that keeps the stored ones.
+  local fields = {pk, 'name', name}
+  if pref ~= '0' then fields[#fields + 1] = 'prefecture'; fields[#fields + 1] = pref end
+  if country ~= '0' then fields[#fields + 1] = 'country'; fields[#fields + 1] = country end
+  redis.call('HSET', unpack(fields))
+  redis.call('HSET', '{pm}:names', member, name)
+  add_kills(pk, member, tonumber(ARGV[n + 4]), ARGV[n + 5], tonumber(ARGV[n + 6]))
+  members[#members + 1] = key
+  members[#members + 1] = member
+  n = n + 7
+end
+local known = tonumber(ARGV[n]); n = n + 1
+for _ = 1, known do
+  add_kills('{pm}:p:' .. ARGV[n], ARGV[n + 1], tonumber(ARGV[n + 2]), ARGV[n + 3], tonumber(ARGV[n + 4]))
+  n = n + 5
+end
+for dk in pairs(days) do redis.call('EXPIRE', dk, 172800) end
 for _, zkey in ipairs({'{pm}:prefectures', '{pm}:countries'}) do
   local areas = tonumber(ARGV[n]); n = n + 1
   for _ = 1, areas do
@@ -84,13 +100,6 @@ for _, zkey in ipairs({'{pm}:prefectures', '{pm}:countries'}) do
     n = n + 2
   end
 end
-local lines = tonumber(ARGV[n]); n = n + 1
-for _ = 1, lines do
-  redis.call('LPUSH', '{pm}:chat', ARGV[n])
-  redis.call('PUBLISH', '{pm}:chat-feed', ARGV[n])
-  n = n + 1
-end
-if lines > 0 then redis.call('LTRIM', '{pm}:chat', 0, chat_kept - 1) end
 local spent = {}
 local addresses = tonumber(ARGV[n] or '0'); n = n + 1
 for _ = 1, addresses do
@@ -103,18 +112,44 @@ for _ = 1, addresses do
   n = n + 4
 end
 redis.call('SET', applied, seq, 'EX', 86400)
-return {started, lap, pop, spent}
+return {started, lap, pop, spent, members}
+)LUA";
+
+// ARGV: server id, lines kept, then (number, packed line) for each line, in
+// the order said. The lines go onto the recent chat and out on the feed at
+// once, not with the next batch. Numbers grow per server; a line whose
+// number is not above the last one taken from that server is skipped, so a
+// call whose answer was lost may be sent again.
+// Returns the last number taken.
+const char* const kChat = R"LUA(
+local sent = '{pm}:chat-sent:' .. ARGV[1]
+local last = tonumber(redis.call('GET', sent) or '0')
+local top = last
+for i = 3, #ARGV, 2 do
+  local number = tonumber(ARGV[i])
+  if number > top then
+    redis.call('LPUSH', '{pm}:chat', ARGV[i + 1])
+    redis.call('PUBLISH', '{pm}:chat-feed', ARGV[i + 1])
+    top = number
+  end
+end
+if top > last then
+  redis.call('LTRIM', '{pm}:chat', 0, tonumber(ARGV[2]) - 1)
+  redis.call('SET', sent, top, 'EX', 86400)
+end
+return top
 )LUA";
 
 // ARGV: ranking rows, rows above the player in the peripheral list, rows in
-// it, today's day key, then the keys of the players online on the caller.
+// it, today's day key, then (key, member) of the players online on the
+// caller; an empty member is looked up.
 // Peripheral rows come from kPeripheral when a player asks; here they are
 // read only when `around` is above 0. With 0 ranking rows only the players'
 // standings are read: the later slices of one view need no second copy of
 // the rankings.
 // Returns {lap, population, online, {"ONLINE ADDRESS"...}, players,
 // {name, points...}, daily players, {name, points...}, {prefecture, points...},
-// {country, points...}, {{key, total, rank, daily rank, {name, points...}}...}}.
+// {country, points...}, {{key, total, rank, daily rank, {name, points...}, member}...}}.
 const char* const kView = R"LUA(
 local rows, above, around, day = tonumber(ARGV[1]), tonumber(ARGV[2]), tonumber(ARGV[3]), ARGV[4]
 local function named(zkey, first, last)
@@ -148,14 +183,16 @@ for _, id in ipairs(redis.call('SMEMBERS', '{pm}:servers')) do
 end
 local dk = '{pm}:daily:' .. day
 local here = {}
-for i = 5, #ARGV do
-  local member = redis.call('HGET', '{pm}:p:' .. ARGV[i], 'm')
-  if member then
-    local rank = redis.call('ZREVRANK', '{pm}:total', member)
+for i = 5, #ARGV - 1, 2 do
+  local member = ARGV[i + 1]
+  if member == '' then member = redis.call('HGET', '{pm}:p:' .. ARGV[i], 'm') end
+  local rank = member and redis.call('ZREVRANK', '{pm}:total', member)
+  if rank then
     local drank = redis.call('ZREVRANK', dk, member)
     local first = math.max(0, rank - above)
-    here[#here + 1] = {ARGV[i], tonumber(redis.call('HGET', '{pm}:p:' .. ARGV[i], 'total')), rank + 1,
-                       drank and (drank + 1) or 0, around > 0 and named('{pm}:total', first, first + around - 1) or {}}
+    here[#here + 1] = {ARGV[i], tonumber(redis.call('ZSCORE', '{pm}:total', member)), rank + 1,
+                       drank and (drank + 1) or 0, around > 0 and named('{pm}:total', first, first + around - 1) or {},
+                       member}
   end
 end
 if rows == 0 then return {0, 0, 0, {}, 0, {}, 0, {}, {}, {}, here} end

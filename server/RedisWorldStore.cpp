@@ -35,6 +35,11 @@ std::unique_ptr<RedisWorldStore> RedisWorldStore::open(RedisStoreSettings settin
   std::unique_ptr<RedisWorldStore> store(new RedisWorldStore(std::move(settings), log, clock));
   store->connection_ = RedisConnection::open(store->settings_.address, store->settings_.timeout, error);
   if (!store->connection_) return nullptr;
+  ChatPublisherSettings chat;
+  chat.lines_kept = store->settings_.rules.chat_lines;
+  chat.timeout = store->settings_.timeout;
+  store->chat_publisher_ = std::make_unique<RedisChatPublisher>(store->settings_.address, store->settings_.server_id,
+                                                                chat, log);
   store->chat_feed_ = std::make_unique<RedisChatFeed>(store->settings_.address, store->settings_.server_id, log,
                                                       [raw = store.get()] { raw->announce(); });
   store->writer_ = std::thread([raw = store.get()] { raw->write_loop(); });
@@ -142,9 +147,17 @@ bool RedisWorldStore::flush(std::string* error) {
   const int failures_before = failures_in_a_row_;
   wake_.notify_one();
   written_.wait(lock, [&] { return idle() || failures_in_a_row_ - failures_before >= kFlushAttempts; });
-  if (idle()) return true;
-  if (error) *error = last_error_;
-  return false;
+  if (!idle()) {
+    if (error) *error = last_error_;
+    return false;
+  }
+  lock.unlock();
+  // The chat lines said so far; as long as three writes would have taken.
+  if (!chat_publisher_->flush(kFlushAttempts * settings_.timeout)) {
+    if (error) *error = "chat lines still wait for Redis";
+    return false;
+  }
+  return true;
 }
 
 void RedisWorldStore::set_public_address(std::string address) {
@@ -182,7 +195,7 @@ void RedisWorldStore::write_loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!in_flight_ && backlog_ && !writing_) {
-      in_flight_ = Batch{next_batch_++, std::move(*backlog_)};
+      in_flight_ = Batch{next_batch_++, std::move(*backlog_), 0};
       backlog_.reset();
       bound_logged_ = false;
     }
@@ -192,6 +205,7 @@ void RedisWorldStore::write_loop() {
       continue;
     }
     writing_ = true;
+    ++in_flight_->attempts;
     lock.unlock();
     std::optional<SharedView> view;
     std::string why;
@@ -232,6 +246,7 @@ void RedisWorldStore::write_loop() {
 
 bool RedisWorldStore::connected(std::string* error) {
   if (connection_ && !connection_->failed()) return true;
+  known_.clear();  // the Redis behind the address may be another one now
   connection_ = RedisConnection::open(settings_.address, settings_.timeout, error);
   return connection_ != nullptr;
 }
@@ -252,31 +267,157 @@ std::vector<RedisReply> RedisWorldStore::one_by_one(const std::vector<std::vecto
 
 bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view, std::string* error) {
   if (!connected(error)) return false;
-  const auto parts = one_by_one(apply_calls(batch), error);
-  if (parts.empty()) return false;
+  std::vector<RedisReply> parts;
+  if (!apply(batch, parts, error)) return false;
+  for (const auto& part : parts) {
+    if (part->type == REDIS_REPLY_ARRAY && part->elements == 5) learn_written(batch, *part->element[4]);
+  }
+  if (batch.number % kRecordsRewrittenEvery == 0) {
+    for (auto& [key, known] : known_) known.record_written = false;
+  }
   const redisReply* applied = parts.front().get();
   std::vector<AddressSpend> spent_elsewhere;
-  if (applied->type == REDIS_REPLY_ARRAY && applied->elements == 4) {
+  if (applied->type == REDIS_REPLY_ARRAY && applied->elements >= 4) {
     spent_elsewhere = others_spending(*applied->element[3], batch.changes.address_spend);
   }
   if (applied->type == REDIS_REPLY_ARRAY && applied->elements >= 3 && applied->element[0]->integer > 0) {
     // Only the server whose batch ended the lap says so: one line per lap change.
     log_.log("store: lap " + std::to_string(applied->element[1]->integer) + " started");
   }
-  // The online players' ranks in slices, each its own script call, so other
-  // servers' commands and this server's ranking reads run in between.
+  view.emplace();
+  if (!read_view(batch, *view, error)) return false;
+  view->through_batch = batch.changes.batch_number;
+  view->spent_elsewhere = std::move(spent_elsewhere);
+  return true;
+}
+
+// The parts one after the other; `scripts` gets the script parts' replies,
+// the lead part's first. A plain part carries no check of its own. A batch
+// is sent again only on a new connection, which forgets the known players,
+// so its parts then go as scripts that check their numbers; should a plain
+// part be sent again all the same, one Redis took already (its number is at
+// most the last applied for this server) is skipped here.
+bool RedisWorldStore::apply(const Batch& batch, std::vector<RedisReply>& scripts, std::string* error) {
+  std::uint64_t applied_before = 0;
+  if (batch.attempts > 1) {
+    const auto last = connection_->command({"GET", "{pm}:applied:" + settings_.server_id}, error);
+    if (!last) return false;
+    applied_before = reply_number(last.get());
+  }
+  for (const ApplyPart& part : apply_parts(batch)) {
+    if (!part.plain) {
+      auto reply = connection_->command(part.commands.front(), error);
+      if (!reply) return false;
+      scripts.push_back(std::move(reply));
+      continue;
+    }
+    if (part.number <= applied_before) continue;
+    const auto replies = connection_->pipeline(part.commands, error);
+    if (replies.empty()) return false;
+    const redisReply* exec = replies.back().get();
+    if (exec->type != REDIS_REPLY_ARRAY) {
+      if (error) *error = "a batch's part was not applied";
+      return false;
+    }
+    // The rest of the part is in and its number recorded: sending it again
+    // would not mend a key of the wrong type, so it is said, not retried.
+    for (std::size_t i = 0; i < exec->elements; ++i) {
+      if (exec->element[i]->type != REDIS_REPLY_ERROR) continue;
+      log_.warn("store: Redis refused part of a batch: " + std::string(exec->element[i]->str, exec->element[i]->len));
+      break;
+    }
+  }
+  return !scripts.empty();
+}
+
+// The rankings and the players Redis has no member of here with the view
+// script; the standings of players whose member this server knows with
+// plain reads, pipelined.
+bool RedisWorldStore::read_view(const Batch& batch, SharedView& view, std::string* error) {
+  std::vector<std::string> looked_up;
+  std::vector<std::string> known;
+  for (const std::string& key : batch.changes.online_keys) {
+    const auto found = known_.find(key);
+    (found == known_.end() || found->second.member.empty() ? looked_up : known).push_back(key);
+  }
+  // In slices, each its own call, so other servers' commands and this
+  // server's ranking reads run in between.
   constexpr std::size_t kPlayersPerRead = 200;
-  const auto& keys = batch.changes.online_keys;
   std::vector<std::vector<std::string>> reads;
-  for (std::size_t first = 0; first == 0 || first < keys.size(); first += kPlayersPerRead) {
-    reads.push_back(view_args(keys, first, std::min(kPlayersPerRead, keys.size() - first)));
+  for (std::size_t first = 0; first == 0 || first < looked_up.size(); first += kPlayersPerRead) {
+    reads.push_back(view_args(looked_up, first, std::min(kPlayersPerRead, looked_up.size() - first)));
   }
   const auto replies = one_by_one(reads, error);
   if (replies.empty()) return false;
   view = parse_view(*replies.front());
-  view->through_batch = batch.changes.batch_number;
-  view->spent_elsewhere = std::move(spent_elsewhere);
-  for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], *view);
+  for (std::size_t i = 1; i < replies.size(); ++i) add_standings(*replies[i], view);
+  for (const auto& reply : replies) learn_members(*reply);
+  RedisConnection* from = connection_.get();
+  if (settings_.read_address && !known.empty()) {
+    if (RedisConnection* replica = replica_with_batch(error)) from = replica;
+    if (connection_->failed()) return false;
+  }
+  for (std::size_t first = 0; first < known.size(); first += kPlayersPerRead) {
+    const auto last = known.begin() + static_cast<std::ptrdiff_t>(std::min(known.size(), first + kPlayersPerRead));
+    const std::vector<std::string> slice(known.begin() + static_cast<std::ptrdiff_t>(first), last);
+    if (read_known_standings(*from, slice, view, error)) continue;
+    if (from == connection_.get()) return false;
+    // The replica went away: the primary answers, this batch and until it is back.
+    replica_connection_.reset();
+    from = connection_.get();
+    if (!read_known_standings(*from, slice, view, error)) return false;
+  }
+  return true;
+}
+
+// The replica, once it has confirmed everything this connection wrote (the
+// batch the view names); nullptr when it did not in time or cannot be
+// reached, and the primary is read instead.
+RedisConnection* RedisWorldStore::replica_with_batch(std::string* error) {
+  std::string why;
+  const auto acked = connection_->command({"WAIT", "1", std::to_string(kReplicaWait.count())}, &why);
+  if (connection_->failed()) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  const bool holds = acked && acked->type == REDIS_REPLY_INTEGER && acked->integer >= 1;
+  if (holds && (!replica_connection_ || replica_connection_->failed())) {
+    replica_connection_ = RedisConnection::open(*settings_.read_address, settings_.timeout, &why);
+  }
+  const bool ready = holds && replica_connection_;
+  if (!ready && !replica_fallback_logged_) {
+    log_.warn("store: the read replica does not hold the batch in time; standings are read from the primary");
+  } else if (ready && replica_fallback_logged_) {
+    log_.log("store: standings are read from the replica again");
+  }
+  replica_fallback_logged_ = !ready;
+  return ready ? replica_connection_.get() : nullptr;
+}
+
+// Total, rank and daily rank of each player, three reads a player in one round trip.
+bool RedisWorldStore::read_known_standings(RedisConnection& from, const std::vector<std::string>& keys,
+                                           SharedView& view, std::string* error) {
+  const std::string daily = "{pm}:daily:" + std::to_string(day_key(clock_.local_now()));
+  std::vector<std::vector<std::string>> commands;
+  commands.reserve(keys.size() * 3);
+  for (const std::string& key : keys) {
+    const std::string& member = known_.at(key).member;
+    commands.push_back({"ZREVRANK", "{pm}:total", member});
+    commands.push_back({"ZREVRANK", daily, member});
+    commands.push_back({"ZSCORE", "{pm}:total", member});
+  }
+  const auto replies = from.pipeline(commands, error);
+  if (replies.size() != commands.size()) return false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const redisReply* rank = replies[3 * i].get();
+    if (rank->type != REDIS_REPLY_INTEGER) continue;  // not in the rankings (yet)
+    const redisReply* daily_rank = replies[3 * i + 1].get();
+    SharedStanding s;
+    s.total = reply_number(replies[3 * i + 2].get());
+    s.rank = static_cast<std::uint64_t>(rank->integer) + 1;
+    s.daily_rank = daily_rank->type == REDIS_REPLY_INTEGER ? static_cast<std::uint64_t>(daily_rank->integer) + 1 : 0;
+    view.standings.insert_or_assign(keys[i], std::move(s));
+  }
   return true;
 }
 
@@ -311,10 +452,63 @@ std::vector<AddressSpend> RedisWorldStore::others_spending(const redisReply& sum
   return out;
 }
 
-// The batch's players in slices, each its own script call in one pipeline,
-// so Redis runs other servers' commands and ranking reads in between. The
-// first part also carries the population, the areas and the chat.
-std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& batch) const {
+// A player's record (name, areas) is written when this server has not
+// written it yet or it changed since; otherwise only their kills are added.
+bool RedisWorldStore::written_before(const PlayerRecord& p) const {
+  const auto found = known_.find(p.key);
+  if (found == known_.end() || found->second.member.empty() || !found->second.record_written) return false;
+  const KnownPlayer& k = found->second;
+  return k.name == p.name && (p.prefecture == kNoArea || p.prefecture == k.prefecture) &&
+         (p.country == kNoArea || p.country == k.country);
+}
+
+// The players written whole in this batch, as the script answered: {key, member...}.
+void RedisWorldStore::learn_written(const Batch& batch, const redisReply& members) {
+  if (members.type != REDIS_REPLY_ARRAY || members.elements == 0) return;
+  std::unordered_map<std::string_view, const PlayerRecord*> records;
+  for (const PlayerRecord& p : batch.changes.players) records.emplace(p.key, &p);
+  if (known_.size() + members.elements / 2 > kMostKnownPlayers) known_.clear();
+  for (std::size_t i = 0; i + 1 < members.elements; i += 2) {
+    const redisReply* key = members.element[i];
+    const redisReply* member = members.element[i + 1];
+    if (key->type != REDIS_REPLY_STRING || member->type != REDIS_REPLY_STRING) continue;
+    const auto record = records.find(std::string_view(key->str, key->len));
+    if (record == records.end()) continue;
+    const PlayerRecord& p = *record->second;
+    KnownPlayer& k = known_[p.key];
+    k.member.assign(member->str, member->len);
+    k.name = p.name;
+    if (p.prefecture != kNoArea) k.prefecture = p.prefecture;
+    if (p.country != kNoArea) k.country = p.country;
+    k.record_written = true;
+  }
+}
+
+// The members the view read, {.., {key, total, rank, daily rank, rows, member}...} at 10.
+void RedisWorldStore::learn_members(const redisReply& view) {
+  if (view.type != REDIS_REPLY_ARRAY || view.elements <= 10) return;
+  const redisReply& here = *view.element[10];
+  if (here.type != REDIS_REPLY_ARRAY) return;
+  if (known_.size() + here.elements > kMostKnownPlayers) known_.clear();
+  for (std::size_t i = 0; i < here.elements; ++i) {
+    const redisReply& p = *here.element[i];
+    if (p.type != REDIS_REPLY_ARRAY || p.elements < 6) continue;
+    const redisReply* key = p.element[0];
+    const redisReply* member = p.element[5];
+    if (key->type != REDIS_REPLY_STRING || member->type != REDIS_REPLY_STRING) continue;
+    KnownPlayer& k = known_[std::string(key->str, key->len)];
+    if (k.member.empty()) k.member.assign(member->str, member->len);
+  }
+}
+
+// The batch's players in slices, each its own call, so Redis runs other
+// servers' commands and ranking reads in between. A slice holds the same
+// players however often the batch is sent, so its number names the same
+// changes. The first part also carries the population (and the lap
+// roll-over), the areas and the addresses; a later part of only known
+// players' kills goes as plain increments, which need no script. Chat goes
+// on its own (RedisChatPublisher), as it is said.
+std::vector<RedisWorldStore::ApplyPart> RedisWorldStore::apply_parts(const Batch& batch) const {
   constexpr std::size_t kMaxParts = 999;  // part numbers are batch * 1000 + part
   const WorldChanges& c = batch.changes;
   const std::size_t per_part = std::max<std::size_t>(200, (c.players.size() + kMaxParts - 1) / kMaxParts);
@@ -325,25 +519,45 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
   }
   std::unordered_map<std::string, const PlayerKills*> kills;
   for (const auto& k : c.player_kills) kills.emplace(k.key, &k);
-  std::vector<std::vector<std::string>> calls;
+  std::vector<ApplyPart> parts;
   for (std::size_t first = 0, part = 0; first == 0 || first < c.players.size(); first += per_part, ++part) {
     const bool lead = part == 0;
+    const std::uint64_t number = batch.number * 1000 + part;
+    const std::size_t end = std::min(c.players.size(), first + per_part);
+    if (!lead && std::all_of(c.players.begin() + static_cast<std::ptrdiff_t>(first),
+                             c.players.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](const PlayerRecord& p) { return written_before(p); })) {
+      parts.push_back(plain_kills_part(number, c, first, end, kills));
+      continue;
+    }
     std::vector<std::string> a{"EVAL",   redis_script::kApply, "0", settings_.server_id,
-                               std::to_string(batch.number * 1000 + part), presence,
+                               std::to_string(number), presence,
                                std::to_string(settings_.presence_ttl.count()),
                                std::to_string(lead ? c.population_kills : 0)};
     for (const auto lap : settings_.rules.lap_population) a.push_back(std::to_string(lap));
-    a.push_back(std::to_string(std::max<std::size_t>(settings_.rules.chat_lines, 1)));
     const std::size_t last = std::min(c.players.size(), first + per_part);
-    a.push_back(std::to_string(last - first));
+    std::vector<std::string> only_kills;
+    std::size_t whole = 0;
+    const std::size_t whole_count_at = a.size();
+    a.emplace_back();
     for (std::size_t i = first; i < last; ++i) {
       const PlayerRecord& p = c.players[i];
       const auto found = kills.find(p.key);
       const PlayerKills none{p.key, 0, 0, p.daily_day};
       const PlayerKills& k = found == kills.end() ? none : *found->second;
+      if (written_before(p)) {
+        if (k.total == 0 && k.daily == 0) continue;  // nothing of theirs changed
+        only_kills.insert(only_kills.end(), {p.key, known_.at(p.key).member, std::to_string(k.total),
+                                             std::to_string(k.day), std::to_string(k.daily)});
+        continue;
+      }
+      ++whole;
       a.insert(a.end(), {p.key, p.name, std::to_string(p.prefecture), std::to_string(p.country),
                          std::to_string(k.total), std::to_string(k.day), std::to_string(k.daily)});
     }
+    a[whole_count_at] = std::to_string(whole);
+    a.push_back(std::to_string(only_kills.size() / 5));
+    a.insert(a.end(), std::make_move_iterator(only_kills.begin()), std::make_move_iterator(only_kills.end()));
     for (const auto* areas : {&c.prefecture_kills, &c.country_kills}) {
       a.push_back(std::to_string(lead ? areas->size() : 0));
       for (std::size_t i = 0; lead && i < areas->size(); ++i) {
@@ -351,16 +565,42 @@ std::vector<std::vector<std::string>> RedisWorldStore::apply_calls(const Batch& 
         a.push_back(std::to_string((*areas)[i].points));
       }
     }
-    a.push_back(std::to_string(lead ? c.new_chat.size() : 0));
-    for (std::size_t i = 0; lead && i < c.new_chat.size(); ++i) a.push_back(pack_chat(settings_.server_id, c.new_chat[i]));
     a.push_back(std::to_string(lead ? c.address_spend.size() : 0));
     for (std::size_t i = 0; lead && i < c.address_spend.size(); ++i) {
       const AddressSpend& s = c.address_spend[i];
       a.insert(a.end(), {s.address, std::to_string(s.new_players), std::to_string(s.kills), std::to_string(s.chat_lines)});
     }
-    calls.push_back(std::move(a));
+    parts.push_back(ApplyPart{number, false, {std::move(a)}});
   }
-  return calls;
+  return parts;
+}
+
+// MULTI, each player's kills (all known to this server), the days' expiry,
+// the part's number as the last applied, EXEC: all of it or nothing.
+RedisWorldStore::ApplyPart RedisWorldStore::plain_kills_part(
+    std::uint64_t number, const WorldChanges& c, std::size_t first, std::size_t end,
+    const std::unordered_map<std::string, const PlayerKills*>& kills) const {
+  ApplyPart part{number, true, {{"MULTI"}}};
+  std::vector<std::int32_t> days;
+  for (std::size_t i = first; i < end; ++i) {
+    const auto found = kills.find(c.players[i].key);
+    if (found == kills.end()) continue;
+    const PlayerKills& k = *found->second;
+    const std::string& member = known_.at(k.key).member;
+    if (k.total > 0) {
+      const std::string added = std::to_string(k.total);
+      part.commands.push_back({"HINCRBY", "{pm}:p:" + k.key, "total", added});
+      part.commands.push_back({"ZINCRBY", "{pm}:total", added, member});
+    }
+    if (k.daily > 0) {
+      part.commands.push_back({"ZINCRBY", "{pm}:daily:" + std::to_string(k.day), std::to_string(k.daily), member});
+      if (std::find(days.begin(), days.end(), k.day) == days.end()) days.push_back(k.day);
+    }
+  }
+  for (const std::int32_t day : days) part.commands.push_back({"EXPIRE", "{pm}:daily:" + std::to_string(day), "172800"});
+  part.commands.push_back({"SET", "{pm}:applied:" + settings_.server_id, std::to_string(number), "EX", "86400"});
+  part.commands.push_back({"EXEC"});
+  return part;
 }
 
 std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::string>& keys, std::size_t first,
@@ -372,8 +612,11 @@ std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::strin
                              std::to_string(kPeripheralAbove),
                              "0",  // peripheral rows are read when asked for
                              std::to_string(day_key(clock_.local_now()))};
-  a.insert(a.end(), keys.begin() + static_cast<std::ptrdiff_t>(first),
-           keys.begin() + static_cast<std::ptrdiff_t>(first + count));
+  for (std::size_t i = first; i < first + count; ++i) {
+    const auto found = known_.find(keys[i]);
+    a.push_back(keys[i]);
+    a.push_back(found == known_.end() ? std::string() : found->second.member);
+  }
   return a;
 }
 

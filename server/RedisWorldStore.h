@@ -1,8 +1,10 @@
 #pragma once
 // The world kept in Redis, shared by every server process pointed at it.
 // save() only hands the batch over; a writer thread of its own applies it
-// as one atomic script (one round trip), then reads back what this server
-// answers its players from (SharedView). While Redis is away, batches fold
+// in numbered parts, each atomic (a script, or plain increments in
+// MULTI/EXEC), then reads back what this server answers its players from
+// (SharedView). Chat lines go on their own as they are said
+// (RedisChatPublisher). While Redis is away, batches fold
 // into one backlog kept in memory and the writer reconnects with a growing
 // pause; an attempted batch is never folded, so a write whose answer was
 // lost is sent again as it was and Redis applies it once.
@@ -25,6 +27,7 @@
 #include "server/Logger.h"
 #include "server/RedisAddress.h"
 #include "server/RedisChatFeed.h"
+#include "server/RedisChatPublisher.h"
 #include "server/RedisConnection.h"
 #include "server/SharedView.h"
 #include "server/World.h"
@@ -49,7 +52,7 @@ struct RedisStoreSettings {
   std::size_t max_backlog_players = 1'000'000;
 };
 
-class RedisWorldStore final : public WorldStore, public PeripheralReader {
+class RedisWorldStore final : public WorldStore, public PeripheralReader, public ChatPublisher {
  public:
   // Connected, or nullptr with a reason.
   static std::unique_ptr<RedisWorldStore> open(RedisStoreSettings settings, Logger& log, const Clock& clock,
@@ -64,6 +67,8 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   // Waits until everything given so far is in Redis; false after three
   // failed writes in a row.
   bool flush(std::string* error);
+  // A line said here goes to Redis at once; the batches carry no chat.
+  void publish_chat(const ChatLine& line) override { chat_publisher_->publish(line); }
 
   // Written for the status file of every server; set once the game port is bound.
   void set_public_address(std::string address);
@@ -79,6 +84,14 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   struct Batch {
     std::uint64_t number = 0;
     WorldChanges changes;
+    int attempts = 0;  // writes of it tried so far
+  };
+  // One numbered part of a batch's write: a script call, or (kills of known
+  // players only) plain commands in one MULTI/EXEC.
+  struct ApplyPart {
+    std::uint64_t number = 0;
+    bool plain = false;
+    std::vector<std::vector<std::string>> commands;
   };
 
   RedisStoreSettings settings_;
@@ -89,7 +102,17 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   void write_loop();
   bool write(const Batch& batch, std::optional<SharedView>& view, std::string* error);
   bool connected(std::string* error);
-  std::vector<std::vector<std::string>> apply_calls(const Batch& batch) const;
+  std::vector<ApplyPart> apply_parts(const Batch& batch) const;
+  bool apply(const Batch& batch, std::vector<RedisReply>& scripts, std::string* error);
+  bool read_view(const Batch& batch, SharedView& view, std::string* error);
+  bool read_known_standings(RedisConnection& from, const std::vector<std::string>& keys, SharedView& view,
+                            std::string* error);
+  RedisConnection* replica_with_batch(std::string* error);
+  bool written_before(const PlayerRecord& p) const;
+  ApplyPart plain_kills_part(std::uint64_t number, const WorldChanges& c, std::size_t first, std::size_t end,
+                             const std::unordered_map<std::string, const PlayerKills*>& kills) const;
+  void learn_written(const Batch& batch, const redisReply& members);
+  void learn_members(const redisReply& view);
   std::vector<std::string> view_args(const std::vector<std::string>& keys, std::size_t first, std::size_t count) const;
   SharedView parse_view(const redisReply& reply) const;
   static void add_standings(const redisReply& reply, SharedView& view);
@@ -112,10 +135,29 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   std::vector<AddressSpend> others_spending(const redisReply& sums, const std::vector<AddressSpend>& own);
 
   std::unique_ptr<RedisConnection> connection_;  // the writer thread's
+  // The writer's connection to `read_address`, where it reads the known
+  // players' standings once the replica holds the batch.
+  std::unique_ptr<RedisConnection> replica_connection_;
+  bool replica_fallback_logged_ = false;
+  static constexpr std::chrono::milliseconds kReplicaWait{100};
   // Each address's sums in Redis as this server's last batch left them; the writer thread's.
   std::unordered_map<std::string, AddressSpend> address_sums_;
   static constexpr std::size_t kMostAddressSums = 100'000;
   std::uint64_t next_batch_ = 1;
+  // What this server last wrote of each player it has seen, so a player whose
+  // record has not changed costs only their kills. The writer thread's;
+  // forgotten on a new connection (Redis may have been replaced) and now
+  // and then (another server may have written the record since).
+  struct KnownPlayer {
+    std::string member;  // the player's member in the rankings; never changes
+    std::string name;
+    std::int16_t prefecture = kNoArea;
+    std::int16_t country = kNoArea;
+    bool record_written = false;  // name and areas above are what Redis holds
+  };
+  std::unordered_map<std::string, KnownPlayer> known_;
+  static constexpr std::size_t kMostKnownPlayers = 500'000;
+  static constexpr std::uint64_t kRecordsRewrittenEvery = 300;  // batches
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -144,6 +186,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader {
   std::thread reader_;
 
   std::unique_ptr<RedisChatFeed> chat_feed_;
+  std::unique_ptr<RedisChatPublisher> chat_publisher_;
   std::thread writer_;  // last: starts once everything above is ready
 };
 

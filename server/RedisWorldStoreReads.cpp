@@ -102,7 +102,10 @@ void RedisWorldStore::answer_standing_reads(std::vector<Read*>& reads) {
   std::vector<std::string> args{"EVAL", redis_script::kView, "0", "0", std::to_string(kPeripheralAbove),
                                 std::to_string(settings_.rules.peripheral_rows),
                                 std::to_string(day_key(clock_.local_now()))};
-  for (const Read* read : reads) args.push_back(read->key);
+  for (const Read* read : reads) {
+    args.push_back(read->key);
+    args.emplace_back();  // the member is looked up
+  }
   const RedisReply reply = read_command(args);
   SharedView found;
   if (reply) add_standings(*reply, found);

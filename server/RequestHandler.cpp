@@ -173,7 +173,8 @@ HandleResult RequestHandler::answer(PlayerId player, const ChatSend& r) {
     return out;
   }
   HandleResult out;
-  out.broadcast = chat_message(world_.add_chat(player, r.text));
+  out.said = world_.add_chat(player, r.text);
+  out.broadcast = chat_message(*out.said);
   return out;
 }
 

@@ -52,6 +52,7 @@ struct HandleResult {
   std::string note_kind;  // when not empty, such notes may repeat and are summarised under it
   Replies replies;
   std::optional<Message> broadcast;
+  std::optional<ChatLine> said;  // the chat line that `broadcast` carries
 };
 
 class RequestHandler {

@@ -84,6 +84,7 @@ bool ServerRuntime::open(std::string* error) {
     redis_->set_public_address(to_string(Endpoint{status_host(config_), status_port(config_, game_port_)}));
     redis_->set_news_handler([this] { asio::post(io_, [this] { take_shared_news(); }); });
     game_->set_peripheral_reader(redis_.get());
+    game_->set_chat_publisher(redis_.get());
   }
   std::optional<LinkAddress> link;
   if (game_->websocket_port() != 0) link = LinkAddress{game_->websocket_port(), game_->websocket_secure()};

@@ -65,6 +65,14 @@ class PeripheralReader {
   virtual bool read_standing(const std::string& key, StandingDone done) = 0;
 };
 
+// Hands a chat line said on this server to the shared store as it is said,
+// so the other servers' players get it without waiting for the next batch.
+class ChatPublisher {
+ public:
+  virtual ~ChatPublisher() = default;
+  virtual void publish_chat(const ChatLine& line) = 0;
+};
+
 // The live server with the fewest players; nullptr when there is none.
 const LiveServer* least_loaded(const std::vector<LiveServer>& servers);
 

@@ -50,6 +50,9 @@ TEST(LoadOptions, OnlyLoopbackAndBoundedRunsAreAccepted) {
       {"--server 127.0.0.1:7000 --players 10 --seconds 5 --processes 65", false},
       {"--server 127.0.0.1:7000 --players 10", false},
       {"--server 127.0.0.1:7000 --players 10 --seconds 5 --what 1", false},
+      {"--server 127.0.0.1:7000 --players 10 --seconds 5 --source 127.0.0.2,127.0.0.3", true},
+      {"--server 127.0.0.1:7000 --players 10 --seconds 5 --source 127.0.0.2,10.0.0.1", false},
+      {"--server 127.0.0.1:7000 --players 10 --seconds 5 --source 127.0.0.2,", false},
   };
   for (const auto& c : cases) {
     LoadOptions options;

@@ -19,10 +19,12 @@ int free_loopback_port() {
 
 }  // namespace
 
-RedisProcess::RedisProcess(std::filesystem::path folder, std::string password)
+RedisProcess::RedisProcess(std::filesystem::path folder, std::string password, int replica_of)
     : folder_(std::move(folder)), password_(std::move(password)), port_(free_loopback_port()) {
   std::filesystem::create_directories(folder_);
-  std::ofstream(folder_ / "redis.conf") << (password_.empty() ? "" : "requirepass " + password_ + "\n");
+  std::ofstream conf(folder_ / "redis.conf");
+  if (!password_.empty()) conf << "requirepass " << password_ << "\nmasterauth " << password_ << "\n";
+  if (replica_of != 0) conf << "replicaof 127.0.0.1 " << replica_of << "\n";
 }
 
 bool RedisProcess::start() {

@@ -14,8 +14,9 @@ namespace poromina::sharedworld {
 class RedisProcess {
  public:
   // With a password, Redis asks every client for it (requirepass, set in a
-  // config file of the folder's).
-  explicit RedisProcess(std::filesystem::path folder, std::string password = {});
+  // config file of the folder's). With `replica_of`, it replicates the
+  // Redis on that loopback port.
+  explicit RedisProcess(std::filesystem::path folder, std::string password = {}, int replica_of = 0);
   // Starts it (again) on the same port and folder; false with error() set.
   bool start();
   void kill();  // SIGKILL: what was not on disk yet is lost

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "server/RedisScripts.h"
 #include "server/SqliteWorldStore.h"
@@ -112,7 +115,7 @@ TEST_F(RedisWorldStoreTest, LapRolloverFollowsTheWorldsRules) {
 TEST_F(RedisWorldStoreTest, ABatchSentTwiceCountsOnce) {
   std::vector<std::string> apply{"EVAL", server::redis_script::kApply, "0", "s1", "7", "0 127.0.0.1:1", "5000", "30"};
   for (const auto lap : rules_.lap_population) apply.push_back(std::to_string(lap));
-  apply.insert(apply.end(), {"50", "1", "k1", "alice", "3", "1", "30", "20250307", "30", "0", "0", "0"});
+  apply.insert(apply.end(), {"1", "k1", "alice", "3", "1", "30", "20250307", "30", "0", "0", "0", "0"});
   std::string error;
   ASSERT_TRUE(admin_->command(apply, &error)) << error;
   ASSERT_TRUE(admin_->command(apply, &error)) << error;
@@ -146,6 +149,185 @@ TEST_F(RedisWorldStoreTest, ALargeBatchIsAppliedWhole) {
   EXPECT_EQ(get({"ZCARD", "{pm}:total"}), "1234");
   EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 1234));
   EXPECT_EQ(get({"HGET", "{pm}:p:k1233", "total"}), "1");
+  // Again, now as players this server knows: their kills only, in parts too.
+  ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 2 * 1234));
+  for (const char* key : {"k0", "k600", "k1233"}) {
+    EXPECT_EQ(get({"HGET", std::string("{pm}:p:") + key, "total"}), "2") << key;
+    const std::string member = get({"HGET", std::string("{pm}:p:") + key, "m"});
+    EXPECT_EQ(get({"ZSCORE", "{pm}:total", member}), "2") << key;
+    EXPECT_EQ(get({"ZSCORE", "{pm}:daily:" + std::to_string(today), member}), "2") << key;
+  }
+}
+
+// A batch whose parts all went in (plain parts of known players among them)
+// but whose view failed is sent again, on a new connection: it counts once.
+TEST_F(RedisWorldStoreTest, ABatchSentAgainAfterItsPartsWentInCountsOnce) {
+  std::mutex logged_mutex;
+  std::string logged;
+  server::Logger log([&](std::string_view line) {
+    const std::lock_guard lock(logged_mutex);
+    logged += line;
+    logged += '\n';
+  });
+  const auto has_logged = [&](const char* text) {
+    const std::lock_guard lock(logged_mutex);
+    return logged.find(text) != std::string::npos;
+  };
+  rules_.lap_population.assign(server::kLapCount, 100000);
+  server::RedisStoreSettings s;
+  s.address = address();
+  s.server_id = "s1";
+  s.rules = rules_;
+  std::string error;
+  auto store = server::RedisWorldStore::open(s, log, clock_, &error);
+  ASSERT_TRUE(store) << error;
+  WorldChanges changes;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  for (int i = 0; i < 700; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    changes.players.push_back(server::PlayerRecord{0, key, key});
+    changes.player_kills.push_back(server::PlayerKills{key, 1, 1, today});
+  }
+  changes.population_kills = 700;
+  ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;  // written whole
+  // The view reads the top rows' names: a key of the wrong type fails it after the parts went in.
+  get({"RENAME", "{pm}:names", "{pm}:names-aside"});
+  get({"SET", "{pm}:names", "in the way"});
+  ASSERT_TRUE(store->save(changes, &error)) << error;  // now as known players: plain parts after the first
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!has_logged("writing to Redis failed") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(has_logged("writing to Redis failed"));
+  get({"DEL", "{pm}:names"});
+  get({"RENAME", "{pm}:names-aside", "{pm}:names"});
+  ASSERT_TRUE(store->flush(&error)) << error;
+  EXPECT_TRUE(has_logged("Redis is back"));
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 2 * 700));
+  for (const char* key : {"k0", "k250", "k699"}) {
+    EXPECT_EQ(get({"HGET", std::string("{pm}:p:") + key, "total"}), "2") << key;
+    const std::string member = get({"HGET", std::string("{pm}:p:") + key, "m"});
+    EXPECT_EQ(get({"ZSCORE", "{pm}:total", member}), "2") << key;
+  }
+}
+
+// A player whose name and areas this server wrote already costs Redis their
+// kills only; a changed name or area is written, and the totals stay exact.
+TEST_F(RedisWorldStoreTest, APlayersRecordIsWrittenOnlyWhenItChanged) {
+  auto store = open_store("s1");
+  ASSERT_TRUE(store);
+  const std::int32_t today = server::day_key(clock_.local_now());
+  struct Step {
+    const char* what;
+    const char* name;
+    std::int16_t prefecture;
+    std::uint64_t kills;
+    bool record_written;
+  };
+  const Step steps[] = {
+      {"a new player is written whole", "alice", 3, 5, true},
+      {"kills only", "alice", 3, 7, false},
+      {"no area sent keeps the stored one", "alice", 0, 1, false},
+      {"no kills, nothing changed", "alice", 3, 0, false},
+      {"a new name is written", "bob", 3, 2, true},
+      {"a new area is written", "bob", 4, 0, true},
+      {"kills only again", "bob", 4, 10, false},
+  };
+  std::uint64_t total = 0;
+  for (const Step& s : steps) {
+    WorldChanges changes;
+    changes.players = {server::PlayerRecord{0, "k1", s.name, s.prefecture, 0}};
+    if (s.kills > 0) changes.player_kills = {server::PlayerKills{"k1", s.kills, s.kills, today}};
+    changes.population_kills = s.kills;
+    changes.online_keys = {"k1"};
+    total += s.kills;
+    // A mark on the stored record shows whether the batch wrote it.
+    if (&s != &steps[0]) get({"HSET", "{pm}:p:k1", "name", "marked"});
+    std::string error;
+    ASSERT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+    EXPECT_EQ(get({"HGET", "{pm}:p:k1", "name"}), s.record_written ? s.name : "marked") << s.what;
+    EXPECT_EQ(get({"HGET", "{pm}:p:k1", "prefecture"}), s.prefecture == 4 ? "4" : "3") << s.what;
+    EXPECT_EQ(get({"HGET", "{pm}:p:k1", "total"}), std::to_string(total)) << s.what;
+    const std::string member = get({"HGET", "{pm}:p:k1", "m"});
+    if (s.record_written) {
+      EXPECT_EQ(get({"HGET", "{pm}:names", member}), s.name) << s.what;
+    }
+    EXPECT_EQ(get({"ZSCORE", "{pm}:daily:" + std::to_string(today), member}), std::to_string(total)) << s.what;
+    const auto view = store->take_view();
+    ASSERT_TRUE(view) << s.what;
+    EXPECT_EQ(view->standings.at("k1").total, total) << s.what;
+    EXPECT_EQ(view->standings.at("k1").rank, 1u) << s.what;
+  }
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100 - total));
+}
+
+// With a replica named for reads, the standings of players the writer knows
+// are read there once it has confirmed the batch; without it, from the primary.
+TEST_F(RedisWorldStoreTest, KnownPlayersStandingsComeFromTheReplicaThatHoldsTheBatch) {
+  RedisProcess replica(dir_.path() / "replica", {}, redis_->port());
+  ASSERT_TRUE(replica.start()) << replica.error();
+  server::RedisAddress replica_address;
+  replica_address.port = replica.port();
+  std::string error;
+  auto replica_admin = server::RedisConnection::open(replica_address, 2s, &error);
+  ASSERT_TRUE(replica_admin) << error;
+  const auto replica_says = [&](const std::vector<std::string>& command) {
+    auto reply = replica_admin->command(command, &error);
+    return reply && reply->str ? std::string(reply->str, reply->len) : std::string();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (replica_says({"INFO", "replication"}).find("master_link_status:up") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  server::RedisStoreSettings s;
+  s.address = address();
+  s.read_address = replica_address;
+  s.server_id = "s1";
+  s.rules = rules_;
+  auto store = server::RedisWorldStore::open(s, log_, clock_, &error);
+  ASSERT_TRUE(store) << error;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  std::map<std::string, std::uint64_t> totals;
+  const auto batch = [&](const std::vector<std::pair<std::string, std::uint64_t>>& kills) {
+    WorldChanges changes;
+    for (const auto& [key, n] : kills) {
+      changes.players.push_back(server::PlayerRecord{0, key, key});
+      changes.player_kills.push_back(server::PlayerKills{key, n, n, today});
+      changes.online_keys.push_back(key);
+      totals[key] += n;
+    }
+    EXPECT_TRUE(store->save(changes, &error) && store->flush(&error)) << error;
+    auto view = store->take_view();
+    EXPECT_TRUE(view);
+    return view ? *view : server::SharedView{};
+  };
+  const auto reads_on_replica = [&] {
+    const std::string stats = replica_says({"INFO", "commandstats"});
+    const auto at = stats.find("cmdstat_zscore:calls=");
+    return at == std::string::npos ? 0ull : std::stoull(stats.substr(at + 21));
+  };
+  batch({{"a", 5}, {"b", 9}, {"c", 5}});  // written whole: the writer learns their members
+  struct Round {
+    const char* what;
+    bool replica_up;
+  };
+  for (const Round& round : {Round{"from the replica", true}, Round{"the replica gone: from the primary", false}}) {
+    if (!round.replica_up) replica.kill();
+    const auto before = round.replica_up ? reads_on_replica() : 0;
+    const server::SharedView view = batch({{"a", 1}, {"b", 1}, {"c", 2}});
+    for (const char* key : {"a", "b", "c"}) {
+      ASSERT_TRUE(view.standings.contains(key)) << round.what << " " << key;
+      EXPECT_EQ(view.standings.at(key).total, totals[key]) << round.what << " " << key;
+    }
+    EXPECT_EQ(view.standings.at("b").rank, 1u) << round.what;
+    EXPECT_EQ(view.standings.at("c").rank, 2u) << round.what;  // c's two kills a round pass a's one
+    EXPECT_EQ(view.standings.at("a").daily_rank, 3u) << round.what;
+    if (round.replica_up) {
+      EXPECT_GT(reads_on_replica(), before) << round.what;
+    }
+  }
 }
 
 TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {

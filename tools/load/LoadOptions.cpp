@@ -81,6 +81,18 @@ bool parse_load_options(const std::vector<std::string>& args, LoadOptions& out, 
         return fail(error, "--processes wants 1 to " + std::to_string(kMaxProcesses));
       }
       o.processes = n;
+    } else if (flag == "--source") {
+      o.sources.clear();
+      for (std::size_t from = 0; from <= value.size();) {
+        const auto comma = std::min(value.find(',', from), value.size());
+        const std::string address = value.substr(from, comma - from);
+        if (!is_loopback_address(address)) {
+          return fail(error, "--source wants loopback addresses (127.0.0.0/8, ::1), got " + address);
+        }
+        o.sources.push_back(address);
+        from = comma + 1;
+      }
+      if (o.sources.size() > kMaxSources) return fail(error, "--source takes at most " + std::to_string(kMaxSources));
     } else if (flag == "--server-pid") {
       if (!parse_number(value, n) || n < 1) return fail(error, "--server-pid wants a process id");
       o.server_pid = n;
@@ -118,6 +130,7 @@ std::string load_usage() {
          "  --ramp S            spread the connects over S seconds (default: players / 2000)\n"
          "  --processes P       share the players out over P processes (default: one per 1250)\n"
          "  --server-pid PID    also report the server's CPU and memory\n"
+         "  --source A[,B...]   connect from these loopback addresses in turn (127.0.0.x)\n"
          "  --ranking-every S   mean seconds between peripheral ranking requests (60)\n"
          "  --chat-every S      mean seconds between chat lines per player (36000)\n"
          "Exits 1 when any request failed, went unanswered or a player was cut off.\n";

@@ -20,6 +20,7 @@ struct LoadOptions {
   std::optional<std::chrono::milliseconds> ramp;  // connects spread over this; default from the count
   int processes = 0;                            // 0: one per kMaxPlayersPerProcess
   std::optional<int> server_pid;
+  std::vector<std::string> sources;  // loopback addresses the players connect from, in turn
   std::chrono::seconds ranking_every{60};
   std::chrono::seconds chat_every{36000};
   bool help = false;
@@ -28,6 +29,7 @@ struct LoadOptions {
 inline constexpr int kMaxPlayers = 100'000;
 inline constexpr int kMaxPlayersPerProcess = 1'250;
 inline constexpr int kMaxProcesses = 64;
+inline constexpr std::size_t kMaxSources = 250;
 inline constexpr std::chrono::seconds kMaxSeconds{3600};
 
 bool parse_load_options(const std::vector<std::string>& args, LoadOptions& out, std::string* error);

@@ -84,7 +84,12 @@ asio::awaitable<void> LoadPlayer::run(std::shared_ptr<LoadPlayer> self) {
 asio::awaitable<void> LoadPlayer::connect_and_play(std::shared_ptr<LoadPlayer> self) {
   co_await wait_until(plan_.connect_at);
   asio::error_code ec;
-  co_await socket_.async_connect(plan_.server, asio::redirect_error(asio::use_awaitable, ec));
+  if (plan_.source) {
+    // Each source address has its own ports: one address's 28,000 would bound the run.
+    socket_.open(plan_.server.protocol(), ec);
+    if (!ec) socket_.bind(asio::ip::tcp::endpoint(*plan_.source, 0), ec);
+  }
+  if (!ec) co_await socket_.async_connect(plan_.server, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) {
     ++stats_.connect_failures;
     co_return;
@@ -127,6 +132,7 @@ asio::awaitable<void> LoadPlayer::play() {
 void LoadPlayer::one_period() {
   const auto kills = static_cast<std::int16_t>(1 + random_() % 10);
   send_request(RequestKind::KillReport, Message().i16(kExtermination).i16(kills).i16(13).i16(1).bytes());
+  stats_.kills_sent += static_cast<std::uint64_t>(kills);
   send_request(RequestKind::Population, Message().i16(kPopulation).bytes());
   send_request(RequestKind::LoginCount, Message().i16(kLoginNum).bytes());
   if (chance(plan_.ranking_every)) send_request(RequestKind::Ranking, Message().i16(kRanking).i16(kPeripheral).bytes());
@@ -242,7 +248,10 @@ void LoadPlayer::on_data(std::span<const std::uint8_t> m) {
     return;
   }
   switch (static_cast<std::int16_t>(u16_at(m, 0))) {
-    case kScPopulation: answered(RequestKind::Population); return;
+    case kScPopulation:
+      check_forward(m);
+      answered(RequestKind::Population);
+      return;
     case kScLoginNum: answered(RequestKind::LoginCount); return;
     case kScRanking: answered(RequestKind::Ranking); return;
     case kScSendChat: {
@@ -280,6 +289,17 @@ void LoadPlayer::time_arrival(std::span<const std::uint8_t> m) {
   if (waited < 0) return;
   stats_.chat_arrival_us.push_back(
       static_cast<std::uint32_t>(std::min<std::int64_t>(waited, std::numeric_limits<std::uint32_t>::max())));
+}
+
+// population (u64 at 2), total, rank, lap (i16 at 18): a shown world only moves forward.
+void LoadPlayer::check_forward(std::span<const std::uint8_t> m) {
+  if (m.size() < 20) return;
+  std::uint64_t population = 0;
+  for (std::size_t i = 0; i < 8; ++i) population |= static_cast<std::uint64_t>(m[2 + i]) << (8 * i);
+  const auto lap = static_cast<std::int16_t>(u16_at(m, 18));
+  if (lap < last_lap_ || (lap == last_lap_ && population > last_population_)) ++stats_.steps_back;
+  last_lap_ = lap;
+  last_population_ = population;
 }
 
 void LoadPlayer::answered(RequestKind kind) {

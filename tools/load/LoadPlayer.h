@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,6 +29,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 struct PlayerPlan {
   asio::ip::tcp::endpoint server;
+  std::optional<asio::ip::address> source;  // the loopback address to connect from; any when absent
   std::string nickname;
   std::uint64_t seed = 0;
   SteadyTime origin{};  // the run's start, for the connect time
@@ -66,6 +68,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   void on_frame(const linkwell::wire::Frame& frame);
   void on_data(std::span<const std::uint8_t> message);
   void answered(RequestKind kind);
+  void check_forward(std::span<const std::uint8_t> m);
   void time_arrival(std::span<const std::uint8_t> message);
   void lost();
   bool chance(std::chrono::microseconds every);
@@ -82,6 +85,8 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   std::vector<std::uint8_t> outgoing_;
   std::array<std::deque<Open>, kKindCount> open_{};
   std::uint64_t chats_sent_ = 0;
+  std::int16_t last_lap_ = 0;
+  std::uint64_t last_population_ = 0;
   bool welcomed_ = false;
   bool refused_ = false;
   bool lost_ = false;

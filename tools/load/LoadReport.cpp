@@ -39,6 +39,8 @@ std::string format_report(const LoadOptions& o, RunResult& r) {
   }
   out += line("requests per second: %.1f; chat lines received: %llu\n", per_second,
               static_cast<unsigned long long>(s.chat_received));
+  out += line("kills sent: %llu; population answers that went back (lap or population): %llu\n",
+              static_cast<unsigned long long>(s.kills_sent), static_cast<unsigned long long>(s.steps_back));
   const Percentiles arrival = percentiles(s.chat_arrival_us);
   out += line("chat lines reaching every player: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu received in the window)\n",
               arrival.p50_ms, arrival.p99_ms, arrival.max_ms, s.chat_arrival_us.size());

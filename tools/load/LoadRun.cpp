@@ -77,6 +77,7 @@ LoadStats drive_share(const LoadOptions& o, const Schedule& s, int process, cons
   for (int i = process; i < o.players; i += o.processes) {
     PlayerPlan plan;
     plan.server = server;
+    if (!o.sources.empty()) plan.source = asio::ip::make_address(o.sources[static_cast<std::size_t>(i) % o.sources.size()]);
     plan.nickname = "ld" + name + "-" + std::to_string(i);
     plan.seed = (static_cast<std::uint64_t>(device()) << 32) ^ static_cast<std::uint64_t>(i);
     plan.origin = s.origin;

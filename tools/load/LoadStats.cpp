@@ -77,6 +77,8 @@ void LoadStats::merge(LoadStats&& other) {
   chat_received += other.chat_received;
   chat_arrival_us.insert(chat_arrival_us.end(), other.chat_arrival_us.begin(), other.chat_arrival_us.end());
   pings_answered += other.pings_answered;
+  kills_sent += other.kills_sent;
+  steps_back += other.steps_back;
   connect_seconds = std::max(connect_seconds, other.connect_seconds);
 }
 
@@ -89,7 +91,8 @@ std::string LoadStats::serialize() const {
     out.samples(k.latency_us);
   }
   for (const std::uint64_t v :
-       {connected, connect_failures, refused, disconnects, bad_frames, unanswered, chat_received, pings_answered}) {
+       {connected, connect_failures, refused, disconnects, bad_frames, unanswered, chat_received, pings_answered,
+        kills_sent, steps_back}) {
     out.u64(v);
   }
   out.samples(chat_arrival_us);
@@ -106,7 +109,7 @@ bool LoadStats::deserialize(const std::string& bytes) {
     }
   }
   for (std::uint64_t* v : {&s.connected, &s.connect_failures, &s.refused, &s.disconnects, &s.bad_frames,
-                           &s.unanswered, &s.chat_received, &s.pings_answered}) {
+                           &s.unanswered, &s.chat_received, &s.pings_answered, &s.kills_sent, &s.steps_back}) {
     if (!in.u64(*v)) return false;
   }
   if (!in.samples(s.chat_arrival_us) || !in.f64(s.connect_seconds) || !in.done()) return false;

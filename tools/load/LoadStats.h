@@ -34,6 +34,10 @@ struct LoadStats {
   // in the window (the said time travels in the line's text).
   std::vector<std::uint32_t> chat_arrival_us;
   std::uint64_t pings_answered = 0;
+  std::uint64_t kills_sent = 0;  // over the whole run, so a drill can check the world's totals
+  // Population answers that went back: a lower lap, or a higher population
+  // within the lap, than the player's answer before.
+  std::uint64_t steps_back = 0;
   double connect_seconds = 0;       // until the last player was welcomed
 
   KindStats& of(RequestKind kind) { return kinds[static_cast<std::size_t>(kind)]; }
