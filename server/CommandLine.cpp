@@ -103,8 +103,11 @@ std::string usage_text() {
          "  --migrate           copy the world in DIR into the --store Redis, then exit\n"
          "  --help              this text\n"
          "\n"
-         "SIGHUP reloads FILE (maintenance, limits, information text);\n"
-         "SIGINT or SIGTERM says BYE to every player, saves and stops.\n";
+         "SIGHUP reloads FILE (maintenance, limits, information text, blocked words);\n"
+         "SIGINT or SIGTERM says BYE to every player, saves and stops.\n"
+         "\n"
+         "poromina-server admin [--data-dir DIR | --config FILE | --socket PATH] COMMAND\n"
+         "                      speaks to the running server (poromina-server admin --help)\n";
 }
 
 }  // namespace poromina::server

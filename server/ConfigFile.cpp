@@ -230,6 +230,8 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
          return std::nullopt;
        }},
       {"log", "level", log_level([](C& c, LogLevel v) { c.log_level = v; })},
+      {"admin", "listen", endpoint([](C& c, Endpoint e) { c.admin.metrics_listen = std::move(e); })},
+      {"chat", "blocked_words_file", path(base_dir, [](C& c, std::filesystem::path p) { c.blocked_words_file = std::move(p); })},
       {"storage", "flush_interval_ms",
        integer(10, 60'000, [](C& c, I v) { c.flush_interval = std::chrono::milliseconds(v); })},
   };

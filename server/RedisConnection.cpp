@@ -51,6 +51,7 @@ RedisReply RedisConnection::command(const std::vector<std::string>& args, std::s
   }
   RedisReply reply(static_cast<redisReply*>(
       redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+  observe(reply && reply->type != REDIS_REPLY_ERROR);
   if (!reply) {
     if (error) *error = context_->err != 0 ? context_->errstr : "no reply";
     return nullptr;
@@ -79,6 +80,7 @@ std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<
     void* raw = nullptr;
     if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
       if (error) *error = context_->err != 0 ? context_->errstr : "no reply";
+      observe(false);
       return {};
     }
     RedisReply reply(static_cast<redisReply*>(raw));
@@ -88,6 +90,7 @@ std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<
     }
     replies.push_back(std::move(reply));
   }
+  observe(ok);
   if (!ok) return {};
   return replies;
 }

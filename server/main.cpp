@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/Version.h"
+#include "server/AdminClient.h"
 #include "server/CommandLine.h"
 #include "server/ConfigFile.h"
 #include "server/Logger.h"
@@ -94,6 +95,8 @@ int migrate(const ServerConfig& config) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The operator's console: a client of the running server, nothing more.
+  if (!args.empty() && args.front() == "admin") return run_admin_command({args.begin() + 1, args.end()});
   CommandLine line;
   std::string error;
   if (!parse_command_line(args, line, &error)) {
@@ -123,6 +126,15 @@ int main(int argc, char** argv) {
     log.error("cannot start: " + error);
     return 1;
   }
+  runtime->set_config_source([&line](std::string* why) -> std::optional<ServerConfig> {
+    if (!line.config_file) {
+      if (why) *why = "the server was started without --config";
+      return std::nullopt;
+    }
+    ServerConfig next;
+    if (!build_config(line, next, why)) return std::nullopt;
+    return next;
+  });
   asio::signal_set signals(runtime->io(), SIGINT, SIGTERM, SIGHUP);
   watch_signals(signals, *runtime, line, log);
   held.release();
