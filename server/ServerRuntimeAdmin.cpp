@@ -222,15 +222,19 @@ std::string ServerRuntime::set_maintenance(bool on) {
 std::string ServerRuntime::backup() {
   // The settings belong to the game thread; the copy is made on this one.
   // Shared, as the game thread may come to it after the wait has given up.
+  // The changes of the last second go into the file first.
   auto place = std::make_shared<BackupPlace>();
   const auto read = on_game_thread([this, place] {
     std::string why;
     place->data_dir = config_.data_dir;
     if (redis_) place->redis = shared_store_address(config_, &why);
+    if (!redis_ && !game_->save(&why)) return "error: the latest changes could not be saved first: " + why;
     return !redis_ || place->redis ? std::string() : "error: " + why;
   });
   if (!read) return "error: the game loop does not answer (stopping?)";
   if (!read->empty()) return *read;
+  std::string why;
+  if (writer_ && !writer_->flush(&why)) return "error: the latest changes could not be written first: " + why;
   place->observer = &metrics_;
   const BackupResult result = backup_world_now(*place);
   log_.log(std::string("admin: backup ") + (result.ok ? "made: " : "failed: ") + result.text);
