@@ -20,6 +20,7 @@ struct LoadOptions {
   std::optional<std::chrono::milliseconds> ramp;  // connects spread over this; default from the count
   int processes = 0;                            // 0: one per kMaxPlayersPerProcess
   std::optional<int> server_pid;
+  std::optional<std::uint16_t> metrics_port;  // the server's /metrics, on the same host
   std::chrono::seconds ranking_every{60};
   std::chrono::seconds chat_every{36000};
   bool help = false;
