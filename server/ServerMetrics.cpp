@@ -160,6 +160,13 @@ ServerMetrics::ServerMetrics() {
                        .Help("Processor time the game thread has used")
                        .Register(registry)
                        .Add({});
+  // Series that exist before their first event, so that rates and alerts
+  // over them start with the server.
+  for (const int status : {200, 404}) status_requests_->Add({{"status", std::to_string(status)}});
+  for (const char* action :
+       {"muted", "unmuted", "banned", "unbanned", "kicked", "say", "maintenance_on", "maintenance_off"}) {
+    moderation_->Add({{"action", action}});
+  }
   auto& memory = BuildGauge().Name("poromina_process_memory_bytes").Help("The server process's memory").Register(registry);
   resident_bytes_ = &memory.Add({{"kind", "resident"}});
   virtual_bytes_ = &memory.Add({{"kind", "virtual"}});
@@ -208,6 +215,12 @@ void ServerMetrics::saved(std::string_view store, std::chrono::nanoseconds took,
   save_seconds_->Add(labels, latency_buckets()).Observe(seconds(took));
   auto& failures = save_failures_->Add(labels);
   if (!ok) failures.Increment();
+}
+
+void ServerMetrics::expect_store(std::string_view store) {
+  const prometheus::Labels labels{{"store", std::string(store)}};
+  save_seconds_->Add(labels, latency_buckets());
+  save_failures_->Add(labels);
 }
 
 void ServerMetrics::round_trip(bool ok) {

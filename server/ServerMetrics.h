@@ -84,6 +84,9 @@ class ServerMetrics final : public StoreObserver {
 
   // StoreObserver: any of the store's threads.
   void saved(std::string_view store, std::chrono::nanoseconds took, bool ok) override;
+  // The store in use ("sqlite" or "redis"): its series are shown from the
+  // start, at zero, so rates over them begin with the server.
+  void expect_store(std::string_view store);
   void round_trip(bool ok) override;
 
  private:

@@ -34,6 +34,7 @@ std::string moderation_summary(const ModerationList& list) {
 
 bool ServerRuntime::open_operator_side(std::string* error) {
   game_->set_metrics(&metrics_);
+  metrics_.expect_store(redis_ ? "redis" : "sqlite");
   std::string why;
   moderation_ = open_moderation_store(config_, &metrics_, log_, &why);
   auto list = moderation_ ? moderation_->load(&why) : std::nullopt;

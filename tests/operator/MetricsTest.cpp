@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +145,57 @@ TEST_F(MetricsTest, PageIsWhatPromtoolAccepts) {
   std::ifstream out(dir_.path() / "promtool.out");
   const std::string said((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
   EXPECT_EQ(status, 0) << said;
+}
+
+// Runs promtool with `args` on `input`; its exit status, and what it said in `said`.
+int run_promtool(const std::filesystem::path& folder, const std::string& args, const std::string& input,
+                 std::string& said) {
+  const auto in = folder / "promtool.in";
+  const auto out = folder / "promtool.out";
+  std::ofstream(in) << input;
+  const std::string command = "/usr/bin/promtool " + args + " " + in.string() + " > " + out.string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream read(out);
+  said.assign(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>());
+  return status;
+}
+
+TEST_F(MetricsTest, DashboardAsksOnlyForWhatTheServerServes) {
+  std::ifstream file(std::filesystem::path(POROMINA_SOURCE_DIR) / "packaging" / "grafana-poromina-server.json");
+  const auto dashboard = nlohmann::json::parse(file);
+  std::vector<std::string> queries;
+  for (const auto& panel : dashboard.at("panels")) {
+    for (const auto& target : panel.at("targets")) queries.push_back(target.at("expr").get<std::string>());
+  }
+  ASSERT_FALSE(queries.empty());
+  const std::string text = page();
+  std::set<std::string> served;
+  const std::regex type_line("# TYPE (\\w+) (\\w+)");
+  for (std::sregex_iterator m(text.begin(), text.end(), type_line), end; m != end; ++m) {
+    const std::string name = (*m)[1];
+    served.insert(name);
+    if ((*m)[2] == "histogram") {
+      for (const char* part : {"_bucket", "_sum", "_count"}) served.insert(name + part);
+    }
+  }
+  const std::regex metric_name("poromina_\\w+");
+  for (const auto& query : queries) {
+    for (std::sregex_iterator m(query.begin(), query.end(), metric_name), end; m != end; ++m) {
+      EXPECT_TRUE(served.contains(m->str())) << m->str() << " in " << query;
+    }
+  }
+  if (!std::filesystem::exists("/usr/bin/promtool")) {
+    GTEST_SKIP() << "promtool is not installed (Debian's prometheus package): the queries are not parsed";
+  }
+  // Grafana's own variables stand for a range and a label match here.
+  std::string rules = "groups:\n- name: dashboard\n  rules:\n";
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    std::string expr = std::regex_replace(queries[i], std::regex("\\$__rate_interval"), "1m");
+    expr = std::regex_replace(expr, std::regex("\\$instance"), ".*");
+    rules += "  - record: dashboard:query" + std::to_string(i) + "\n    expr: '" + expr + "'\n";
+  }
+  std::string said;
+  EXPECT_EQ(run_promtool(dir_.path(), "check rules", rules, said), 0) << said << rules;
 }
 
 TEST_F(MetricsTest, OnlyMetricsAreServed) {
