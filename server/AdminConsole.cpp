@@ -117,15 +117,18 @@ asio::awaitable<void> AdminConsole::serve(stream_protocol::socket socket) {
     asio::write(socket, asio::buffer(reply), ec);
     co_return;
   }
-  // The whole line within the time, or nothing is done.
+  // The whole line within the time, or nothing is done. The timer's handler
+  // may already be queued when the line comes: it finds the flag down then.
+  auto waiting = std::make_shared<bool>(true);
   asio::steady_timer limit(io_);
   limit.expires_after(kRequestTime);
-  limit.async_wait([&socket](const asio::error_code& e) {
-    if (!e) socket.cancel();
+  limit.async_wait([&socket, waiting](const asio::error_code& e) {
+    if (!e && *waiting) socket.cancel();
   });
   std::string line;
   co_await asio::async_read_until(socket, asio::dynamic_buffer(line, kMaxAdminRequest + 1), '\n',
                                   asio::redirect_error(asio::use_awaitable, ec));
+  *waiting = false;
   limit.cancel();
   std::string reply;
   if (ec) {

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -196,6 +197,28 @@ TEST_F(ConsoleTest, SocketIsTheOwnersAlone) {
   EXPECT_EQ(seen.st_mode & 0777, 0600);
   ASSERT_EQ(server_->stop(SIGTERM), 0);
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "admin.sock")) << "removed when the server stops";
+}
+
+// The mode keeps other users out; were it loosened, the peer's user is
+// checked all the same.
+TEST_F(ConsoleTest, PeerOfAnotherUserIsRefusedEvenThroughAnOpenSocket) {
+  if (geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "needs root and setpriv (util-linux) to connect as another user";
+  }
+  for (const auto& folder : {dir_.path(), folder(), data_dir()}) ::chmod(folder.c_str(), 0755);
+  ::chmod((data_dir() / "admin.sock").c_str(), 0666);
+  const auto out = dir_.path() / "nobody.out";
+  const auto err = dir_.path() / "nobody.err";
+  std::string why;
+  auto child = e2e::ChildProcess::spawn({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                         POROMINA_SERVER_EXE, "admin", "--data-dir", data_dir().string(),
+                                         "maintenance", "on"},
+                                        out, err, &why);
+  ASSERT_TRUE(child) << why;
+  EXPECT_EQ(child->wait_for(std::chrono::seconds(60)), 1);
+  EXPECT_NE(e2e::read_file(err).find("the console is for this server's own user or root"), std::string::npos)
+      << e2e::read_file(err);
+  EXPECT_NE(console({"status"}).out.find("maintenance: off"), std::string::npos);
 }
 
 }  // namespace
