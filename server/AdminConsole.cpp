@@ -109,14 +109,6 @@ bool AdminConsole::peer_allowed(stream_protocol::socket& socket, std::string& wh
 }
 
 asio::awaitable<void> AdminConsole::serve(stream_protocol::socket socket) {
-  std::string who;
-  asio::error_code ec;
-  if (!peer_allowed(socket, who)) {
-    log_.warn("admin: refused " + who + ": not this server's user or root");
-    const std::string reply = "error: the console is for this server's own user or root\n";
-    asio::write(socket, asio::buffer(reply), ec);
-    co_return;
-  }
   // The whole line within the time, or nothing is done. The timer's handler
   // may already be queued when the line comes: it finds the flag down then.
   auto waiting = std::make_shared<bool>(true);
@@ -125,13 +117,20 @@ asio::awaitable<void> AdminConsole::serve(stream_protocol::socket socket) {
   limit.async_wait([&socket, waiting](const asio::error_code& e) {
     if (!e && *waiting) socket.cancel();
   });
+  // Read before any answer, even a refusal: a socket closed with the
+  // request unread would reset the connection and lose the answer.
   std::string line;
+  asio::error_code ec;
   co_await asio::async_read_until(socket, asio::dynamic_buffer(line, kMaxAdminRequest + 1), '\n',
                                   asio::redirect_error(asio::use_awaitable, ec));
   *waiting = false;
   limit.cancel();
   std::string reply;
-  if (ec) {
+  std::string who;
+  if (!peer_allowed(socket, who)) {
+    log_.warn("admin: refused " + who + ": not this server's user or root");
+    reply = "error: the console is for this server's own user or root\n";
+  } else if (ec) {
     reply = ec == asio::error::not_found ? "usage: request longer than " + std::to_string(kMaxAdminRequest) + " bytes\n"
                                          : "usage: no whole request line in time\n";
   } else {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tools/load/LoadOptions.h"
-#include "tools/load/ServerFigures.h"
 #include "tools/load/LoadStats.h"
+#include "tools/load/ServerFigures.h"
 
 namespace poromina::load {
 namespace {
