@@ -76,5 +76,14 @@ TEST_F(SharedWorldModerationTest, MutedOnOneServerIsMutedOnTheOther) {
   EXPECT_TRUE(held);
 }
 
+TEST_F(SharedWorldModerationTest, StatusAndBackupSpeakOfRedis) {
+  ASSERT_EQ(console(0, {"status"}), 0);
+  const std::string status = e2e::read_file(dir_.path() / "console.out");
+  EXPECT_NE(status.find("store: Redis redis://127.0.0.1:"), std::string::npos) << status;
+  ASSERT_EQ(console(1, {"backup"}), 0) << e2e::read_file(dir_.path() / "console.err");
+  const std::string backup = e2e::read_file(dir_.path() / "console.out");
+  EXPECT_NE(backup.find("backup is Redis's own: BGSAVE"), std::string::npos) << backup;
+}
+
 }  // namespace
 }  // namespace poromina::sharedworld
