@@ -36,6 +36,10 @@ class ModerationStore {
 };
 
 // The store that goes with the world's: SQLite in data_dir, or Redis.
+// Everything `from` holds added to `to` (`--migrate` brings a world's list
+// along into Redis). false with a reason; what was added stays.
+bool copy_moderation(ModerationStore& from, ModerationStore& to, std::size_t* copied, std::string* error);
+
 // For SQLite the world's store must be open already.
 std::unique_ptr<ModerationStore> open_moderation_store(const ServerConfig& config, StoreObserver* observer, Logger& log,
                                                        std::string* error);

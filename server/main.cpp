@@ -17,7 +17,9 @@
 #include "server/Logger.h"
 #include "server/OpenFileLimit.h"
 #include "server/RedisCredentials.h"
+#include "server/RedisModeration.h"
 #include "server/ServerRuntime.h"
+#include "server/SqliteModeration.h"
 #include "server/SqliteWorldStore.h"
 #include "server/WorldMigration.h"
 
@@ -88,6 +90,16 @@ int migrate(const ServerConfig& config) {
   }
   std::printf("copied %zu players and %zu chat lines into %s\n", result.players, result.chat_lines,
               to_string(*address).c_str());
+  // The operator's mutes, bans and words come along.
+  Logger log;
+  auto from = SqliteModeration::open(config.data_dir / "world.sqlite3", &error);
+  auto to = from ? RedisModeration::open(*address, nullptr, log, &error) : nullptr;
+  std::size_t copied = 0;
+  if (!to || !copy_moderation(*from, *to, &copied, &error)) {
+    std::fprintf(stderr, "poromina-server: copying the moderation list failed: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("copied %zu moderation entries\n", copied);
   return 0;
 }
 

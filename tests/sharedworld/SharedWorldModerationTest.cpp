@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "server/PlayerKey.h"
+#include "server/RedisModeration.h"
+#include "server/SqliteModeration.h"
+#include "server/SqliteWorldStore.h"
 #include "tests/e2e/ChildProcess.h"
 #include "tests/sharedworld/SharedWorldFixture.h"
 
@@ -74,6 +78,33 @@ TEST_F(SharedWorldModerationTest, MutedOnOneServerIsMutedOnTheOther) {
     }
   }
   EXPECT_TRUE(held);
+}
+
+// What --migrate does after the world: a one-server world's list copied into
+// Redis, where the running servers find it by its version.
+TEST_F(SharedWorldModerationTest, ListCopiedFromAWorldFileHoldsOnEveryServer) {
+  const auto file = dir_.path() / "old-world.sqlite3";
+  std::string why;
+  const auto world = server::SqliteWorldStore::open(file, &why);
+  ASSERT_TRUE(world) << why;
+  auto from = server::SqliteModeration::open(file, &why);
+  ASSERT_TRUE(from) << why;
+  ASSERT_TRUE(from->change({server::ModerationChange::Kind::Ban, server::player_key(guid(12)), true}, &why)) << why;
+  ASSERT_TRUE(from->set_words({"spam"}, &why)) << why;
+  server::Logger log([](std::string_view) {});
+  server::RedisAddress address;
+  address.port = static_cast<std::uint16_t>(redis_->port());
+  auto to = server::RedisModeration::open(address, nullptr, log, &why);
+  ASSERT_TRUE(to) << why;
+  std::size_t copied = 0;
+  ASSERT_TRUE(server::copy_moderation(*from, *to, &copied, &why)) << why;
+  EXPECT_EQ(copied, 2u);
+  EXPECT_TRUE(eventually([&] {
+    TestClient c(servers_[1].port);
+    c.hello(11, guid(12), "p12");
+    const auto frames = c.until_closed();
+    return frames && server::test::describe(*frames) == "07:02";
+  }));
 }
 
 TEST_F(SharedWorldModerationTest, StatusAndBackupSpeakOfRedis) {
