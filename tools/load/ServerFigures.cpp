@@ -24,12 +24,14 @@ std::string number(double v, int decimals = 0) {
   return text;
 }
 
-// Mean of a histogram over the run, in milliseconds; "-" without samples.
+// Mean of a histogram over the run, in ms (in µs below a tenth of a
+// millisecond, where answers from memory are); "-" without samples.
 std::string mean_ms(const MetricSamples& before, const MetricSamples& after, const std::string& name,
                     const std::string& labels) {
   const double count = change(before, after, name + "_count" + labels);
   if (count <= 0) return "-";
-  return number(change(before, after, name + "_sum" + labels) / count * 1000, 3) + " ms";
+  const double ms = change(before, after, name + "_sum" + labels) / count * 1000;
+  return ms < 0.1 ? number(ms * 1000, 1) + " µs" : number(ms, 3) + " ms";
 }
 
 }  // namespace
