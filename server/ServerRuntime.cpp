@@ -88,9 +88,10 @@ bool ServerRuntime::open(std::string* error) {
   }
   std::optional<LinkAddress> link;
   if (game_->websocket_port() != 0) link = LinkAddress{game_->websocket_port(), game_->websocket_secure()};
+  // Before the status file is served: a bad word list stops the start.
+  if (!open_operator_side(error)) return false;
   http_ = StatusHttpServer::start(config_.status, *board_, link, log_, error, &metrics_);
   if (!http_) return false;
-  if (!open_operator_side(error)) return false;
   game_->start();
   return true;
 }

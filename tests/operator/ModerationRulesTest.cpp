@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/AdminRequest.h"
+#include "server/ConfigFile.h"
 #include "server/Moderation.h"
 #include "server/PlayerKey.h"
 #include "tests/server/TestSupport.h"
@@ -148,6 +149,28 @@ TEST(AdminRequestTarget, GuidKeyOrRange) {
   EXPECT_FALSE(parse_admin_target("someone", true, &why));
   EXPECT_NE(why.find("not a guid"), std::string::npos);
   EXPECT_FALSE(parse_admin_target("192.0.2.1/40", true, &why));
+}
+
+}  // namespace
+}  // namespace poromina::server
+
+namespace poromina::server {
+namespace {
+
+TEST(OperatorSettings, AdminListenAndWordListFromTheFile) {
+  ServerConfig config;
+  std::string why;
+  ASSERT_TRUE(load_config_text("[admin]\nlisten = \"127.0.0.1:9464\"\n[chat]\nblocked_words_file = \"words.txt\"\n",
+                               "server.toml", "/etc/poromina", config, &why))
+      << why;
+  ASSERT_TRUE(config.admin.metrics_listen);
+  EXPECT_EQ(to_string(*config.admin.metrics_listen), "127.0.0.1:9464");
+  EXPECT_EQ(config.blocked_words_file, std::filesystem::path("/etc/poromina/words.txt"));
+  EXPECT_FALSE(ServerConfig().admin.metrics_listen) << "no metrics unless asked for";
+
+  ServerConfig bad;
+  EXPECT_FALSE(load_config_text("[admin]\nlisten = \"9464\"\n", "server.toml", "/etc/poromina", bad, &why));
+  EXPECT_NE(why.find("admin.listen"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -65,5 +65,15 @@ TEST_F(WordReloadTest, ReloadTakesTheNewListAndTheStoreKeepsIt) {
   EXPECT_NE(text_of(dave->next_data(reply_code::kSendChat)).find("after"), std::string::npos);
 }
 
+TEST_F(WordReloadTest, AWordListThatCannotBeReadStopsTheStart) {
+  ServerConfig c;
+  c.data_dir = dir_.path() / "data";
+  c.blocked_words_file = dir_.path() / "missing.txt";
+  std::string error;
+  EXPECT_FALSE(EmbeddedServer::start(c, &error, [](std::string_view) {}));
+  EXPECT_NE(error.find("chat.blocked_words_file"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace poromina::server
