@@ -12,6 +12,7 @@ PACKAGES=(
   libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libfontconfig-dev fonts-noto-cjk fontconfig
   libhiredis-dev redis-server xvfb python3-pil sox stress-ng libwebsocketpp-dev zlib1g-dev libbrotli-dev
+  prometheus-cpp-dev prometheus
   emscripten nodejs npm chromium
 )
 

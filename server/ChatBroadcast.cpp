@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/Connection.h"
+#include "server/ServerMetrics.h"
 
 namespace poromina::server {
 
@@ -85,6 +86,8 @@ void ChatBroadcast::start_round() {
   }
   next_line_ = seq;
   round_started_ = BroadcastRing::Clock::now();
+  round_lines_ = round->line_ends.size();
+  round_recipients_ = members_.size();
   writers_busy_ = writers_.size();
   for (auto& writer : writers_) {
     writer->write(round, [this, alive = std::weak_ptr<int>(alive_)] {
@@ -95,7 +98,9 @@ void ChatBroadcast::start_round() {
 
 void ChatBroadcast::round_done() {
   assert(writers_busy_ > 0);
-  if (--writers_busy_ == 0) schedule_round();
+  if (--writers_busy_ > 0) return;
+  if (metrics_) metrics_->chat_round(round_lines_, round_recipients_, BroadcastRing::Clock::now() - round_started_);
+  schedule_round();
 }
 
 void ChatBroadcast::stop() {

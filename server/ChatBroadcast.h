@@ -23,6 +23,7 @@
 namespace poromina::server {
 
 class Connection;
+class ServerMetrics;
 
 class ChatBroadcast {
  public:
@@ -38,6 +39,8 @@ class ChatBroadcast {
   void leave(Connection& connection);
   void say(std::span<const std::uint8_t> message);
   void set_gather(std::chrono::milliseconds gather) { gather_ = gather; }
+  // Each round counted there from now on.
+  void set_metrics(ServerMetrics* metrics) { metrics_ = metrics; }
   // No more rounds; the writer threads are joined.
   void stop();
 
@@ -59,6 +62,9 @@ class ChatBroadcast {
   std::unordered_map<std::uint64_t, std::shared_ptr<Connection>> members_;  // until their writer lets go
   std::size_t writers_busy_ = 0;
   BroadcastRing::Time round_started_{};
+  ServerMetrics* metrics_ = nullptr;
+  std::size_t round_lines_ = 0;       // of the round out
+  std::size_t round_recipients_ = 0;  // players joined when it started
   bool round_scheduled_ = false;
   bool stopped_ = false;
   // Handlers still queued when this object goes find the token gone.

@@ -114,9 +114,12 @@ std::string usage_text() {
          "  check               read the world (DIR/world.sqlite3, or --world FILE) without serving it:\n"
          "                      \"whole: ...\" and exit 0, or \"damaged: ...\" with the reason and exit 1\n"
          "\n"
-         "SIGHUP reloads FILE (maintenance, limits, information text);\n"
+         "SIGHUP reloads FILE (maintenance, limits, information text, blocked words);\n"
          "SIGUSR1 copies the world into the backup folder now;\n"
-         "SIGINT or SIGTERM says BYE to every player, saves and stops (exit 1 if changes were left unsaved).\n";
+         "SIGINT or SIGTERM says BYE to every player, saves and stops (exit 1 if changes were left unsaved).\n"
+         "\n"
+         "poromina-server admin [--data-dir DIR | --config FILE | --socket PATH] COMMAND\n"
+         "                      speaks to the running server (poromina-server admin --help)\n";
 }
 
 }  // namespace poromina::server

@@ -252,6 +252,8 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
       {"storage", "backup_interval_minutes",
        integer(0, 7 * 24 * 60, [](C& c, I v) { c.backup.interval = std::chrono::minutes(v); })},
       {"storage", "backup_keep", integer(1, 10'000, [](C& c, I v) { c.backup.keep = static_cast<std::size_t>(v); })},
+      {"admin", "listen", endpoint([](C& c, Endpoint e) { c.admin.metrics_listen = std::move(e); })},
+      {"chat", "blocked_words_file", path(base_dir, [](C& c, std::filesystem::path p) { c.blocked_words_file = std::move(p); })},
       {"storage", "flush_interval_ms",
        integer(10, 60'000, [](C& c, I v) { c.flush_interval = std::chrono::milliseconds(v); })},
   };

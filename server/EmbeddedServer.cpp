@@ -9,6 +9,7 @@ ServerConfig on_loopback(ServerConfig config) {
   config.game_listen = Endpoint{"127.0.0.1", 0};
   config.status.listen = Endpoint{"127.0.0.1", 0};
   if (config.websocket.listen) config.websocket.listen = Endpoint{"127.0.0.1", 0};
+  if (config.admin.metrics_listen) config.admin.metrics_listen = Endpoint{"127.0.0.1", 0};
   config.status.public_host.clear();
   config.status.public_port = 0;
   return config;
@@ -36,6 +37,8 @@ std::uint16_t EmbeddedServer::http_port() const { return runtime_->http_port(); 
 std::string EmbeddedServer::status_url() const { return runtime_->status_url(); }
 std::string EmbeddedServer::page_url() const { return runtime_->page_url(); }
 std::uint16_t EmbeddedServer::websocket_port() const { return runtime_->websocket_port(); }
+
+std::uint16_t EmbeddedServer::metrics_port() const { return runtime_->metrics_port(); }
 
 void EmbeddedServer::reload(const ServerConfig& config) { runtime_->reload(on_loopback(config)); }
 

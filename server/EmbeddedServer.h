@@ -35,6 +35,8 @@ class EmbeddedServer {
   std::string page_url() const;
   // 0 when the config asks for no WebSocket listener.
   std::uint16_t websocket_port() const;
+  // 0 when the config asks for no metrics listener.
+  std::uint16_t metrics_port() const;
   // Takes the settings that can change while running (maintenance, limits,
   // information text); addresses and data folder stay.
   void reload(const ServerConfig& config);

@@ -1,6 +1,7 @@
 #include "server/GameServer.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cassert>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "server/PlayerKey.h"
+#include "server/ServerMetrics.h"
 #include "server/TcpTransport.h"
 #include "server/TlsContext.h"
 #include "server/WebSocketTransport.h"
@@ -91,7 +93,8 @@ GameServer::GameServer(asio::io_context& io, const ServerConfig& config, WorldSt
       addresses_(address_rules(config)),
       waiting_(config.admission.max_unwelcomed_connections, config.admission.unwelcomed_per_address),
       churn_([this](std::string_view line) { log_.log(line); }),
-      churn_timer_(io) {
+      churn_timer_(io),
+      sample_timer_(io) {
   if (!config.redis.empty()) world_.expect_shared_views();
 }
 
@@ -158,6 +161,7 @@ void GameServer::start() {
   }
   asio::co_spawn(io_, save_loop(), asio::detached);
   asio::co_spawn(io_, churn_log_loop(), asio::detached);
+  asio::co_spawn(io_, sample_loop(), asio::detached);
 }
 
 asio::awaitable<void> GameServer::accept_loop(Listener& listener) {
@@ -315,12 +319,24 @@ bool GameServer::save(std::string* error) {
 }
 
 HelloDecision GameServer::admit(Connection& connection, const linkwell::wire::Hello& hello) {
+  using V = HelloDecision::Verdict;
   waiting_.remove(connection.address_key(), connection.id());  // welcomed or turned away, it waits no more
-  if (stopping_) return {HelloDecision::Verdict::ServerFull, "server is stopping", {}};
+  if (stopping_) return refused(Refusal::Stopping, {V::ServerFull, "server is stopping", {}});
   const std::string key = is_valid_guid(hello.guid) ? player_key(hello.guid) : std::string();
   const auto previous = key.empty() ? nullptr : online_connection(key);
   HelloDecision decision = check_hello(hello, config_.admission, online_.size(), previous != nullptr);
-  if (decision.verdict != HelloDecision::Verdict::Accept) return decision;
+  switch (decision.verdict) {
+    case V::Accept: break;
+    case V::UpdateRequired: return refused(Refusal::UpdateRequired, std::move(decision));
+    case V::ServerFull: return refused(Refusal::ServerFull, std::move(decision));
+    case V::BadGuid:
+    case V::Later: return refused(Refusal::BadHello, std::move(decision));
+  }
+  // The protocol has no BYE reason of its own for this: a ban is a HELLO
+  // this server does not accept (BYE 2, no WELCOME).
+  if (moderation_.is_banned(key, connection.address_key())) {
+    return refused(Refusal::Banned, {V::BadGuid, "banned by the operator", {}});
+  }
   if (peripheral_reader_ && !world_.is_online_with_standing(key) && look_up(connection, key, decision, hello.guid)) {
     return {HelloDecision::Verdict::Later, {}, {}};
   }
@@ -340,7 +356,7 @@ bool GameServer::look_up(Connection& connection, const std::string& key, const H
           const auto waiting = weak.lock();
           if (!waiting || !waiting->is_open() || !waiting->awaiting_hello()) return;
           if (stopping_) {
-            waiting->complete_hello({HelloDecision::Verdict::ServerFull, "server is stopping", {}});
+            waiting->complete_hello(refused(Refusal::Stopping, {HelloDecision::Verdict::ServerFull, "server is stopping", {}}));
             return;
           }
           waiting->complete_hello(log_in(*waiting, key, decision, guid, std::move(standing)));
@@ -354,7 +370,8 @@ HelloDecision GameServer::log_in(Connection& connection, const std::string& key,
   addresses_.forget_idle(now);
   const bool known = standing.has_value() || world_.find(key).has_value();
   if (!known && !addresses_.allow_new_player(connection.address_key(), now)) {
-    return {HelloDecision::Verdict::ServerFull, "too many new players from " + connection.address_key(), {}};
+    return refused(Refusal::NewPlayersFromAddress,
+                   {HelloDecision::Verdict::ServerFull, "too many new players from " + connection.address_key(), {}});
   }
   if (const auto previous = online_connection(key)) {
     // The older session gives way; its closing must not log the player out.
@@ -367,12 +384,14 @@ HelloDecision GameServer::log_in(Connection& connection, const std::string& key,
   if (!decision.problem.empty()) connection.log("nickname kept cleaned (" + decision.problem + ")");
   online_[key] = connection.weak_from_this();
   chat_.join(connection);
+  if (metrics_) metrics_->login(!connection.transport().name().empty());
   return decision;
 }
 
 // A peripheral ranking around the player, read from the shared store while
 // the loop goes on; answered from memory when the read fails or too many wait.
-bool GameServer::read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message) {
+bool GameServer::read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message,
+                                       std::chrono::steady_clock::time_point started) {
   if (!peripheral_reader_) return false;
   const DecodedRequest decoded = decode_client_request(message);
   const auto* ranking = decoded.request ? std::get_if<PlayerRankingRequest>(&*decoded.request) : nullptr;
@@ -380,10 +399,12 @@ bool GameServer::read_peripheral_later(Connection& connection, std::span<const s
   std::weak_ptr<Connection> weak = connection.weak_from_this();
   const PlayerId player = connection.player();
   return peripheral_reader_->read_peripheral(
-      connection.player_key(), [this, weak = std::move(weak), player](std::optional<PeripheralReader::Answer> answer) {
-        asio::post(io_, [this, weak, player, answer = std::move(answer)] {
+      connection.player_key(),
+      [this, weak = std::move(weak), player, started](std::optional<PeripheralReader::Answer> answer) {
+        asio::post(io_, [this, weak, player, started, answer = std::move(answer)] {
           const auto c = weak.lock();
           if (!c || stopping_) return;
+          if (metrics_) metrics_->request(RequestKind::PeripheralRanking, std::chrono::steady_clock::now() - started, 1);
           if (answer) {
             c->send_data(encode_player_ranking(PlayerRankingHead{2, answer->rank, answer->players}, answer->rows));
           } else {
@@ -395,11 +416,14 @@ bool GameServer::read_peripheral_later(Connection& connection, std::span<const s
 }
 
 void GameServer::deliver(Connection& connection, std::span<const std::uint8_t> message) {
-  if (read_peripheral_later(connection, message)) return;
+  const auto started = std::chrono::steady_clock::now();
+  if (read_peripheral_later(connection, message, started)) return;
   const auto now = clock_.steady_now();
   const Sender sender{now, &addresses_.kills(connection.address_key(), now),
-                      addresses_.chat(connection.address_key(), now)};
+                      addresses_.chat(connection.address_key(), now), moderation_.is_muted(connection.player_key()),
+                      &moderation_};
   const HandleResult result = handler_.handle(connection.player(), message, sender);
+  if (metrics_) count(message, result, started);
   switch (result.verdict) {
     case HandleResult::Verdict::Rejected: connection.reject(result.problem); return;
     case HandleResult::Verdict::Unknown:
@@ -450,6 +474,7 @@ void GameServer::apply_shared(SharedView view) {
 }
 
 void GameServer::add_remote_chat(ChatLine line) {
+  if (metrics_) metrics_->remote_chat_line();
   const ChatLine kept = world_.add_remote_chat(std::move(line));
   auto message = encode_chat(ChatLineView{kept.name, kept.rank, kept.text, kept.stamp});
   if (message) chat_.say(*message);
@@ -483,6 +508,7 @@ void GameServer::shutdown() {
   if (websocket_) websocket_->acceptor.close(ignored);
   save_timer_.cancel();
   churn_timer_.cancel();
+  sample_timer_.cancel();
   chat_.stop();
   std::vector<std::shared_ptr<Connection>> open;
   for (const auto& [id, weak] : connections_) {

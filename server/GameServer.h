@@ -20,6 +20,7 @@
 #include "server/Clock.h"
 #include "server/Connection.h"
 #include "server/Logger.h"
+#include "server/Moderation.h"
 #include "server/RequestHandler.h"
 #include "server/ServerConfig.h"
 #include "server/World.h"
@@ -27,6 +28,9 @@
 #include "server/WorldStore.h"
 
 namespace poromina::server {
+
+class ServerMetrics;
+enum class Refusal : std::uint8_t;
 
 class GameServer final : public ConnectionHost {
  public:
@@ -61,6 +65,22 @@ class GameServer final : public ConnectionHost {
   const World& world() const { return world_; }
   std::size_t players_online() const { return online_.size(); }
 
+  // Counted there from now on; set before start().
+  void set_metrics(ServerMetrics* metrics);
+  // The operator's rules from now on; banned players online are closed.
+  void set_moderation(ModerationList list);
+  const Moderation& moderation() const { return moderation_; }
+  // Closes the player's connection on this server; false when not online here.
+  bool kick(const std::string& key, const std::string& why);
+  struct Occupancy {
+    std::size_t tcp = 0;
+    std::size_t websocket = 0;
+    std::size_t waiting_for_hello = 0;
+  };
+  Occupancy occupancy() const;
+  // The game thread's share of the last second on the processor.
+  double busy_share() const { return busy_share_; }
+
   HelloDecision admit(Connection& connection, const linkwell::wire::Hello& hello) override;
   void deliver(Connection& connection, std::span<const std::uint8_t> message) override;
   void rename(Connection& connection, const std::string& nickname) override;
@@ -81,11 +101,16 @@ class GameServer final : public ConnectionHost {
   static constexpr int kAcceptsPerTurn = 64;
   asio::awaitable<void> save_loop();
   asio::awaitable<void> churn_log_loop();
+  asio::awaitable<void> sample_loop();
+  HelloDecision refused(Refusal why, HelloDecision decision);
+  void count(std::span<const std::uint8_t> message, const HandleResult& result,
+             std::chrono::steady_clock::time_point started);
   bool admit_socket(const std::string& address, bool short_of_descriptors);
   bool free_a_descriptor();
   void drop_waiting(WaitingRoom::Id id, const std::string& why);
   std::shared_ptr<Connection> online_connection(const std::string& key) const;
-  bool read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message);
+  bool read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message,
+                             std::chrono::steady_clock::time_point started);
   bool look_up(Connection& connection, const std::string& key, const HelloDecision& decision,
                const std::string& guid);
   HelloDecision log_in(Connection& connection, const std::string& key, HelloDecision decision,
@@ -117,6 +142,10 @@ class GameServer final : public ConnectionHost {
   bool stopping_ = false;
   PeripheralReader* peripheral_reader_ = nullptr;
   ChatPublisher* chat_publisher_ = nullptr;
+  ServerMetrics* metrics_ = nullptr;
+  Moderation moderation_;
+  asio::steady_timer sample_timer_;
+  double busy_share_ = 0;
   // Weak: the connections own themselves through their coroutines.
   std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections_;
   std::unordered_map<std::string, std::weak_ptr<Connection>> online_;  // by player key

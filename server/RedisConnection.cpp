@@ -59,6 +59,7 @@ RedisReply RedisConnection::send(const std::vector<std::string>& args, const std
   }
   RedisReply reply(static_cast<redisReply*>(
       redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+  observe(reply && reply->type != REDIS_REPLY_ERROR);
   if (!reply) {
     if (error) *error = context_->err != 0 ? context_->errstr : "no reply";
     return nullptr;
@@ -111,6 +112,7 @@ std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<
     void* raw = nullptr;
     if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
       if (error) *error = context_->err != 0 ? context_->errstr : "no reply";
+      observe(false);
       return {};
     }
     RedisReply reply(static_cast<redisReply*>(raw));
@@ -120,6 +122,7 @@ std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<
     }
     replies.push_back(std::move(reply));
   }
+  observe(ok);
   if (!ok) return {};
   return replies;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/RedisAddress.h"
+#include "server/StoreObserver.h"
 
 namespace poromina::server {
 
@@ -38,13 +39,19 @@ class RedisConnection {
   std::vector<RedisReply> pipeline(const std::vector<std::vector<std::string>>& commands, std::string* error);
   bool failed() const { return context_->err != 0; }
   redisContext* context() { return context_; }
+  // Told of every round trip from now on; none: nobody is.
+  void set_observer(StoreObserver* observer) { observer_ = observer; }
 
  private:
   explicit RedisConnection(redisContext* context) : context_(context) {}
   RedisReply send(const std::vector<std::string>& args, const std::string* first_two, std::string* error);
   RedisReply run_script(const std::vector<std::string>& args, std::string* error);
-  redisContext* context_ = nullptr;
   std::unordered_map<std::string, std::string> loaded_;  // script body -> its SHA-1 in Redis
+  void observe(bool ok) const {
+    if (observer_) observer_->round_trip(ok);
+  }
+  redisContext* context_ = nullptr;
+  StoreObserver* observer_ = nullptr;
 };
 
 // Lengths first, so names and texts may hold any byte: "3:abc,".

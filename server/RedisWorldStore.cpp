@@ -40,6 +40,7 @@ std::unique_ptr<RedisWorldStore> RedisWorldStore::open(RedisStoreSettings settin
   chat.timeout = store->settings_.timeout;
   store->chat_publisher_ = std::make_unique<RedisChatPublisher>(store->settings_.address, store->settings_.server_id,
                                                                 chat, log);
+  store->connection_->set_observer(store->settings_.observer);
   store->chat_feed_ = std::make_unique<RedisChatFeed>(store->settings_.address, store->settings_.server_id, log,
                                                       [raw = store.get()] { raw->announce(); });
   store->writer_ = std::thread([raw = store.get()] { raw->write_loop(); });
@@ -209,7 +210,9 @@ void RedisWorldStore::write_loop() {
     lock.unlock();
     std::optional<SharedView> view;
     std::string why;
+    const auto write_started = std::chrono::steady_clock::now();
     const bool ok = write(*in_flight_, view, &why);
+    if (settings_.observer) settings_.observer->saved("redis", std::chrono::steady_clock::now() - write_started, ok);
     lock.lock();
     writing_ = false;
     if (ok) {
@@ -248,6 +251,7 @@ bool RedisWorldStore::connected(std::string* error) {
   if (connection_ && !connection_->failed()) return true;
   known_.clear();  // the Redis behind the address may be another one now
   connection_ = RedisConnection::open(settings_.address, settings_.timeout, error);
+  if (connection_) connection_->set_observer(settings_.observer);
   return connection_ != nullptr;
 }
 

@@ -50,6 +50,7 @@ struct RedisStoreSettings {
   // past it, newer players' changes are dropped (and logged), the
   // population's kills are still kept.
   std::size_t max_backlog_players = 1'000'000;
+  StoreObserver* observer = nullptr;  // told of writes and round trips; none: nobody is
 };
 
 class RedisWorldStore final : public WorldStore, public PeripheralReader, public ChatPublisher {

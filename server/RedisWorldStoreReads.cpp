@@ -63,6 +63,7 @@ RedisReply RedisWorldStore::read_command(const std::vector<std::string>& args) {
   std::string why;
   if (!read_connection_ || read_connection_->failed()) {
     read_connection_ = RedisConnection::open(settings_.read_address.value_or(settings_.address), settings_.timeout, &why);
+    if (read_connection_) read_connection_->set_observer(settings_.observer);
   }
   RedisReply reply = read_connection_ ? read_connection_->command(args, &why) : nullptr;
   if (!reply) read_connection_.reset();

@@ -103,6 +103,7 @@ HandleResult RequestHandler::answer(PlayerId player, const ExterminationReport& 
   const KillOutcome outcome = world_.report_kills(player, offered, r.prefecture, r.country);
   if (sender_.address_kills) sender_.address_kills->take(outcome.accepted, sender_.now);
   HandleResult out;
+  out.kills_accepted = outcome.accepted;
   if (outcome.accepted < requested) {
     out.note = "kill report of " + std::to_string(requested) + " capped to " + std::to_string(outcome.accepted);
     out.note_kind = "capped kill reports";
@@ -172,9 +173,27 @@ HandleResult RequestHandler::answer(PlayerId player, const ChatSend& r) {
     out.note_kind = "chat over the address's pace";
     return out;
   }
+  // Held lines are neither kept nor sent on: a muted sender sees its own
+  // line as if it had gone out, a blocked one goes nowhere.
+  if (sender_.muted) {
+    HandleResult out;
+    out.replies.add(chat_message(world_.chat_echo(player, r.text)));
+    out.chat = ChatOutcome::Muted;
+    out.note = "chat line of a muted player kept from the others";
+    out.note_kind = "muted chat";
+    return out;
+  }
+  if (sender_.moderation && sender_.moderation->blocks(r.text)) {
+    HandleResult out;
+    out.chat = ChatOutcome::Blocked;
+    out.note = "chat line dropped: it holds a blocked word";
+    out.note_kind = "blocked chat";
+    return out;
+  }
   HandleResult out;
   out.said = world_.add_chat(player, r.text);
   out.broadcast = chat_message(*out.said);
+  out.chat = ChatOutcome::Broadcast;
   return out;
 }
 

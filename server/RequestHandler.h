@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "server/ChatOutcome.h"
 #include "server/ClientRequest.h"
 #include "server/KillAllowance.h"
+#include "server/Moderation.h"
 #include "server/RateBucket.h"
 #include "server/Replies.h"
 #include "server/ServerMessage.h"
@@ -38,6 +40,8 @@ struct Sender {
   std::chrono::steady_clock::time_point now{};
   KillAllowance* address_kills = nullptr;  // shared by the sender's address; none: no such limit
   RateBucket* address_chat = nullptr;      // the same for chat lines
+  bool muted = false;                      // the sender's chat lines reach only the sender
+  const Moderation* moderation = nullptr;  // the blocked words; none: no such rule
 };
 
 struct HandleResult {
@@ -53,6 +57,8 @@ struct HandleResult {
   Replies replies;
   std::optional<Message> broadcast;
   std::optional<ChatLine> said;  // the chat line that `broadcast` carries
+  std::optional<ChatOutcome> chat;  // for a chat line: what became of it
+  std::uint32_t kills_accepted = 0;  // for a kill report
 };
 
 class RequestHandler {

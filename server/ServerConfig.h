@@ -107,6 +107,12 @@ struct BackupConfig {
   std::size_t keep = 24;
 };
 
+// The operator's side: metrics over HTTP when `metrics_listen` is set (the
+// console's socket is always <data_dir>/admin.sock).
+struct AdminConfig {
+  std::optional<Endpoint> metrics_listen;  // none: no metrics listener
+};
+
 struct ServerConfig {
   Endpoint game_listen{"127.0.0.1", 7000};
   WebSocketConfig websocket;
@@ -117,6 +123,10 @@ struct ServerConfig {
   StatusConfig status;
   WorldRules world;
   std::string information;  // sent on request when not empty
+  AdminConfig admin;
+  // Chat lines holding any of its words reach nobody; read at the start and
+  // on every reload. Empty: the world's stored list stays as it is.
+  std::filesystem::path blocked_words_file;
   std::filesystem::path data_dir = "data";
   // "redis://HOST:PORT[/DB]": the world is shared with every server using it.
   // Empty: the world is this server's own, in SQLite in data_dir.

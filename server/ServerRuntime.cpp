@@ -38,6 +38,7 @@ void keep_until_restart(const ServerConfig& running, ServerConfig& next) {
   next.status.link_hosts = running.status.link_hosts;
   next.data_dir = running.data_dir;
   next.redis = running.redis;
+  next.admin = running.admin;
 }
 
 bool same_until_restart(const ServerConfig& a, const ServerConfig& b) {
@@ -49,7 +50,8 @@ bool same_until_restart(const ServerConfig& a, const ServerConfig& b) {
          to_string(a.status.listen) == to_string(b.status.listen) &&
          a.status.certificate_file == b.status.certificate_file &&
          a.status.private_key_file == b.status.private_key_file && a.status.web_root == b.status.web_root &&
-         a.status.link_hosts == b.status.link_hosts && a.data_dir == b.data_dir && a.redis == b.redis;
+         a.status.link_hosts == b.status.link_hosts && a.data_dir == b.data_dir && a.redis == b.redis &&
+         listen_text(a.admin.metrics_listen) == listen_text(b.admin.metrics_listen);
 }
 
 }  // namespace
@@ -57,6 +59,8 @@ bool same_until_restart(const ServerConfig& a, const ServerConfig& b) {
 ServerRuntime::ServerRuntime(const ServerConfig& config, Logger& log) : config_(config), log_(log) {}
 
 ServerRuntime::~ServerRuntime() {
+  console_.reset();
+  if (metrics_http_) metrics_http_->stop();
   backups_.reset();
   if (http_) http_->stop();
 }
@@ -88,7 +92,9 @@ bool ServerRuntime::open(std::string* error) {
   }
   std::optional<LinkAddress> link;
   if (game_->websocket_port() != 0) link = LinkAddress{game_->websocket_port(), game_->websocket_secure()};
-  http_ = StatusHttpServer::start(config_.status, *board_, link, log_, error);
+  // Before the status file is served: a bad word list stops the start.
+  if (!open_operator_side(error)) return false;
+  http_ = StatusHttpServer::start(config_.status, *board_, link, log_, error, &metrics_);
   if (!http_) return false;
   game_->start();
   return true;
@@ -99,6 +105,7 @@ bool ServerRuntime::open_store(std::string* error) {
     store_ = SqliteWorldStore::open(config_.data_dir / "world.sqlite3", error, &log_);
     if (!store_) return false;
     writer_ = std::make_unique<WorldStoreThread>(*store_, log_);
+    writer_->set_observer(&metrics_);
     world_store_ = writer_.get();
     start_backups();
     return true;
@@ -123,6 +130,7 @@ bool ServerRuntime::open_store(std::string* error) {
     settings.read_address = std::move(*read);
   }
   settings.server_id = new_server_id();
+  settings.observer = &metrics_;
   settings.rules = config_.world;
   // A crashed server's players stop counting within a few turns of the save loop.
   settings.presence_ttl = std::max(std::chrono::milliseconds(3000), 3 * config_.flush_interval);
@@ -150,6 +158,7 @@ void ServerRuntime::take_shared_news() {
 
 bool ServerRuntime::run() {
   io_.run();
+  console_.reset();  // its requests would wait for a game loop that has ended
   // Reports that came in while closing are saved too.
   std::string why;
   bool saved = game_->save(&why) && flush_store(&why);
@@ -226,6 +235,10 @@ void ServerRuntime::request_stop() {
 
 void ServerRuntime::reload(const ServerConfig& config) {
   asio::post(io_, [this, config] { apply_reload(config); });
+  // Read and stored off the game thread.
+  if (console_ && !config.blocked_words_file.empty()) {
+    console_->post([this, file = config.blocked_words_file] { reload_words(file); });
+  }
 }
 
 void ServerRuntime::apply_reload(const ServerConfig& next) {

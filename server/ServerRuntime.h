@@ -5,15 +5,22 @@
 #include <asio.hpp>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "server/AdminConsole.h"
 #include "server/Clock.h"
 #include "server/GameServer.h"
 #include "server/Logger.h"
+#include "server/MetricsHttpServer.h"
+#include "server/ModerationStore.h"
 #include "server/RedisWorldStore.h"
 #include "server/ServerConfig.h"
+#include "server/ServerMetrics.h"
 #include "server/SqliteWorldStore.h"
 #include "server/StatusBoard.h"
 #include "server/StatusHttpServer.h"
@@ -22,11 +29,11 @@
 
 namespace poromina::server {
 
-class ServerRuntime {
+class ServerRuntime final : public AdminHost {
  public:
   // Everything bound and loaded on return, or nullptr with a reason.
   static std::unique_ptr<ServerRuntime> create(const ServerConfig& config, Logger& log, std::string* error);
-  ~ServerRuntime();
+  ~ServerRuntime() override;
   ServerRuntime(const ServerRuntime&) = delete;
   ServerRuntime& operator=(const ServerRuntime&) = delete;
 
@@ -54,6 +61,16 @@ class ServerRuntime {
   std::string page_url() const { return http_->page_url(); }
   // 0 when there is no WebSocket listener.
   std::uint16_t websocket_port() const { return game_->websocket_port(); }
+  // 0 when there is no metrics listener.
+  std::uint16_t metrics_port() const { return metrics_http_ ? metrics_http_->port() : 0; }
+  ServerMetrics& metrics() { return metrics_; }
+
+  // Where the console's `reload` gets the settings (the program's file and
+  // options, as for SIGHUP); unset, it has none to read.
+  using ConfigSource = std::function<std::optional<ServerConfig>(std::string* error)>;
+  void set_config_source(ConfigSource source);
+  // The console's requests, on its thread.
+  std::string answer(const AdminRequest& request) override;
 
  private:
   ServerRuntime(const ServerConfig& config, Logger& log);
@@ -63,10 +80,22 @@ class ServerRuntime {
   bool flush_store(std::string* error);
   void take_shared_news();
   void start_backups();
+  // The operator's side (ServerRuntimeAdmin.cpp).
+  bool open_operator_side(std::string* error);
+  std::string reload_words(const std::filesystem::path& file);
+  std::optional<std::string> on_game_thread(std::function<std::string()> work);
+  std::string status_text();
+  std::string moderate(const AdminRequest& request);
+  std::string kick(const AdminRequest& request);
+  std::string say(const std::string& text);
+  std::string set_maintenance(bool on);
+  std::string backup();
+  std::string reload_from_source();
 
   ServerConfig config_;
   Logger& log_;
   SystemClock clock_;
+  ServerMetrics metrics_;  // outlives everything that counts
   asio::io_context io_{1};
   std::unique_ptr<SqliteWorldStore> store_;
   std::unique_ptr<WorldStoreThread> writer_;  // saves store_ off the game thread; goes before it
@@ -79,6 +108,11 @@ class ServerRuntime {
   BackupConfig backup_;  // as at start; backups run off the game thread
   std::mutex backup_mutex_;
   std::unique_ptr<BackupSchedule> backups_;  // goes before the store it copies
+  std::unique_ptr<MetricsHttpServer> metrics_http_;
+  std::unique_ptr<ModerationStore> moderation_;
+  std::mutex source_mutex_;
+  ConfigSource config_source_;
+  std::unique_ptr<AdminConsole> console_;  // last: stops first
 };
 
 }  // namespace poromina::server

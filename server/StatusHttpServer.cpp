@@ -5,11 +5,12 @@
 #include <chrono>
 
 #include "server/ListenProbe.h"
+#include "server/ServerMetrics.h"
 
 namespace poromina::server {
 std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& config, const StatusBoard& board,
                                                           std::optional<LinkAddress> link, Logger& log,
-                                                          std::string* error) {
+                                                          std::string* error, ServerMetrics* metrics) {
   std::unique_ptr<StatusHttpServer> self(new StatusHttpServer());
   // Plain HTTP behind the gate, which speaks TLS to the clients when asked to.
   self->server_ = std::make_unique<httplib::Server>();
@@ -52,6 +53,12 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
     return R::Unhandled;
   });
   if (!config.web_root.empty() && !mount_web_root(server, config.web_root, error)) return nullptr;
+  // Requests the gate turned away never get here; those it passed are counted by their answer.
+  if (metrics) {
+    server.set_logger([metrics](const httplib::Request&, const httplib::Response& response) {
+      metrics->status_request(response.status);
+    });
+  }
 
   const int private_port = server.bind_to_any_port("127.0.0.1");
   if (private_port <= 0) {

@@ -22,6 +22,8 @@ class Server;
 
 namespace poromina::server {
 
+class ServerMetrics;
+
 inline constexpr const char* kStatusPath = "/minformation/mossbank11.txt";
 
 class StatusHttpServer {
@@ -29,7 +31,8 @@ class StatusHttpServer {
   // Bound and serving on return, or nullptr with a reason. `link` is the
   // WebSocket listener that /link.json names; none: it answers 404.
   static std::unique_ptr<StatusHttpServer> start(const StatusConfig& config, const StatusBoard& board,
-                                                 std::optional<LinkAddress> link, Logger& log, std::string* error);
+                                                 std::optional<LinkAddress> link, Logger& log, std::string* error,
+                                                 ServerMetrics* metrics = nullptr);
   ~StatusHttpServer();
   StatusHttpServer(const StatusHttpServer&) = delete;
   StatusHttpServer& operator=(const StatusHttpServer&) = delete;

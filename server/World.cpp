@@ -319,6 +319,12 @@ ChatLine World::add_chat(PlayerId player, const std::string& text) {
   return line;
 }
 
+ChatLine World::chat_echo(PlayerId player, const std::string& text) const {
+  const PlayerState& p = state(player);
+  const SharedStanding* shared = shared_standing(player);
+  return ChatLine{0, p.record.name, shared ? shared->rank : order_.rank_of(player), text, chat_stamp(clock_.local_now())};
+}
+
 std::size_t World::online_count() const { return shared_ ? shared_->online : online_; }
 
 void World::apply_shared(SharedView view) {

@@ -88,6 +88,8 @@ class World {
   PlayerRanking daily_ranking(PlayerId player) const;
   AreaRanking area_ranking(PlayerId player, AreaKind kind) const;
 
+  // The line as add_chat would make it, kept nowhere: what a muted player sees.
+  ChatLine chat_echo(PlayerId player, const std::string& text) const;
   ChatLine add_chat(PlayerId player, const std::string& text);
   const std::deque<ChatLine>& recent_chat() const { return chat_; }
 

@@ -107,7 +107,9 @@ void WorldStoreThread::write_loop() {
     bool ok = false;
     {
       const std::lock_guard store_lock(inner_mutex_);
+      const auto started = std::chrono::steady_clock::now();
       ok = inner_.save(batch, &why);
+      if (StoreObserver* observer = observer_.load()) observer->saved("sqlite", std::chrono::steady_clock::now() - started, ok);
     }
     lock.lock();
     writing_ = false;

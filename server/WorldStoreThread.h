@@ -7,6 +7,7 @@
 // memory stays bounded by the size of the world. A failed write keeps its
 // batch and is tried again, ahead of anything newer.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "server/Logger.h"
+#include "server/StoreObserver.h"
 #include "server/WorldStore.h"
 
 namespace poromina::server {
@@ -56,6 +58,8 @@ class WorldStoreThread final : public WorldStore {
   // Runs `use` with the real store while no write is under way (a backup
   // copies a whole batch or none of it); the writer waits meanwhile.
   void run_alone(const std::function<void()>& use);
+  // Told of every write from now on (before the first save).
+  void set_observer(StoreObserver* observer) { observer_ = observer; }
 
  private:
   void write_loop();
@@ -77,6 +81,7 @@ class WorldStoreThread final : public WorldStore {
   int failures_in_a_row_ = 0;
   std::string last_error_;
   StoreThreadStats stats_;
+  std::atomic<StoreObserver*> observer_{nullptr};
   std::mutex inner_mutex_;  // the real store is used by one thread at a time
   std::thread writer_;      // last: starts once everything above is ready
 };

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "common/Version.h"
+#include "server/AdminClient.h"
 #include "server/CommandLine.h"
 #include "server/ConfigFile.h"
 #include "server/Logger.h"
 #include "server/OpenFileLimit.h"
 #include "server/RedisCredentials.h"
+#include "server/RedisModeration.h"
 #include "server/ServerRuntime.h"
+#include "server/SqliteModeration.h"
 #include "server/SqliteWorldStore.h"
 #include "server/WorldFileCheck.h"
 #include "server/WorldMigration.h"
@@ -94,6 +97,16 @@ int migrate(const ServerConfig& config) {
   }
   std::printf("copied %zu players and %zu chat lines into %s\n", result.players, result.chat_lines,
               to_string(*address).c_str());
+  // The operator's mutes, bans and words come along.
+  Logger log;
+  auto from = SqliteModeration::open(config.data_dir / "world.sqlite3", &error);
+  auto to = from ? RedisModeration::open(*address, nullptr, log, &error) : nullptr;
+  std::size_t copied = 0;
+  if (!to || !copy_moderation(*from, *to, &copied, &error)) {
+    std::fprintf(stderr, "poromina-server: copying the moderation list failed: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("copied %zu moderation entries\n", copied);
   return 0;
 }
 
@@ -113,6 +126,8 @@ int check(const CommandLine& line, const ServerConfig& config) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The operator's console: a client of the running server, nothing more.
+  if (!args.empty() && args.front() == "admin") return run_admin_command({args.begin() + 1, args.end()});
   CommandLine line;
   std::string error;
   if (!parse_command_line(args, line, &error)) {
@@ -143,6 +158,15 @@ int main(int argc, char** argv) {
     log.error("cannot start: " + error);
     return 1;
   }
+  runtime->set_config_source([&line](std::string* why) -> std::optional<ServerConfig> {
+    if (!line.config_file) {
+      if (why) *why = "the server was started without --config";
+      return std::nullopt;
+    }
+    ServerConfig next;
+    if (!build_config(line, next, why)) return std::nullopt;
+    return next;
+  });
   asio::signal_set signals(runtime->io(), SIGINT, SIGTERM, SIGHUP);
   signals.add(SIGUSR1);
   watch_signals(signals, *runtime, line, log);

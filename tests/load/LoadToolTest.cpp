@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "tools/load/LoadOptions.h"
 #include "tools/load/LoadStats.h"
+#include "tools/load/ServerFigures.h"
 
 namespace poromina::load {
 namespace {
@@ -98,6 +100,40 @@ TEST(LoadStats, SurviveThePipeAndRefuseACutRecord) {
   const Percentiles p = percentiles(samples);
   EXPECT_DOUBLE_EQ(p.p50_ms, 0.2);
   EXPECT_DOUBLE_EQ(p.max_ms, 0.3);
+}
+
+}  // namespace
+}  // namespace poromina::load
+
+namespace poromina::load {
+namespace {
+
+TEST(ServerFigures, DifferencesOfTheServersCountersOverTheRun) {
+  const std::string before =
+      "# HELP poromina_logins_total Players let in\n# TYPE poromina_logins_total counter\n"
+      "poromina_logins_total{transport=\"tcp\"} 5\n"
+      "poromina_requests_total{kind=\"population\"} 10\n"
+      "poromina_request_seconds_sum{kind=\"population\"} 0.001\n"
+      "poromina_request_seconds_count{kind=\"population\"} 10\n"
+      "poromina_kills_total 100\n";
+  const std::string after =
+      "poromina_logins_total{transport=\"tcp\"} 205\n"
+      "poromina_refusals_total{reason=\"banned\"} 2\n"
+      "poromina_requests_total{kind=\"population\"} 30\n"
+      "poromina_request_seconds_sum{kind=\"population\"} 0.003\n"
+      "poromina_request_seconds_count{kind=\"population\"} 30\n"
+      "poromina_kills_total 160\n"
+      "poromina_game_thread_cpu_seconds_total 1.5\n"
+      "not a sample\n";
+  const MetricSamples a = parse_metric_samples(before);
+  EXPECT_EQ(a.at("poromina_logins_total{transport=\"tcp\"}"), 5);
+  EXPECT_FALSE(a.contains("# HELP poromina_logins_total Players let"));
+  const std::string text = format_server_figures(a, parse_metric_samples(after), std::chrono::seconds(10));
+  EXPECT_NE(text.find("logins             200 TCP, 0 WebSocket; refused 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("population         20 requests"), std::string::npos) << text;
+  EXPECT_NE(text.find("mean 0.100 ms"), std::string::npos) << text;
+  EXPECT_NE(text.find("kills 60"), std::string::npos) << text;
+  EXPECT_NE(text.find("15.0% busy"), std::string::npos) << text;
 }
 
 }  // namespace

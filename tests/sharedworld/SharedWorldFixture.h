@@ -40,6 +40,7 @@ struct Standing {
 struct GameServerOnRedis {
   std::unique_ptr<e2e::ServerProcess> process;
   std::uint16_t port = 0;
+  std::filesystem::path data_dir;  // where its console's socket is
 };
 
 class SharedWorldFixture : public ::testing::Test {
@@ -64,6 +65,7 @@ class SharedWorldFixture : public ::testing::Test {
     const auto folder = dir_.path() / ("server" + std::to_string(n) + "-" + std::to_string(started_++));
     std::filesystem::create_directories(folder);
     GameServerOnRedis s;
+    s.data_dir = folder / "data";
     s.process = std::make_unique<e2e::ServerProcess>(
         folder, folder / "data",
         std::vector<std::string>{"--config", (dir_.path() / "server.toml").string(), "--store", redis_->url()});

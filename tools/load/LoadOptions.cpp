@@ -93,6 +93,9 @@ bool parse_load_options(const std::vector<std::string>& args, LoadOptions& out, 
         from = comma + 1;
       }
       if (o.sources.size() > kMaxSources) return fail(error, "--source takes at most " + std::to_string(kMaxSources));
+    } else if (flag == "--metrics-port") {
+      if (!parse_number(value, n) || n < 1 || n > 65535) return fail(error, "--metrics-port wants a port, 1 to 65535");
+      o.metrics_port = static_cast<std::uint16_t>(n);
     } else if (flag == "--server-pid") {
       if (!parse_number(value, n) || n < 1) return fail(error, "--server-pid wants a process id");
       o.server_pid = n;
@@ -131,6 +134,7 @@ std::string load_usage() {
          "  --processes P       share the players out over P processes (default: one per 1250)\n"
          "  --server-pid PID    also report the server's CPU and memory\n"
          "  --source A[,B...]   connect from these loopback addresses in turn (127.0.0.x)\n"
+         "  --metrics-port N    also print the server's own figures from its /metrics on that port\n"
          "  --ranking-every S   mean seconds between peripheral ranking requests (60)\n"
          "  --chat-every S      mean seconds between chat lines per player (36000)\n"
          "Exits 1 when any request failed, went unanswered or a player was cut off.\n";

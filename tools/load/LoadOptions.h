@@ -21,6 +21,7 @@ struct LoadOptions {
   int processes = 0;                            // 0: one per kMaxPlayersPerProcess
   std::optional<int> server_pid;
   std::vector<std::string> sources;  // loopback addresses the players connect from, in turn
+  std::optional<std::uint16_t> metrics_port;  // the server's /metrics, on the same host
   std::chrono::seconds ranking_every{60};
   std::chrono::seconds chat_every{36000};
   bool help = false;

@@ -2,7 +2,7 @@
 # Starts a poromina-server on a free loopback port in a fresh folder, runs
 # poromina-load against it, stops the server, and exits with the load's result.
 #   tools/load/load-local-server.sh SERVER_BIN LOAD_BIN [poromina-load options...]
-# --server and --server-pid are filled in. LOAD_SERVER_CONFIG names another
+# --server, --server-pid and (with [admin] listen set) --metrics-port are filled in. LOAD_SERVER_CONFIG names another
 # settings file (default: load-server.toml beside this script).
 set -euo pipefail
 server_bin=$1
@@ -39,8 +39,13 @@ if [ -z "$port" ]; then
 fi
 grep -m1 'open files' "$work/server.log" || true
 
+# The server's own figures too, when its settings turn the metrics on.
+metrics=()
+metrics_port=$(grep -o 'admin: metrics at http://127\.0\.0\.1:[0-9]*' "$work/server.log" | grep -o '[0-9]*$' || true)
+[ -n "$metrics_port" ] && metrics=(--metrics-port "$metrics_port")
+
 status=0
-"$load_bin" --server "127.0.0.1:$port" --server-pid "$server_pid" "$@" || status=$?
+"$load_bin" --server "127.0.0.1:$port" --server-pid "$server_pid" "${metrics[@]}" "$@" || status=$?
 
 kill -TERM "$server_pid"
 wait "$server_pid" || status=${status:-1}
