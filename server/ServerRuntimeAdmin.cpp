@@ -5,7 +5,7 @@
 #include <future>
 #include <sstream>
 
-#include "server/AdminBackup.h"
+#include "server/RedisBackup.h"
 #include "server/RedisCredentials.h"
 #include "server/ServerMessage.h"
 #include "server/ServerRuntime.h"
@@ -224,22 +224,23 @@ std::string ServerRuntime::backup() {
   // The settings belong to the game thread; the copy is made on this one.
   // Shared, as the game thread may come to it after the wait has given up.
   // The changes of the last second go into the file first.
-  auto place = std::make_shared<BackupPlace>();
-  const auto read = on_game_thread([this, place] {
+  auto redis = std::make_shared<std::optional<RedisAddress>>();
+  const auto read = on_game_thread([this, redis] {
     std::string why;
-    place->data_dir = config_.data_dir;
-    if (redis_) place->redis = shared_store_address(config_, &why);
+    if (redis_) *redis = shared_store_address(config_, &why);
     if (!redis_ && !game_->save(&why)) return "error: the latest changes could not be saved first: " + why;
-    return !redis_ || place->redis ? std::string() : "error: " + why;
+    return !redis_ || *redis ? std::string() : "error: " + why;
   });
   if (!read) return "error: the game loop does not answer (stopping?)";
   if (!read->empty()) return *read;
   std::string why;
   if (writer_ && !writer_->flush(&why)) return "error: the latest changes could not be written first: " + why;
-  place->observer = &metrics_;
-  const BackupResult result = backup_world_now(*place);
-  log_.log(std::string("admin: backup ") + (result.ok ? "made: " : "failed: ") + result.text);
-  return std::string(result.ok ? "ok: " : "error: ") + result.text;
+  const BackupResult result = *redis ? redis_backup_now(**redis, &metrics_) : backup_now();
+  const std::string said = !result.ok           ? result.error
+                           : result.file.empty() ? "backup is Redis's own: BGSAVE asked of " + to_string(**redis)
+                                                 : result.file.string();
+  log_.log(std::string("admin: backup ") + (result.ok ? "made: " : "failed: ") + said);
+  return std::string(result.ok ? "ok: " : "error: ") + said;
 }
 
 std::string ServerRuntime::reload_from_source() {
