@@ -1,5 +1,5 @@
 // Lists scroll under a finger in the page on a phone-sized screen with
-// touch: the prefecture ranking and the chat log follow a drag, the log
+// touch: the player ranking's top list and the chat log follow a drag, the log
 // waits at the place the finger holds it, and taps and drags on the log
 // kill no goblin beneath it.
 import assert from 'node:assert/strict';
@@ -14,7 +14,7 @@ import { loadExe } from './lib/programs.mjs';
 import { startServer } from './lib/server.mjs';
 
 const phone = { width: 390, height: 844, dpr: 2 };
-const prefectureButton = [0, -580];
+const rankingButton = [-280, -580];
 const chatButton = [140, -580];
 const exitButton = [209, -530];
 
@@ -48,13 +48,13 @@ function keep(file) {
   fs.copyFileSync(file, path.join(dir, path.basename(file)));
 }
 
-test('the prefecture ranking and the chat log move under a drag', async (t) => {
+test('the top ranking list and the chat log move under a drag', async (t) => {
   const folder = tempFolder(t, 'scroll');
   const server = await startServer(t, folder);
   const [, gamePort] = await server.child.waitFor(/game: listening on 127\.0\.0\.1:(\d+)/, 10000, 'game port');
   // Other players fill the chat: the page gets their recent lines when it joins.
   const load = new Child(
-    [loadExe, '--server', `127.0.0.1:${gamePort}`, '--players', '6', '--seconds', '4', '--chat-every', '1'],
+    [loadExe, '--server', `127.0.0.1:${gamePort}`, '--players', '20', '--seconds', '4', '--chat-every', '1'],
     { folder, name: 'load' },
   );
   await load.exit;
@@ -65,21 +65,23 @@ test('the prefecture ranking and the chat log move under a drag', async (t) => {
   await game.waitForScene('gamescene', 30000);
   await game.closeWelcome();
 
-  // The prefecture list: 47 rows in a view that shows about 14.
-  await game.tapCanvas(prefectureButton);
-  await game.waitForText(/^.*47\. /, 15000);
-  const before = await drawnAt(game, /^10\.$/);
-  assert.ok(before, 'the tenth row is drawn');
-  const lift = await dragAndHold(game, [0, -250], [0, 50]);
+  // The top list: 21 players in a view that shows 7 rows.
+  await game.tapCanvas(rankingButton);
+  await game.waitForText(/Player Ranking.* 7\. /, 15000);
+  await delay(500);
+  const before = await drawnAt(game, /^5\.$/);
+  assert.ok(before, 'the fifth row is drawn');
+  const lift = await dragAndHold(game, [0, 80], [0, 280]);
   await lift();
   await delay(300);
-  const after = await drawnAt(game, /^10\.$/);
+  const after = await drawnAt(game, /^5\.$/);
   // The finger's way in the canvas's own pixels.
-  const way = (game.canvasPoint(0, -250).y - game.canvasPoint(0, 50).y) * phone.dpr;
+  const way = (game.canvasPoint(0, 80).y - game.canvasPoint(0, 280).y) * phone.dpr;
   assert.ok(after && after.y < before.y - 0.7 * way, `the list moved up with the finger: ${before.y} -> ${after?.y}`);
-  keep(await game.screenshot(path.join(folder, 'web-prefecture-dragged.png')));
+  await game.waitForText(/ 12\. /, 2000);
+  keep(await game.screenshot(path.join(folder, 'web-ranking-dragged.png')));
   await game.tapCanvas(exitButton);
-  await game.waitForText(/^.*47\. /, 5000, false);
+  await game.waitForText(/Player Ranking/, 5000, false);
 
   // The chat log, ON: the newest line at its foot; a drag down shows older ones.
   await game.tapCanvas(chatButton);
