@@ -1,7 +1,7 @@
 // Lists scroll under a finger in the page on a phone-sized screen with
-// touch: the player ranking's top list and the chat log follow a drag, the log
-// waits at the place the finger holds it, and taps and drags on the log
-// kill no goblin beneath it.
+// touch: the player ranking's top list follows a drag and the wheel, the
+// chat log a drag; the log waits at the place the finger holds it, and taps
+// on the log kill no goblin beneath it.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -80,6 +80,14 @@ test('the top ranking list and the chat log move under a drag', async (t) => {
   assert.ok(after && after.y < before.y - 0.7 * way, `the list moved up with the finger: ${before.y} -> ${after?.y}`);
   await game.waitForText(/ 12\. /, 2000);
   keep(await game.screenshot(path.join(folder, 'web-ranking-dragged.png')));
+  // The mouse wheel over the list moves it on.
+  const row = await drawnAt(game, /^12\.$/);
+  const over = game.canvasPoint(0, 235);
+  await game.page.mouse.move(over.x, over.y);
+  await game.page.mouse.wheel({ deltaY: 120 });
+  await delay(300);
+  const wheeled = await drawnAt(game, /^12\.$/);
+  assert.ok(wheeled && wheeled.y < row.y - 40, `the wheel moved the list on: ${row.y} -> ${wheeled?.y}`);
   await game.tapCanvas(exitButton);
   await game.waitForText(/Player Ranking/, 5000, false);
 
