@@ -16,6 +16,7 @@
 #include "platform/anticheat/SpeedHackDetector.h"
 #include "platform/engine/SpriteRenderer.h"
 #include "platform/engine/audio/AudioSource.h"
+#include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollView.h"
@@ -32,6 +33,8 @@ constexpr engine::Vec2 kMenuButtonSize{120.0f, 110.0f};
 constexpr float kMenuRowY = -580.0f;
 constexpr int kBackgroundOrder = -100;
 constexpr int kGodBackOrder = -50;  // over the map, under every goblin
+// Above the scene's canvas and its panels, under a video advert's.
+constexpr int kNoticeCanvasOrder = 50;
 
 using Handler = void (GameSceneScript::*)();
 
@@ -168,7 +171,8 @@ void build_chat(engine::GameObject& canvas, GameSceneScript& s, int max_bytes) {
   // The chat button shows and hides the very field the send button reads.
   s.chat_text = chat.chat_text;
   s.text_chat = chat.chat_text->placeholder();
-  s.chat_timer = &text_child_sized(panel, "TextChatTimer", {250.0f, -100.0f}, {100.0f, 40.0f}, "", 28);
+  // In the strip between the log and the input line, over the send button.
+  s.chat_timer = &text_child_sized(panel, "TextChatTimer", {250.0f, -97.0f}, {140.0f, 40.0f}, "", 28);
   s.chat_timer->set_color({1.0f, 1.0f, 1.0f, 1.0f});
   s.chat_timer->game_object().set_active(false);
 }
@@ -194,7 +198,11 @@ void build_links_out(engine::GameObject& canvas, GameSceneScript& s) {
   if (settings == nullptr || settings->developer_url.empty()) developer.game_object().set_active(false);
 }
 
-void build_share_notice(engine::GameObject& canvas, GameSceneScript& s) {
+// On a canvas of its own above the scene's: the notice answers a share from
+// a panel too, and must show over whatever panel is open.
+void build_share_notice(engine::Engine& engine, GameSceneScript& s) {
+  engine::GameObject& canvas = engine.create_object("NoticeCanvas");
+  canvas.add_component<engine::Canvas>().set_sorting_order(kNoticeCanvasOrder);
   engine::Image& back = make_image(canvas, "ShareNotice", {0.0f, 250.0f}, {360.0f, 80.0f}, "chat_panel");
   make_text(back.game_object(), "Text", {0.0f, 0.0f}, {320.0f, 60.0f}, "", 30).set_color({1.0f, 1.0f, 1.0f, 1.0f});
   back.game_object().set_active(false);
@@ -290,7 +298,7 @@ void build_game_scene(engine::Engine& engine) {
   bind_menu_buttons(script);
   build_god_button(canvas, script);
   build_links_out(canvas, script);
-  build_share_notice(canvas, script);
+  build_share_notice(engine, script);
   build_templates(script, holder);
 }
 

@@ -35,7 +35,7 @@ int HeadlessDriver::run() {
       line_started_ = false;
     }
     const bool script_done = quit || (next_line_ >= options_.script.size() && !options_.seconds);
-    if (script_done && tap_frames_left_ == 0 && !options_.until_quit) break;
+    if (script_done && tap_frames_left_ == 0 && !drag_ && !options_.until_quit) break;
     next_frame();
   }
   engine_.quit();
@@ -70,6 +70,7 @@ void HeadlessDriver::next_frame() {
 
 void HeadlessDriver::step_frame() {
   engine_.step();
+  drag_step();
   if (tap_frames_left_ == 0) return;
   // A tap's touch begins in one frame and ends in the next.
   if (tap_frames_left_ == 2) engine_.input().release(next_finger_ - 1);
@@ -79,6 +80,21 @@ void HeadlessDriver::step_frame() {
 engine::GameObject* HeadlessDriver::find_target(const std::string& name_or_path) const {
   if (engine::GameObject* o = engine_.find(name_or_path)) return o;
   return engine_.find_with_tag(name_or_path);
+}
+
+void HeadlessDriver::drag_step() {
+  if (!drag_ || drag_->step > kDragFrames) return;
+  ++drag_->step;
+  if (drag_->step > kDragFrames) {
+    if (!drag_->hold) {
+      engine_.input().release(drag_->finger);
+      drag_.reset();
+    }
+    return;
+  }
+  const float t = static_cast<float>(drag_->step) / static_cast<float>(kDragFrames);
+  engine_.input().move(drag_->finger, {drag_->from.x + (drag_->to.x - drag_->from.x) * t,
+                                       drag_->from.y + (drag_->to.y - drag_->from.y) * t});
 }
 
 HeadlessDriver::LineResult HeadlessDriver::fail(const ScriptLine& line, const std::string& why) {
@@ -99,9 +115,10 @@ HeadlessDriver::LineResult HeadlessDriver::carry_out(const ScriptLine& line) {
     line_started_at_ = clock_.now();
   }
   // One touch at a time: a tap waits until the previous one is released.
-  if ((line.kind == K::Tap || line.kind == K::TapWorld || line.kind == K::TapObject) && tap_frames_left_ == 2) {
-    return LineResult::Waiting;
-  }
+  const bool touches = line.kind == K::Tap || line.kind == K::TapWorld || line.kind == K::TapObject || line.kind == K::Drag;
+  if (touches && (tap_frames_left_ == 2 || drag_)) return LineResult::Waiting;
+  // Nothing else happens while a drag's finger is still moving.
+  if (drag_ && drag_->step <= kDragFrames) return LineResult::Waiting;
   switch (line.kind) {
     case K::Wait:
       return clock_.now() - line_started_at_ >= line.seconds ? LineResult::Done : LineResult::Waiting;
@@ -155,6 +172,21 @@ HeadlessDriver::LineResult HeadlessDriver::carry_out(const ScriptLine& line) {
       return LineResult::Done;
     case K::Resume:
       engine_.pause(false);
+      return LineResult::Done;
+    case K::Drag: {
+      const engine::Vec2 from{static_cast<float>(line.x), static_cast<float>(line.y)};
+      drag_ = Drag{next_finger_++, from, {static_cast<float>(line.to_x), static_cast<float>(line.to_y)}, 0, line.hold};
+      engine_.input().press(drag_->finger, from);
+      return LineResult::Done;
+    }
+    case K::Release:
+      if (!drag_) return fail(line, "no finger is held down");
+      engine_.input().release(drag_->finger);
+      drag_.reset();
+      return LineResult::Done;
+    case K::Wheel:
+      engine_.ui_pointer().wheel(engine_, {static_cast<float>(line.x), static_cast<float>(line.y)},
+                                 static_cast<float>(line.pixels));
       return LineResult::Done;
     case K::Quit:
       return LineResult::Quit;

@@ -41,6 +41,8 @@ class HeadlessDriver {
   const std::string& stopped_by() const { return stopped_by_; }
 
   static constexpr double kFastFrameSeconds = 1.0 / 60.0;
+  // A scripted drag moves over this many frames.
+  static constexpr int kDragFrames = 20;
 
  private:
   enum class LineResult { Done, Waiting, Quit, Failed };
@@ -65,6 +67,17 @@ class HeadlessDriver {
   // frame it ends in. The run does not end while a tap is under way.
   int tap_frames_left_ = 0;
   int next_finger_ = 0;
+  // A drag under way: the finger moves a step each frame to `drag_to`, then
+  // lifts unless it holds.
+  struct Drag {
+    int finger = -1;
+    engine::Vec2 from{};
+    engine::Vec2 to{};
+    int step = 0;
+    bool hold = false;
+  };
+  std::optional<Drag> drag_;
+  void drag_step();
   double next_frame_at_ = 0.0;
   std::string error_;
   std::string stopped_by_;

@@ -46,6 +46,26 @@ std::string read_line(const std::string& line, ScriptLine& out) {
     out.kind = verb == "tap" ? K::Tap : K::TapWorld;
     if (auto e = need(2, "tap X Y"); !e.empty()) return e;
     if (!number(words[0], out.x) || !number(words[1], out.y)) return "tap needs two numbers";
+  } else if (verb == "drag") {
+    out.kind = K::Drag;
+    if (words.size() == 5 && words[4] == "hold") {
+      out.hold = true;
+      words.pop_back();
+    }
+    if (auto e = need(4, "drag X1 Y1 X2 Y2 [hold]"); !e.empty()) return e;
+    if (!number(words[0], out.x) || !number(words[1], out.y) || !number(words[2], out.to_x) ||
+        !number(words[3], out.to_y)) {
+      return "drag needs four numbers";
+    }
+  } else if (verb == "wheel") {
+    out.kind = K::Wheel;
+    if (auto e = need(3, "wheel X Y PIXELS"); !e.empty()) return e;
+    if (!number(words[0], out.x) || !number(words[1], out.y) || !number(words[2], out.pixels)) {
+      return "wheel needs three numbers";
+    }
+  } else if (verb == "release") {
+    out.kind = K::Release;
+    if (auto e = need(0, "release"); !e.empty()) return e;
   } else if (verb == "tap-object" || verb == "click") {
     out.kind = verb == "click" ? K::Click : K::TapObject;
     if (auto e = need(1, "click NAME_OR_PATH"); !e.empty()) return e;

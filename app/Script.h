@@ -8,7 +8,9 @@
 namespace poromina::app {
 
 struct ScriptLine {
-  enum class Kind { Wait, Tap, TapWorld, TapObject, Click, Type, Select, WaitScene, Pause, Resume, Quit, Capture };
+  enum class Kind {
+    Wait, Tap, TapWorld, TapObject, Click, Type, Select, WaitScene, Pause, Resume, Quit, Capture, Drag, Release, Wheel
+  };
   Kind kind = Kind::Wait;
   int line_number = 0;
   std::string source;  // the line as written, for messages
@@ -16,6 +18,10 @@ struct ScriptLine {
   std::string text;    // typed text
   double x = 0.0;
   double y = 0.0;
+  double to_x = 0.0;  // drag: where the finger goes
+  double to_y = 0.0;
+  bool hold = false;  // drag: the finger stays down until `release`
+  double pixels = 0.0;  // wheel: positive shows what lies further down
   double seconds = 0.0;
   int index = 0;
 };

@@ -164,11 +164,13 @@ ChatScript& build_chat_panel(engine::GameObject& canvas, int max_bytes) {
   engine::GameObject& panel = make_ui(canvas, "PanelChat", {0.0f, -330.0f}, {680.0f, 420.0f});
   panel.add_component<engine::Image>("chat_panel");
   auto& chat = panel.add_component<ChatScript>();
-  engine::GameObject& log = make_ui(panel, "ScrollChat", {0.0f, 40.0f}, {660.0f, 300.0f});
+  // The log above a strip for the send countdown, then the input line.
+  engine::GameObject& log = make_ui(panel, "ScrollChat", {0.0f, 60.0f}, {660.0f, 260.0f});
   log.add_component<engine::Image>("chat_back").set_color({1.0f, 1.0f, 1.0f, 0.0f});
   auto& scroll = log.add_component<engine::ScrollView>();
-  engine::GameObject& content = make_ui(log, "Content", {0.0f, 105.0f}, {640.0f, 300.0f});
-  content.add_component<engine::ListLayout>().set_spacing(90.0f);
+  engine::GameObject& content = make_ui(log, "Content", {0.0f, 85.0f}, {640.0f, 260.0f});
+  // Each entry as high as its wrapped message.
+  content.add_component<engine::ListLayout>().stack_by_heights(6.0f);
   scroll.set_content(&content);
   chat.scroll_content = &content;
 

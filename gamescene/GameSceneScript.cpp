@@ -186,6 +186,7 @@ engine::GameObject* GameSceneScript::open_panel(const engine::Template* panel) {
 }
 
 void GameSceneScript::update() {
+  show_top_panel_only();
   touch_handling();
   population_smoothing();
   rank_smoothing();
@@ -242,6 +243,7 @@ void GameSceneScript::information(std::string_view message) {
   is_panel = true;
   engine::GameObject* panel = open_panel(panel_information);
   if (panel == nullptr) return;
+  show_top_panel_only();
   engine::GameObject* text = panel->find_child("Text");
   if (auto* label = text != nullptr ? text->get_component<engine::Text>() : nullptr) label->set_text(std::string(message));
 }

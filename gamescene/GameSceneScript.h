@@ -184,6 +184,10 @@ class GameSceneScript : public engine::Component {
   void show_gauge_state();
   void rank_and_score_texts();
   void god_frame_steps();
+  // Hides every modal panel under the topmost one, and shows the next one
+  // again when the topmost closes.
+  void show_top_panel_only();
+  bool is_modal_panel(const engine::GameObject& object) const;
 
  private:
   void replace_english_texts();

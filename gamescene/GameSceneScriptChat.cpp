@@ -82,6 +82,7 @@ void GameSceneScript::receive_chat(std::string_view pname, std::uint32_t rank, s
                                         : sender + " -- Rank " + std::to_string(rank));
   set_child_text(entry, "Text2", std::string(message));
   set_child_text(entry, "Text3", bracketed(time_stamp));
+  chat->fit_entry(entry);
 }
 
 void GameSceneScript::show_chat_frame(bool on) {
@@ -98,7 +99,10 @@ void GameSceneScript::show_chat_frame(bool on) {
 
 engine::Task GameSceneScript::chat_move() {
   for (;;) {
-    if (scroll_rect != nullptr) scroll_rect->set_vertical_position(0.0f);
+    // Not while the player holds the log: a drag would never be seen.
+    if (scroll_rect != nullptr && !engine().ui_pointer().holds(engine(), scroll_rect->game_object())) {
+      scroll_rect->set_vertical_position(0.0f);
+    }
     if (chat_current_time >= 1) {
       if (chat_timer != nullptr) chat_timer->set_text(std::to_string(chat_current_time));
       --chat_current_time;

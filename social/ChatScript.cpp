@@ -1,13 +1,17 @@
 #include "social/ChatScript.h"
 
+#include <cmath>
+
 #include "common/SoundScript.h"
 #include "gamescene/GameSceneScript.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/Text.h"
 #include "serverlink/GameServerScript.h"
 #include "session/SingletonScript.h"
+#include "social/ChatEntryLayout.h"
 
 namespace poromina {
 
@@ -33,6 +37,23 @@ void ChatScript::on_click() {
   game_scene->chat_current_time = game_scene->chat_time;
   if (game_scene->chat_timer != nullptr) game_scene->chat_timer->game_object().set_active(true);
 }
+
+float ChatScript::scale() const {
+  const auto* rect = scroll_content != nullptr ? scroll_content->get_component<engine::RectTransform>() : nullptr;
+  if (rect == nullptr || rect->size().x == 0.0f) return 0.0f;
+  return rect->screen_size().x / rect->size().x;
+}
+
+void ChatScript::update() {
+  const float now = scale();
+  if (scroll_content == nullptr || std::fabs(now - fitted_scale_) <= 0.01f * now) return;
+  fitted_scale_ = now;
+  for (std::size_t i = 0; i < scroll_content->child_count(); ++i) {
+    fit_chat_entry(scroll_content->child(i), engine().text_metrics());
+  }
+}
+
+void ChatScript::fit_entry(engine::GameObject& c) { fit_chat_entry(c, engine().text_metrics()); }
 
 void ChatScript::receive_chat(engine::GameObject& c) {
   c.set_parent(scroll_content, false);

@@ -34,13 +34,22 @@ class ChatScript : public engine::Component {
 
   void awake() override;
   void start() override;
+  // Entries are laid out again when the window's scale changes, so their
+  // heights keep following how their messages wrap.
+  void update() override;
 
   // The send button.
   void on_click();
   // Appends one log entry `c` as the last child of the log's content.
   // removing the oldest beyond `max_entries`.
   void receive_chat(engine::GameObject& c);
+  // Sizes the entry to its filled texts.
+  void fit_entry(engine::GameObject& c);
   void show_frame(bool on);
+
+ private:
+  float scale() const;
+  float fitted_scale_ = 0.0f;
 };
 
 }  // namespace poromina

@@ -10,6 +10,7 @@
 #include "platform/engine/Drawable.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/UiCover.h"
 
 namespace poromina::engine {
 
@@ -506,8 +507,10 @@ Camera* Engine::main_camera() const {
 
 bool Engine::is_pointer_over_ui(int finger_id) const {
   const Touch* touch = input_.touch_of(finger_id);
-  return touch != nullptr && UiPointer::target_at(*this, touch->position) != nullptr;
+  return touch != nullptr && ui_covers(*this, touch->position);
 }
+
+bool Engine::is_screen_point_over_ui(Vec2 point) const { return ui_covers(*this, point); }
 
 bool Engine::screen_point_of(const GameObject& object, Vec2& out) const {
   if (const auto* rect = object.get_component<RectTransform>()) {

@@ -131,8 +131,9 @@ class Engine {
   void share(std::string text, std::string link, std::string image_path);
   // The first active camera on an object tagged "MainCamera".
   Camera* main_camera() const;
-  // Whether the finger's touch lies over a UI control that takes pointers.
+  // The finger's touch lands on UI the player sees or can press (UiCover).
   bool is_pointer_over_ui(int finger_id) const;
+  bool is_screen_point_over_ui(Vec2 point) const;
   // The screen point of an object: a UI element's rectangle centre, or a
   // world object through the main camera.
   bool screen_point_of(const GameObject& object, Vec2& out) const;

@@ -5,6 +5,7 @@
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Dropdown.h"
+#include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollView.h"
@@ -265,6 +266,86 @@ TEST_F(UiPointerTest, AScrollViewDragsWithinItsRowsAndStaysThere) {
   EXPECT_FLOAT_EQ(content.local_position().y, 120.0f) << "the mouse wheel scrolls it too";
   engine.ui_pointer().wheel(engine, {360, 100}, 120.0f);
   EXPECT_FLOAT_EQ(content.local_position().y, 120.0f) << "but only over it";
+}
+
+// A list on a panel: the panel takes pointers, the list's view does not.
+// A drag and the wheel reach the view all the same, unless a panel drawn
+// later lies over it; the view is held while the finger is down.
+TEST_F(UiPointerTest, AListOnAPanelScrollsUnderAFingerAndTheWheelUnlessCovered) {
+  GameObject& panel = control(canvas, "Panel", {0, 0}, {700, 1000});
+  panel.add_component<engine::Image>("panel");
+  GameObject& view = engine.create_object("List");
+  view.set_parent(&panel, false);
+  view.add_component<engine::RectTransform>().set_size({600, 300});
+  GameObject& content = engine.create_object("Content");
+  content.set_parent(&view, false);
+  content.add_component<engine::RectTransform>().set_size({600, 300});
+  auto& scroll = view.add_component<engine::ScrollView>();
+  scroll.set_content(&content);
+  for (int i = 0; i < 10; ++i) {
+    GameObject& row = engine.create_object("Row");
+    row.set_parent(&content, false);
+    row.set_local_position({0, 125.0f - 50.0f * static_cast<float>(i), 0});
+    row.add_component<engine::RectTransform>().set_size({600, 50});
+  }
+  EXPECT_EQ(engine::UiPointer::scroll_view_at(engine, {360, 640}), &view);
+  EXPECT_EQ(engine::UiPointer::scroll_view_at(engine, {360, 900}), nullptr) << "on the panel beside the list";
+
+  engine.input().press(0, {360, 600});
+  step();
+  engine.input().move(0, {360, 680});
+  step();
+  EXPECT_FLOAT_EQ(content.local_position().y, 80.0f) << "the content follows the finger";
+  EXPECT_TRUE(engine.ui_pointer().holds(engine, view));
+  engine.input().release(0);
+  step();
+  EXPECT_FALSE(engine.ui_pointer().holds(engine, view));
+
+  engine.ui_pointer().wheel(engine, {360, 640}, 40.0f);
+  EXPECT_FLOAT_EQ(content.local_position().y, 120.0f) << "the wheel over the list";
+  EXPECT_TRUE(engine.ui_pointer().holds(engine, view)) << "a wheel turn holds it a moment";
+  clock.advance(2.0);
+  EXPECT_FALSE(engine.ui_pointer().holds(engine, view));
+
+  // Another panel opened over it: the list beneath no longer moves.
+  GameObject& over = control(canvas, "Over", {0, 0}, {700, 600});
+  over.add_component<engine::Image>("panel");
+  EXPECT_EQ(engine::UiPointer::scroll_view_at(engine, {360, 640}), nullptr);
+  touch({360, 600}, {{360, 620}, {360, 700}});
+  EXPECT_FLOAT_EQ(content.local_position().y, 120.0f);
+}
+
+// What a touch that lands on UI is: anything drawn there, pressable or not.
+TEST_F(UiPointerTest, ATouchOnAnythingDrawnIsOverUi) {
+  GameObject& frame = engine.create_object("Frame");
+  frame.set_parent(&canvas, false);
+  frame.set_local_position({0, -300, 0});
+  frame.add_component<engine::RectTransform>().set_size({600, 200});
+  auto& picture = frame.add_component<engine::Image>("chat_panel");
+  GameObject& label = engine.create_object("Label");
+  label.set_parent(&canvas, false);
+  label.set_local_position({0, 300, 0});
+  label.add_component<engine::RectTransform>().set_size({400, 60});
+  auto& text = label.add_component<engine::Text>("Hello");
+  struct Case {
+    const char* what;
+    float frame_alpha;
+    const char* label;
+    Vec2 at;
+    bool over;
+  } cases[] = {
+      {"a picture that takes no pointers", 1.0f, "Hello", {360, 340}, true},
+      {"a faint picture still shows", 0.1f, "Hello", {360, 340}, true},
+      {"a clear picture does not", 0.0f, "Hello", {360, 340}, false},
+      {"a text", 1.0f, "Hello", {360, 940}, true},
+      {"an empty text is nothing", 1.0f, "", {360, 940}, false},
+      {"beside them the world", 1.0f, "Hello", {360, 640}, false},
+  };
+  for (const Case& c : cases) {
+    picture.set_color({1, 1, 1, c.frame_alpha});
+    text.set_text(c.label);
+    EXPECT_EQ(engine.is_screen_point_over_ui(c.at), c.over) << c.what;
+  }
 }
 
 }  // namespace

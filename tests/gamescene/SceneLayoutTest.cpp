@@ -10,6 +10,7 @@
 #include "platform/ads/SimulatedVideoPanel.h"
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/LayoutCheckTouch.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/UiShape.h"
 #include "social/CountryRankingScript.h"
@@ -79,7 +80,13 @@ class SceneLayout : public ::testing::Test {
       rules.topmost_panel = panel;
       rules.modal_panels.push_back(panel);
     }
-    return layout_faults(rig.engine(), rig.backend(), rules);
+    std::string out = layout_faults(rig.engine(), rig.backend(), rules);
+    for (const std::string& f : engine::check_touches_stop_at_ui(
+             rig.backend().last_frame(), rig.engine().text_metrics(), rig.backend().screen_size(),
+             [&rig](engine::Vec2 p) { return !rig.engine().is_screen_point_over_ui(p); })) {
+      out += f + "\n";
+    }
+    return out;
   }
 };
 
@@ -93,7 +100,9 @@ TEST_F(SceneLayout, TheScreenAtRestWithTheChatOffAndOnAndInGodMode) {
       rig->scene().on_chat();
       for (int i = 0; i < 8; ++i) {
         rig->scene().receive_chat("ゴブリンハンター" + std::to_string(i), 123456 + i,
-                                  "ゴブリンを退治しよう！みんなで協力して世界を救おう", "2026/12/25 21:00");
+                                  i % 3 == 0 ? "ゴブリンを退治しよう！みんなで協力して世界を救おう。長い一行は折り返して、その項目の中に収まります。"
+                                             : "ゴブリンを退治しよう！",
+                                  "2026/12/25 21:00");
       }
       rig->scene().chat_text->set_text("とても長いメッセージを入力しています。箱の外にははみ出しません。");
       rig->step(70);  // a countdown step scrolls the log to its newest lines

@@ -137,5 +137,26 @@ TEST(InformationPanel, ShowsTheTextAndEitherOfTwoPanelsClearsTheFlag) {
   EXPECT_EQ(rig.sounds_of("DecisionSound1Object"), 1);
 }
 
+// A server's text over the first tutorial panel: only the top panel shows,
+// and the tutorial panel comes back, holding the scene, when it closes.
+TEST(InformationPanel, OverTheTutorialItHidesThePanelBeneathUntilItCloses) {
+  GameSceneRig rig(SceneOptions{.tutorial1 = 0});
+  GameSceneScript& s = rig.scene();
+  rig.step();
+  engine::GameObject* tutorial = rig.engine().find("Canvas/PanelTutorial1");
+  ASSERT_NE(tutorial, nullptr);
+  s.information("maintenance at 3:00");
+  rig.step();
+  engine::GameObject* info = rig.engine().find("Canvas/PanelInformation");
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->active_in_hierarchy());
+  EXPECT_FALSE(tutorial->active_in_hierarchy()) << "no button of the lower panel peeks out";
+  info->get_component<InformationScript>()->on_click();
+  rig.step(2);
+  EXPECT_EQ(rig.engine().find("Canvas/PanelInformation"), nullptr);
+  EXPECT_TRUE(tutorial->active_in_hierarchy());
+  EXPECT_TRUE(s.is_panel) << "the tutorial panel holds the scene again";
+}
+
 }  // namespace
 }  // namespace poromina::testing

@@ -9,13 +9,70 @@
 #include "platform/engine/ui/Dropdown.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/ScrollView.h"
+#include "platform/engine/ui/UiShape.h"
 
 namespace poromina::engine {
 namespace {
 
 // A finger that moves further than this is dragging, not tapping.
 constexpr float kDragThresholdPixels = 12.0f;
+// A wheel turn holds its view this long: the log's pull to the bottom
+// waits so the player can read what the wheel brought up.
+constexpr float kWheelHoldSeconds = 1.5f;
+
+std::vector<GameObject*> roots_in_drawing_order(const Engine& engine) {
+  std::vector<GameObject*> roots = engine.roots();
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](const GameObject* l, const GameObject* r) { return canvas_order_of(*l) < canvas_order_of(*r); });
+  return roots;
+}
+
+// The view shows at the point: inside its rectangle and what clips it, and
+// not masked away by a clear picture of its own.
+bool view_shows_at(const GameObject& object, Vec2 point) {
+  const auto* rect = object.get_component<RectTransform>();
+  if (rect == nullptr) return false;
+  if (const auto* mask = object.get_component<Image>(); mask != nullptr && mask->color().a <= 0.0f) return false;
+  const DrawShape shape = ui_shape(object);
+  const ScreenRect r = shape.clipped ? intersect(screen_rect_of(*rect), shape.clip) : screen_rect_of(*rect);
+  return rect_contains(r, point);
+}
+
+// The last pointer target and the last shown scroll view at a point, in
+// drawing order.
+struct PointWalk {
+  Vec2 point{};
+  int order = 0;
+  GameObject* hit = nullptr;
+  int hit_order = -1;
+  GameObject* view = nullptr;
+  int view_order = -1;
+
+  void visit(GameObject& object) {
+    if (!object.active_self()) return;
+    ++order;
+    if (const auto* rect = object.get_component<RectTransform>()) {
+      if (rect->raycast_target() && rect->contains_screen_point(point)) {
+        hit = &object;
+        hit_order = order;
+      }
+    }
+    if (object.get_component<ScrollView>() != nullptr && view_shows_at(object, point)) {
+      view = &object;
+      view_order = order;
+    }
+    for (std::size_t i = 0; i < object.child_count(); ++i) visit(object.child(i));
+  }
+};
+
+bool is_inside(const GameObject* object, const GameObject& ancestor) {
+  for (const GameObject* o = object; o != nullptr; o = o->parent()) {
+    if (o == &ancestor) return true;
+  }
+  return false;
+}
 
 void topmost_in(GameObject& object, Vec2 point, GameObject*& found) {
   if (!object.active_self()) return;
@@ -48,13 +105,6 @@ GameObject* control_of(GameObject* hit) {
   return nullptr;
 }
 
-ScrollView* scroll_view_of(GameObject* o) {
-  for (; o != nullptr; o = o->parent()) {
-    if (auto* view = o->get_component<ScrollView>()) return view;
-  }
-  return nullptr;
-}
-
 float canvas_units_per_pixel(const GameObject& object) {
   const auto* rect = object.get_component<RectTransform>();
   const Canvas* canvas = rect != nullptr ? rect->canvas() : nullptr;
@@ -69,12 +119,23 @@ GameObject* UiPointer::target_at(const Engine& engine, Vec2 point) {
     if (GameObject* list = open_list_at(*root, point)) return list;
   }
   // Roots in drawing order: the last hit is the one drawn on top.
-  std::vector<GameObject*> roots = engine.roots();
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](const GameObject* l, const GameObject* r) { return canvas_order_of(*l) < canvas_order_of(*r); });
   GameObject* found = nullptr;
-  for (GameObject* root : roots) topmost_in(*root, point, found);
+  for (GameObject* root : roots_in_drawing_order(engine)) topmost_in(*root, point, found);
   return found;
+}
+
+GameObject* UiPointer::scroll_view_at(const Engine& engine, Vec2 point) {
+  for (GameObject* root : engine.roots()) {
+    if (open_list_at(*root, point) != nullptr) return nullptr;
+  }
+  PointWalk walk;
+  walk.point = point;
+  for (GameObject* root : roots_in_drawing_order(engine)) walk.visit(*root);
+  if (walk.view == nullptr) return nullptr;
+  // The panel a list lies on is drawn before it; a row's button inside it
+  // is the view's own; a pointer target drawn later elsewhere hides it.
+  if (walk.hit == nullptr || walk.view_order > walk.hit_order || is_inside(walk.hit, *walk.view)) return walk.view;
+  return nullptr;
 }
 
 void UiPointer::process(Engine& engine, const std::vector<Touch>& touches) {
@@ -107,8 +168,9 @@ void UiPointer::process(Engine& engine, const std::vector<Touch>& touches) {
 void UiPointer::begin(Engine& engine, const Touch& touch) {
   GameObject* hit = target_at(engine, touch.position);
   GameObject* control = control_of(hit);
-  presses_.push_back(Press{touch.finger_id, control != nullptr ? control->path() : std::string(), touch.position,
-                           touch.position, false});
+  GameObject* view = scroll_view_at(engine, touch.position);
+  presses_.push_back(Press{touch.finger_id, control != nullptr ? control->path() : std::string(),
+                           view != nullptr ? view->path() : std::string(), touch.position, touch.position, false});
 }
 
 void UiPointer::drag(Engine& engine, Press& press, const Touch& touch) {
@@ -116,10 +178,10 @@ void UiPointer::drag(Engine& engine, Press& press, const Touch& touch) {
   const float dy = touch.position.y - press.start.y;
   if (!press.dragging && std::hypot(dx, dy) < kDragThresholdPixels) return;
   GameObject* control = press.control.empty() ? nullptr : engine.find(press.control);
-  if (control == nullptr) return;
+  GameObject* view_object = press.scroll.empty() ? nullptr : engine.find(press.scroll);
   // Only a list or a scroll view takes a drag; on a plain button the press goes on.
-  auto* dropdown = control->get_component<Dropdown>();
-  ScrollView* view = scroll_view_of(control);
+  auto* dropdown = control != nullptr ? control->get_component<Dropdown>() : nullptr;
+  ScrollView* view = view_object != nullptr ? view_object->get_component<ScrollView>() : nullptr;
   if ((dropdown == nullptr || !dropdown->is_open()) && view == nullptr) return;
   press.dragging = true;
   const float step = touch.position.y - press.last.y;
@@ -191,12 +253,23 @@ void UiPointer::focus(Engine& engine, const std::string& path) {
 
 void UiPointer::wheel(Engine& engine, Vec2 point, float pixels) {
   GameObject* control = control_of(target_at(engine, point));
-  if (control == nullptr) return;
-  if (auto* dropdown = control->get_component<Dropdown>(); dropdown != nullptr && dropdown->is_open()) {
+  if (auto* dropdown = control != nullptr ? control->get_component<Dropdown>() : nullptr;
+      dropdown != nullptr && dropdown->is_open()) {
     dropdown->scroll_rows(pixels > 0.0f ? 1 : -1);
     return;
   }
-  if (ScrollView* view = scroll_view_of(control)) view->drag_by(pixels * canvas_units_per_pixel(view->game_object()));
+  GameObject* view_object = scroll_view_at(engine, point);
+  ScrollView* view = view_object != nullptr ? view_object->get_component<ScrollView>() : nullptr;
+  if (view == nullptr) return;
+  view->drag_by(pixels * canvas_units_per_pixel(*view_object));
+  wheeled_ = view_object->path();
+  wheeled_at_ = engine.real_time();
+}
+
+bool UiPointer::holds(const Engine& engine, const GameObject& view) const {
+  const std::string path = view.path();
+  if (std::any_of(presses_.begin(), presses_.end(), [&](const Press& p) { return p.scroll == path; })) return true;
+  return wheeled_ == path && engine.real_time() - wheeled_at_ < kWheelHoldSeconds;
 }
 
 bool UiPointer::is_pressed(const GameObject& object) const {

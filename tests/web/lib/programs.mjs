@@ -14,6 +14,7 @@ function fromEnv(name, fallback) {
 export const serverExe = fromEnv('POROMINA_SERVER_EXE', path.join(sourceDir, 'build/release/server/poromina-server'));
 export const clientExe = fromEnv('POROMINA_EXE', path.join(sourceDir, 'build/release/app/poromina'));
 export const prefsExe = fromEnv('POROMINA_PREFS_EXE', path.join(sourceDir, 'build/release/platform/prefs/poromina-prefs'));
+export const loadExe = fromEnv('POROMINA_LOAD_EXE', path.join(sourceDir, 'build/release/tools/load/poromina-load'));
 export const webRoot = fromEnv('POROMINA_WEB_ROOT', path.join(sourceDir, 'build/web/web-root'));
 
 // Why the page cannot be tested, or '' when the web build and the programs are there.
