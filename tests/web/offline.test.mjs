@@ -73,20 +73,19 @@ test('a throttled first load shows progress; the app installs, reloads from its 
   for (const icon of manifest.icons) assert.ok(fs.existsSync(path.join(webRoot, icon.src)), `${icon.src} is served`);
   await game.page.waitForFunction(() => window.poromina.worker === 'active', { timeout: 60000 })
     .catch((error) => game.fail('an active service worker', error));
-  await game.waitForScene('startscene', 30000);
+  await game.firstRun('WebAway');
+  await game.waitForScene('gamescene', 60000);
 
   // Nothing changed: the reload takes every file from the worker's copy.
   network.clear();
-  await game.page.reload({ waitUntil: 'domcontentloaded' });
-  await game.page.waitForFunction(() => window.poromina.ready, { timeout: 60000 })
-    .catch((error) => game.fail('a first frame after the reload', error));
+  await game.reloadToScene('gamescene', 60000);
   const fetched = [...network.seen.values()].filter((r) => new URL(r.url).pathname !== '/' && !r.url.startsWith('data:'));
   const files = fetched.filter((r) => /\.[0-9a-f]{8,}\.[a-z0-9]+$/.test(new URL(r.url).pathname));
   assert.ok(files.length >= 4, `the code, the crypto module and the pictures were asked for: ${JSON.stringify(fetched)}`);
   const fromNetwork = files.filter((r) => !r.fromWorker && !r.fromCache);
   assert.deepEqual(fromNetwork, [], 'no file of the page came over the network again');
 
-  // The server gone: the page still starts, and the game says it cannot connect.
+  // The server gone: the page still starts, and the game tells the returning player it cannot connect.
   await client.send('Network.emulateNetworkConditions', { ...throttled, latency: 0 });
   await server.child.stop();
   await game.page.reload({ waitUntil: 'domcontentloaded' });
