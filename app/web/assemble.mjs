@@ -197,10 +197,12 @@ const manifest = {
 };
 write('manifest.webmanifest', Buffer.from(`${JSON.stringify(manifest, null, 2)}\n`));
 
-// The worker keeps what the first frame needs and the other pictures; the
-// sounds it keeps as they are fetched (one format of the two is used).
+// The worker keeps what the first frame needs and the other pictures, as
+// WebP (a browser without WebP keeps its PNG packs in its HTTP cache, and
+// the worker keeps them once it has seen them fetched); the sounds it keeps
+// as they are fetched (one format of the two is used).
 const kept = [code.js.url, code.wasm.url, ...modules.map((m) => m.url), ...icons.map((i) => i.src)];
-for (const part of Object.values(packs)) for (const pack of Object.values(part)) kept.push(pack.url);
+for (const part of Object.values(packs)) kept.push((part.webp ?? part.png).url);
 const build = hashOf(Buffer.from(JSON.stringify({ files, kept }))).slice(0, 12);
 const worker = fs.readFileSync(path.join(web, 'sw.js'), 'utf8')
   .replace('"@BUILD@"', JSON.stringify(build))

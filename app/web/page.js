@@ -157,7 +157,7 @@
   }
 
   function loadTheRest(page) {
-    format.then(function (f) {
+    return format.then(function (f) {
       return loadPack(pictures.rest[f], f, 'rest').then(function (loaded) {
         var byName = {};
         page.pictures.forEach(function (p) { byName[p.name] = p; });
@@ -221,8 +221,9 @@
     }],
     onFirstFrame: function () {
       status.hidden = true;
-      loadTheRest(Module.page);
-      registerWorker();
+      // The worker comes after the rest of the pictures: its copy of them
+      // then comes from the browser's cache, not a second download.
+      loadTheRest(Module.page).then(registerWorker);
     },
     onStartFailed: function (why) { fail(say('noStart', why)); },
     onAbort: function (what) { fail(say('stopped', what)); }

@@ -71,8 +71,8 @@ test('a throttled first load shows progress; the app installs, reloads from its 
   assert.equal(manifest.orientation, 'portrait');
   assert.ok(manifest.icons.some((i) => i.sizes === '512x512'), 'a large icon');
   for (const icon of manifest.icons) assert.ok(fs.existsSync(path.join(webRoot, icon.src)), `${icon.src} is served`);
-  await game.page.waitForFunction(() => window.poromina.worker === 'active', { timeout: 60000 })
-    .catch((error) => game.fail('an active service worker', error));
+  await game.page.waitForFunction(() => window.poromina.worker === 'active' && !!navigator.serviceWorker.controller,
+    { timeout: 60000 }).catch((error) => game.fail('an active service worker controlling the page', error));
   await game.firstRun('WebAway');
   await game.waitForScene('gamescene', 60000);
 
