@@ -9,6 +9,8 @@ import { Game } from './lib/game.mjs';
 import { startServer } from './lib/server.mjs';
 
 const shareButton = [280, -580]; // the Japanese button row's last button (a player in Japan)
+const rankingButton = [-280, -580];
+const panelShareButton = [-209, -530]; // at the foot of every ranking panel
 
 // Runs in the page before its scripts: a share sheet that takes files, recorded.
 function shareSheet() {
@@ -35,7 +37,7 @@ function clipboardOnly() {
   });
 }
 
-test('sharing from the game scene reaches the share sheet with a PNG of the screen, or the clipboard', async (t) => {
+test('sharing from the button row and a ranking panel reaches the share sheet with a PNG of the screen, or the clipboard', async (t) => {
   const folder = tempFolder(t, 'share');
   const server = await startServer(t, folder);
   const browser = await launchBrowser(t, folder);
@@ -48,7 +50,16 @@ test('sharing from the game scene reaches the share sheet with a PNG of the scre
   await game.tapCanvas(shareButton); // a second press shares again
   await game.page.waitForFunction(() => window.__shared.length >= 2, { timeout: 15000 })
     .catch((error) => game.fail('a share sheet', error));
+  // The ranking panel's share: the same share, the panel in the picture.
+  await game.tapCanvas(rankingButton);
+  await game.waitForText(/Top players/, 15000);
+  for (let tries = 0; tries < 3 && (await game.page.evaluate(() => window.__shared.length)) < 3; tries++) {
+    await game.tapCanvas(panelShareButton);
+    await game.page.waitForFunction(() => window.__shared.length >= 3, { timeout: 5000 }).catch(() => {});
+  }
   const shared = await game.page.evaluate(() => window.__shared);
+  assert.equal(shared.length, 3, 'two shares from the button row, one from the ranking panel');
+  await game.waitForText(/Top players/, 1000); // sharing left the panel open
   for (const s of shared) {
     assert.match(s.text, /^Poromina\n/, 'the English title, then the link');
     assert.equal(s.files.length, 1, 'the screen as one file');
