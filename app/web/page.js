@@ -133,8 +133,10 @@
     }));
   }
 
-  var format = webpDecodes().then(function (yes) { return yes ? 'webp' : 'png'; });
   var pictures = files.pictures;
+  // A build without cwebp has PNG packs only.
+  var format = pictures.start.webp ? webpDecodes().then(function (yes) { return yes ? 'webp' : 'png'; })
+                                   : Promise.resolve('png');
   state.progress.total = files.code.js.size + files.code.wasm.size +
     files.modules.reduce(function (n, m) { return n + m.size; }, 0);
   // Known before its format is chosen: the two packs differ little against the code.
