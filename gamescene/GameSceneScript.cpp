@@ -82,6 +82,7 @@ void GameSceneScript::awake() {
     FRAME_RATE = 60;
   }
   digit_grouping_ = user_digit_grouping();
+  engine().backend().digit_grouping(digit_grouping_.separator, digit_grouping_.sizes);
   text_scratch_.reserve(64);
 }
 

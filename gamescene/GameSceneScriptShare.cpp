@@ -59,11 +59,16 @@ engine::Task GameSceneScript::screenshot_share() {
   const std::string path = engine().persistent_data_path() + "/" + kScreenshotName;
   std::error_code ec;
   std::filesystem::remove(path, ec);  // an old screenshot must not be shared for the new one
-  engine().capture_screen(kScreenshotName);
-  while (!std::filesystem::exists(path, ec)) co_await engine::next_frame();
+  // The backend says when the picture is written: a window writes a file,
+  // the browser keeps its own copy under the path, so no file is polled.
+  const auto captured = engine().capture_screen(kScreenshotName);
+  co_await engine::wait_for(captured);
+  // Without the picture the text and link are still worth sharing.
+  if (!captured->ok()) engine().log("sharing without the screenshot: " + captured->error());
   const platform::Settings* settings = engine().services().settings;
   const std::string link = settings != nullptr ? settings->share_link : std::string();
-  engine().share(std::string(engine().is_japanese() ? "ポロミナ" : "Poromina") + "\n" + link, "", path);
+  engine().share(std::string(engine().is_japanese() ? "ポロミナ" : "Poromina") + "\n" + link, "",
+                 captured->ok() ? path : std::string());
   if (engine().backend().shares_to_clipboard()) start_task(show_share_notice());
 }
 

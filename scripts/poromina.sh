@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libasio-dev libcpp-httplib-dev
   libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libfontconfig-dev fonts-noto-cjk fontconfig
-  libhiredis-dev redis-server xvfb python3-pil sox stress-ng libwebsocketpp-dev zlib1g-dev libbrotli-dev
+  libhiredis-dev redis-server xvfb python3-pil sox libsox-fmt-mp3 webp stress-ng libwebsocketpp-dev zlib1g-dev libbrotli-dev
   prometheus-cpp-dev prometheus
   emscripten nodejs npm chromium
 )

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/CaptureOperation.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Picture.h"
 #include "platform/engine/ui/TextMetrics.h"
@@ -110,12 +111,17 @@ class Backend {
   virtual AudioDevice& audio() = 0;
   // Only called with http and https URLs (the engine refuses the rest).
   virtual void open_url(std::string_view url) = 0;
-  // Writes the frame as drawn into a PNG at `path`, a frame or more later.
-  virtual void capture_screen(const std::string& path) = 0;
+  // Writes the frame as drawn into a PNG at `path`, a frame or more later,
+  // and then finishes `done` (failed, with why, when it could not).
+  virtual void capture_screen(const std::string& path, std::shared_ptr<CaptureOperation> done) = 0;
   virtual void share(const ShareRequest& request) = 0;
   // A desktop puts what is shared on the clipboard instead of a share sheet;
   // the game then tells the player it was copied.
   virtual bool shares_to_clipboard() const { return false; }
+  // The system's digit grouping where the backend knows it better than the
+  // process's locale (a browser's language): the separator and the group
+  // sizes as std::numpunct gives them. False leaves both untouched.
+  virtual bool digit_grouping(std::string& /*separator*/, std::string& /*sizes*/) const { return false; }
   virtual ScreenSize screen_size() const = 0;
   // How texts measure when drawn; without a font, an estimate.
   virtual const TextMetrics& text_metrics() const { return estimated_text_metrics(); }

@@ -489,8 +489,10 @@ void Engine::open_url(std::string_view url) {
   backend_->open_url(url);
 }
 
-void Engine::capture_screen(std::string_view file_name) {
-  backend_->capture_screen(persistent_data_path_ + "/" + std::string(file_name));
+std::shared_ptr<const CaptureOperation> Engine::capture_screen(std::string_view file_name) {
+  auto done = std::make_shared<CaptureOperation>();
+  backend_->capture_screen(persistent_data_path_ + "/" + std::string(file_name), done);
+  return done;
 }
 
 void Engine::share(std::string text, std::string link, std::string image_path) {

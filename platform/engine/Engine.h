@@ -126,8 +126,9 @@ class Engine {
   // Opens an http or https URL with the system; any other is refused and logged.
   void open_url(std::string_view url);
   const std::string& persistent_data_path() const { return persistent_data_path_; }
-  // The frame as drawn, written later to `file_name` in the persistent data folder.
-  void capture_screen(std::string_view file_name);
+  // The frame as drawn, written later to `file_name` in the persistent data
+  // folder; the operation is done once it is written or failed.
+  std::shared_ptr<const CaptureOperation> capture_screen(std::string_view file_name);
   void share(std::string text, std::string link, std::string image_path);
   // The first active camera on an object tagged "MainCamera".
   Camera* main_camera() const;

@@ -204,6 +204,22 @@ TEST_F(SceneSocial, ShareCapturesAFreshScreenshotAndSharesIt) {
   EXPECT_EQ(events("share").size(), 2U);
 }
 
+// A capture the backend could not write still ends its task: the text and
+// link are shared without a picture, and the reason is logged.
+TEST_F(SceneSocial, AFailedCaptureSharesTheTextWithoutAPicture) {
+  settings.share_link = "https://example.org/g";
+  backend.set_frame_writer([](const engine::Picture&, const std::filesystem::path&, std::string* error) {
+    *error = "disk full";
+    return false;
+  });
+  game_scene->on_share();
+  for (int i = 0; i < 5 && backend.shared().empty(); ++i) step();
+  ASSERT_EQ(backend.shared().size(), 1U);
+  EXPECT_EQ(backend.shared()[0].text, "ポロミナ\nhttps://example.org/g");
+  EXPECT_EQ(backend.shared()[0].image_path, "");
+  EXPECT_EQ(log_texts(), (std::vector<std::string>{"sharing without the screenshot: disk full"}));
+}
+
 TEST_F(SceneSocial, ShareToTheClipboardSaysCopiedForTwoSeconds) {
   engine::GameObject& notice = app::make_image(*canvas, "ShareNotice", {}, {300.0f, 80.0f}, "panel").game_object();
   engine::Text& label = app::make_text(notice, "Text", {}, {280.0f, 60.0f}, "", 30);

@@ -5,8 +5,17 @@
 //     first run done once in this profile), median of several loads;
 //   - frames: a DevTools trace of 10 s in the game scene: each animation
 //     frame callback's time (the game's frame), mean and p95, and frames per second;
-//   - memory: JS heap in use and the wasm memory's size.
-//   node tests/web/figures.mjs [--loads N] [--seconds S] [--dpr R]   (after npm ci here; the release server by default)
+//   - memory: JS heap in use and the wasm memory's size;
+//   - throttled (--throttled): a new player's first load and a returning
+//     player's reload under chromium's network throttling (400 kbit/s, 400 ms):
+//     time to the first frame and to the game scene, bytes over the wire
+//     before the first frame, and how often the progress bar moved. With
+//     --stored-encodings the page's files come from a small static server
+//     here that answers with the .gz copies beside them, revalidates with
+//     ETags and marks hashed names immutable (as a server with stored
+//     encodings does); the status file and the link stay poromina-server's.
+//   node tests/web/figures.mjs [--loads N] [--seconds S] [--dpr R] [--throttled [--stored-encodings]]
+//   (after npm ci here; the release server by default)
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -124,6 +133,107 @@ async function memory(page) {
 
 const mib = (n) => (n == null ? 'unknown' : `${(n / 1048576).toFixed(1)} MiB`);
 
+// The web root over HTTP as a server with stored encodings serves it.
+async function storedEncodingServer(root, statusOrigin) {
+  const http = await import('node:http');
+  const crypto = await import('node:crypto');
+  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+    '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
+    '.webp': 'image/webp', '.ogg': 'audio/ogg', '.mp3': 'audio/mpeg', '.bin': 'application/octet-stream' };
+  const server = http.createServer((req, res) => {
+    const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (pathname.startsWith('/minformation/')) {
+      // The status file is poromina-server's, passed through.
+      fetch(new URL(req.url, statusOrigin)).then(async (answer) => {
+        res.writeHead(answer.status, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-cache' })
+          .end(Buffer.from(await answer.arrayBuffer()));
+      }, () => res.writeHead(502).end());
+      return;
+    }
+    const rel = pathname === '/' ? 'index.html' : pathname.slice(1);
+    const file = path.join(root, rel);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    const gz = `${file}.gz`;
+    const packed = /\bgzip\b/.test(req.headers['accept-encoding'] ?? '') && fs.existsSync(gz);
+    const bytes = fs.readFileSync(packed ? gz : file);
+    const etag = `"${crypto.createHash('sha1').update(bytes).digest('hex')}"`;
+    const headers = {
+      'Content-Type': types[path.extname(file)] ?? 'application/octet-stream', ETag: etag, Vary: 'Accept-Encoding',
+      'Cache-Control': /\.[0-9a-f]{8,}\.[a-z0-9]+$/.test(rel) ? 'public, max-age=31536000, immutable' : 'no-cache',
+    };
+    if (packed) headers['Content-Encoding'] = 'gzip';
+    if (req.headers['if-none-match'] === etag) {
+      res.writeHead(304, headers).end();
+      return;
+    }
+    res.writeHead(200, { ...headers, 'Content-Length': bytes.length }).end(bytes);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+}
+
+// Bytes over the wire (headers and bodies as they came) from now on.
+function wireCounter(client) {
+  const counter = { bytes: 0, requests: 0 };
+  client.on('Network.requestWillBeSent', () => { counter.requests += 1; });
+  client.on('Network.dataReceived', ({ encodedDataLength }) => { counter.bytes += encodedDataLength; });
+  return counter;
+}
+
+function recordProgress() {
+  window.__progressSteps = 0;
+  let last = -1;
+  const sample = () => {
+    const p = window.poromina?.progress;
+    if (p && p.loaded !== last) {
+      last = p.loaded;
+      window.__progressSteps += 1;
+    }
+    if (!window.poromina?.ready) setTimeout(sample, 50);
+  };
+  sample();
+}
+
+async function throttledLoads(t, browser, server, folder, storedEncodings, dpr) {
+  const { Game } = await import('./lib/game.mjs');
+  const conditions = { offline: false, latency: 400, downloadThroughput: (400 * 1024) / 8, uploadThroughput: (400 * 1024) / 8 };
+  let pageUrl = server.pageUrl;
+  if (storedEncodings) {
+    const statics = await storedEncodingServer(webRoot, server.pageUrl);
+    t.after(statics.close);
+    const link = await (await fetch(new URL('/link.json', server.pageUrl))).json();
+    const ws = `ws://127.0.0.1:${link.websocket.port}${link.websocket.path ?? '/link'}`;
+    pageUrl = `${statics.url}?link=${encodeURIComponent(ws)}`;
+  }
+  const game = await Game.open(t, browser, 'about:blank', { width: 390, height: 844, dpr, before: recordProgress });
+  const client = await game.page.target().createCDPSession();
+  await client.send('Network.enable');
+  await client.send('Network.emulateNetworkConditions', conditions);
+  const wire = wireCounter(client);
+  const started = Date.now();
+  await game.page.goto(pageUrl, { waitUntil: 'domcontentloaded' });
+  await game.page.waitForFunction(() => window.poromina.ready, { timeout: 180000, polling: 'raf' });
+  const first = { ms: Date.now() - started, bytes: wire.bytes, requests: wire.requests,
+    steps: await game.page.evaluate(() => window.__progressSteps) };
+  console.log(`throttled first load (400 kbit/s, 400 ms${storedEncodings ? ', stored gzip encodings' : ''}): ` +
+    `first frame after ${(first.ms / 1000).toFixed(1)} s, ${kib(first.bytes)} over the wire in ${first.requests} requests ` +
+    `before it, the progress bar moved ${first.steps} times`);
+  await game.firstRun('Slow');
+  await game.waitForScene('gamescene', 120000);
+  await game.page.waitForFunction(() => window.poromina.worker === 'active', { timeout: 120000 }).catch(() => {});
+  await new Promise((r) => setTimeout(r, 15000)); // the rest of the pictures, the worker's copy
+  wire.bytes = 0;
+  wire.requests = 0;
+  const times = await game.reloadToScene('gamescene', 120000);
+  console.log(`throttled reload, nothing changed: first frame after ${(times.firstFrame / 1000).toFixed(2)} s, ` +
+    `game scene after ${(times.scene / 1000).toFixed(2)} s (the start scene waits 1 s before asking for the status file), ` +
+    `${kib(wire.bytes)} over the wire in ${wire.requests} requests (the page's own revalidation, the status file, the link)`);
+  await game.page.close();
+}
+
 async function main() {
   const args = process.argv.slice(2);
   const option = (name, fallback) => {
@@ -145,6 +255,10 @@ async function main() {
     const folder = tempFolder(t, 'figures');
     const server = await startServer(t, folder);
     const browser = await launchBrowser(t, folder);
+    if (args.includes('--throttled')) {
+      await throttledLoads(t, await launchBrowser(t, folder), server, folder, args.includes('--stored-encodings'), dpr);
+      return;
+    }
     const game = await Game.open(t, browser, server.pageUrl, { width: 360, height: 640, dpr });
     await game.firstRun('Figures');
     await game.waitForScene('gamescene', 60000);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,9 @@ class HeadlessBackend final : public engine::Backend {
   engine::ScreenSize screen_size() const override { return screen_; }
   // Nothing is drawn here, so a capture is a blank frame of the screen's size,
   // written when the next frame is presented.
-  void capture_screen(const std::string& path) override { pending_captures_.push_back(path); }
+  void capture_screen(const std::string& path, std::shared_ptr<engine::CaptureOperation> done) override {
+    pending_captures_.push_back({path, std::move(done)});
+  }
   void share(const engine::ShareRequest& request) override { shared_.push_back(request); }
   bool quit_requested() const override { return false; }
   bool shares_to_clipboard() const override { return shares_to_clipboard_; }
@@ -57,7 +60,7 @@ class HeadlessBackend final : public engine::Backend {
   const HeadlessAudio& audio_log() const { return audio_; }
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }
   const std::vector<engine::ShareRequest>& shared() const { return shared_; }
-  // Without a writer a capture never appears.
+  // Without a writer a capture fails at the next present.
   void set_frame_writer(FrameWriter writer) { frame_writer_ = std::move(writer); }
   const std::string& capture_error() const { return capture_error_; }
 
@@ -70,17 +73,30 @@ class HeadlessBackend final : public engine::Backend {
   std::size_t frames_presented_ = 0;
   std::vector<std::string> opened_urls_;
   std::vector<engine::ShareRequest> shared_;
-  std::vector<std::string> pending_captures_;
+  struct PendingCapture {
+    std::string path;
+    std::shared_ptr<engine::CaptureOperation> done;
+  };
+  std::vector<PendingCapture> pending_captures_;
   FrameWriter frame_writer_;
   std::string capture_error_;
 
   void write_pending_captures() {
-    if (pending_captures_.empty() || !frame_writer_) return;
+    if (pending_captures_.empty()) return;
     engine::Picture blank;
     blank.width = screen_.width;
     blank.height = screen_.height;
     blank.rgba.assign(static_cast<std::size_t>(blank.width) * static_cast<std::size_t>(blank.height) * 4U, 0xFF);
-    for (const std::string& path : pending_captures_) frame_writer_(blank, path, &capture_error_);
+    for (const PendingCapture& capture : pending_captures_) {
+      const bool written = frame_writer_ && frame_writer_(blank, capture.path, &capture_error_);
+      if (!frame_writer_) capture_error_ = "this backend has no frame writer";
+      if (!capture.done) continue;
+      if (written) {
+        capture.done->succeed();
+      } else {
+        capture.done->fail(capture_error_);
+      }
+    }
     pending_captures_.clear();
   }
 };

@@ -142,7 +142,9 @@ void SdlBackend::present(const engine::DrawList& frame) {
   SDL_RenderPresent(renderer_);
 }
 
-void SdlBackend::capture_screen(const std::string& path) { pending_captures_.push_back(path); }
+void SdlBackend::capture_screen(const std::string& path, std::shared_ptr<engine::CaptureOperation> done) {
+  pending_captures_.push_back({path, std::move(done)});
+}
 
 bool SdlBackend::read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
   const engine::ScreenSize s = screen_size();
@@ -159,12 +161,18 @@ void SdlBackend::write_captures() {
   int w = 0;
   int h = 0;
   const bool read = read_pixels(rgba, w, h);
-  for (const std::string& path : pending_captures_) {
+  for (const PendingCapture& capture : pending_captures_) {
+    const std::string& path = capture.path;
     SDL_Surface* surface = read ? SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4,
                                                                       SDL_PIXELFORMAT_ABGR8888)
                                 : nullptr;
-    if (surface == nullptr || IMG_SavePNG(surface, path.c_str()) != 0) {
-      if (log_) log_("cannot write the screen capture " + path + ": " + SDL_GetError());
+    const bool written = surface != nullptr && IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!written) {
+      const std::string why = "cannot write the screen capture " + path + ": " + SDL_GetError();
+      if (log_) log_(why);
+      if (capture.done) capture.done->fail(why);
+    } else if (capture.done) {
+      capture.done->succeed();
     }
     if (surface != nullptr) SDL_FreeSurface(surface);
   }

@@ -71,7 +71,7 @@ class SdlBackend final : public engine::Backend {
   void wait_for_frame(double seconds) override;
 
   // Written after the next frame is drawn; a failure is logged.
-  void capture_screen(const std::string& path) override;
+  void capture_screen(const std::string& path, std::shared_ptr<engine::CaptureOperation> done) override;
   // A desktop has no share sheet: the text and link go to the clipboard and
   // the picture opens in the desktop's viewer.
   void share(const engine::ShareRequest& request) override;
@@ -107,7 +107,11 @@ class SdlBackend final : public engine::Backend {
   std::unique_ptr<FramePainter> painter_;
   std::unique_ptr<SdlAudio> audio_;
   engine::Engine* engine_ = nullptr;
-  std::vector<std::string> pending_captures_;
+  struct PendingCapture {
+    std::string path;
+    std::shared_ptr<engine::CaptureOperation> done;
+  };
+  std::vector<PendingCapture> pending_captures_;
   PaintStats stats_{};
   // The window's picture was lost or resized: the next frame is drawn whole.
   bool repaint_ = true;

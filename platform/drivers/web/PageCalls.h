@@ -31,7 +31,9 @@ void pm_end_frame();
 float pm_text_width(const char* text, int size);
 float pm_line_height(int size);
 
-void pm_capture(const char* path);
+// Encodes the canvas as a PNG kept under `path`; the page then calls
+// poromina_web_capture_done with `ticket`, at once or a little later.
+void pm_capture(const char* path, int ticket);
 void pm_audio_play(const char* object_name, const char* clip, float volume, int loop);
 void pm_audio_stop(const char* object_name);
 void pm_audio_volume(const char* object_name, float volume);
@@ -41,6 +43,8 @@ int pm_has_share_sheet();
 
 void pm_show_text_box(float x, float y, float w, float h, int font_size, const char* text);
 void pm_set_text_box(const char* text);
+// Moves the shown box; its text and composition stay.
+void pm_move_text_box(float x, float y, float w, float h, int font_size);
 void pm_hide_text_box();
 
 void pm_set_scene(const char* name);
@@ -51,4 +55,6 @@ void pm_log(const char* line);
 int pm_query(const char* name, char* out, int capacity);
 int pm_language(char* out, int capacity);
 int pm_origin(char* out, int capacity);
+// The browser locale's digit grouping, "<separator>\t<sizes>" ("3" or "3,2"); empty if unknown.
+int pm_number_grouping(char* out, int capacity);
 }

@@ -36,6 +36,12 @@ EMSCRIPTEN_KEEPALIVE void poromina_web_visibility(void* backend, int hidden) {
   backend_of(backend).on_visibility(hidden != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void poromina_web_capture_done(void* backend, int ticket, int ok, const char* why) {
+  backend_of(backend).on_capture_done(ticket, ok != 0, why != nullptr ? why : "");
+}
+
+EMSCRIPTEN_KEEPALIVE void poromina_web_repaint(void* backend) { backend_of(backend).on_repaint(); }
+
 EMSCRIPTEN_KEEPALIVE void poromina_web_resized(void* backend, int width, int height) {
   backend_of(backend).on_resized(width, height);
 }

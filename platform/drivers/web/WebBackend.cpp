@@ -1,5 +1,8 @@
 #include "platform/drivers/web/WebBackend.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "platform/drivers/web/PageCalls.h"
 #include "platform/engine/Engine.h"
 
@@ -33,6 +36,32 @@ std::string page_slices() {
 
 int flag(bool on) { return on ? 1 : 0; }
 
+std::string page_number_grouping() {
+  std::string text(64, '\0');
+  const int n = pm_number_grouping(text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(text.size()) - 1)));
+  return text;
+}
+
+// "<separator>\t3" or "<separator>\t3,2" into numpunct's sizes ("\3", "\3\2").
+bool parse_grouping(const std::string& text, std::string& separator, std::string& sizes) {
+  const std::size_t tab = text.find('\t');
+  if (tab == std::string::npos || tab == 0 || tab > 8) return false;
+  std::string parsed;
+  for (std::size_t at = tab + 1;;) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    int size = 0;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + comma, size);
+    if (error != std::errc() || end != text.data() + comma || size < 1 || size > 9) return false;
+    parsed += static_cast<char>(size);
+    if (comma == text.size()) break;
+    at = comma + 1;
+  }
+  separator = text.substr(0, tab);
+  sizes = parsed;
+  return true;
+}
+
 }  // namespace
 
 WebBackend::WebBackend(platform::LogSink log)
@@ -41,7 +70,15 @@ WebBackend::WebBackend(platform::LogSink log)
       frame_(pictures_, metrics_),
       share_sheet_(pm_has_share_sheet() != 0) {
   screen_ = {std::max(1, pm_canvas_width()), std::max(1, pm_canvas_height())};
+  parse_grouping(page_number_grouping(), group_separator_, group_sizes_);
   pm_attach(this);
+}
+
+bool WebBackend::digit_grouping(std::string& separator, std::string& sizes) const {
+  if (group_sizes_.empty()) return false;
+  separator = group_separator_;
+  sizes = group_sizes_;
+  return true;
 }
 
 WebBackend::~WebBackend() { pm_hide_text_box(); }
@@ -63,8 +100,13 @@ void WebBackend::present(const engine::DrawList& frame) {
   paint(ops);
   last_ops_ = ops;
   repaint_ = false;
-  for (const std::string& path : pending_captures_) pm_capture(path.c_str());
-  pending_captures_.clear();
+  std::vector<PendingCapture> captures;
+  captures.swap(pending_captures_);  // the page may report back inside pm_capture
+  for (PendingCapture& capture : captures) {
+    const int ticket = next_ticket_++;
+    encoding_.emplace(ticket, std::move(capture.done));
+    pm_capture(capture.path.c_str(), ticket);
+  }
 }
 
 void WebBackend::paint(const std::vector<CanvasOp>& ops) {
@@ -91,7 +133,23 @@ void WebBackend::paint(const std::vector<CanvasOp>& ops) {
   pm_end_frame();
 }
 
-void WebBackend::capture_screen(const std::string& path) { pending_captures_.push_back(path); }
+void WebBackend::capture_screen(const std::string& path, std::shared_ptr<engine::CaptureOperation> done) {
+  pending_captures_.push_back({path, std::move(done)});
+}
+
+void WebBackend::on_capture_done(int ticket, bool ok, const std::string& why) {
+  const auto it = encoding_.find(ticket);
+  if (it == encoding_.end()) return;  // not ours, or reported twice
+  const std::shared_ptr<engine::CaptureOperation> done = std::move(it->second);
+  encoding_.erase(it);
+  if (!done) return;
+  if (ok) {
+    done->succeed();
+  } else {
+    if (log_) log_("cannot capture the screen: " + why);
+    done->fail(why);
+  }
+}
 
 void WebBackend::open_url(std::string_view url) { pm_open_url(std::string(url).c_str()); }
 

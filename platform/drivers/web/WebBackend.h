@@ -10,6 +10,7 @@
 // screen_size() is that backing size. The page's script (web_backend.js)
 // calls the on_* functions below between frames.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace poromina::engine {
 class Engine;
 class Input;
+class InputField;
 }  // namespace poromina::engine
 
 namespace poromina::drivers {
@@ -46,11 +48,12 @@ class WebBackend final : public engine::Backend {
   engine::AudioDevice& audio() override { return audio_; }
   void open_url(std::string_view url) override;
   // The canvas as a PNG after the next frame is drawn; the page keeps it
-  // (there is no file system to write `path` to).
-  void capture_screen(const std::string& path) override;
+  // (there is no file system to write `path` to) and says when it is ready.
+  void capture_screen(const std::string& path, std::shared_ptr<engine::CaptureOperation> done) override;
   // The browser's share sheet where it has one, else the clipboard.
   void share(const engine::ShareRequest& request) override;
   bool shares_to_clipboard() const override { return !share_sheet_; }
+  bool digit_grouping(std::string& separator, std::string& sizes) const override;
   engine::ScreenSize screen_size() const override { return screen_; }
   const engine::TextMetrics& text_metrics() const override { return metrics_; }
   bool quit_requested() const override { return false; }
@@ -69,6 +72,10 @@ class WebBackend final : public engine::Backend {
   void on_end_typing();
   void on_visibility(bool hidden);
   void on_resized(int width, int height);
+  // A picture the frame uses arrived late: the next frame is drawn again.
+  void on_repaint() { repaint_ = true; }
+  // The page finished encoding the capture it was given `ticket` for.
+  void on_capture_done(int ticket, bool ok, const std::string& why);
 
  private:
   struct PointerEvent {
@@ -77,6 +84,15 @@ class WebBackend final : public engine::Backend {
     engine::Vec2 at{};
   };
 
+  struct TextBoxPlace {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    int font_size = 28;
+    bool operator==(const TextBoxPlace&) const = default;
+  };
+  TextBoxPlace text_box_place(const engine::InputField& field) const;
   void follow_text_focus();
   void paint(const std::vector<CanvasOp>& ops);
 
@@ -88,16 +104,26 @@ class WebBackend final : public engine::Backend {
   CanvasFrame frame_;
   WebAudio audio_;
   std::vector<CanvasOp> last_ops_;
-  std::vector<std::string> pending_captures_;
+  struct PendingCapture {
+    std::string path;
+    std::shared_ptr<engine::CaptureOperation> done;
+  };
+  std::vector<PendingCapture> pending_captures_;
+  // Handed to the page, waiting for its encoder.
+  std::map<int, std::shared_ptr<engine::CaptureOperation>> encoding_;
+  int next_ticket_ = 1;
   std::vector<PointerEvent> pointer_events_;
   FingerSlots fingers_;
   bool mouse_down_ = false;
   bool repaint_ = true;
   bool share_sheet_ = false;
+  std::string group_separator_;
+  std::string group_sizes_;  // numpunct's form; empty: the page could not say
   bool paused_ = false;
   // The field the text box is over, and the text the box was last given.
   std::string typing_field_;
   std::string box_text_;
+  TextBoxPlace box_place_{};
   bool composing_ = false;
   // Typed into the box after a tap focused it, before the field was.
   std::string early_typing_;

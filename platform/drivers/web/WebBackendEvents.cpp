@@ -85,6 +85,17 @@ void WebBackend::on_end_typing() {
   if (engine_ != nullptr) engine_->ui_pointer().end_editing(*engine_);
 }
 
+// Where the page's text box goes: the field's rectangle from the canvas's top.
+WebBackend::TextBoxPlace WebBackend::text_box_place(const engine::InputField& field) const {
+  TextBoxPlace place;
+  if (const auto* rect = field.game_object().get_component<engine::RectTransform>()) {
+    const engine::ScreenRect r = engine::screen_rect_of(*rect);
+    place = {r.x, static_cast<float>(screen_.height) - r.y - r.height, r.width, r.height,
+             static_cast<int>(r.height * 0.6f)};
+  }
+  return place;
+}
+
 // The text box lies over the focused field and holds its text; what the
 // field refused (a filter, a limit) is taken out of the box again.
 void WebBackend::follow_text_focus() {
@@ -99,20 +110,21 @@ void WebBackend::follow_text_focus() {
   }
   early_frames_ = 0;
   const std::string path = field->game_object().path();
+  const TextBoxPlace place = text_box_place(*field);
   if (path != typing_field_) {
     typing_field_ = path;
     if (!early_typing_.empty()) engine_->ui_pointer().type_text(*engine_, early_typing_);
     early_typing_.clear();
     box_text_ = field->text();
-    engine::ScreenRect r{};
-    int font_size = 28;
-    if (const auto* rect = field->game_object().get_component<engine::RectTransform>()) {
-      r = engine::screen_rect_of(*rect);
-      font_size = static_cast<int>(r.height * 0.6f);
-    }
-    pm_show_text_box(r.x, static_cast<float>(screen_.height) - r.y - r.height, r.width, r.height, font_size,
-                     box_text_.c_str());
+    box_place_ = place;
+    pm_show_text_box(place.x, place.y, place.width, place.height, place.font_size, box_text_.c_str());
     return;
+  }
+  // A turned phone or a resized window moves the field: the box follows,
+  // its text and any composition kept.
+  if (!(place == box_place_)) {
+    box_place_ = place;
+    pm_move_text_box(place.x, place.y, place.width, place.height, place.font_size);
   }
   if (!composing_ && field->text() != box_text_) {
     box_text_ = field->text();

@@ -13,6 +13,7 @@ mergeInto(LibraryManager.library, {
     box: null,
     // Pictures by number: the page's files first, then run-time pictures.
     pictures: [],
+    sizes: [],
     names: {},
     freeIds: [],
     fileCount: 0,
@@ -32,11 +33,20 @@ mergeInto(LibraryManager.library, {
       PM.canvas = Module['canvas'] || document.getElementById('poromina-canvas');
       PM.ctx = PM.canvas.getContext('2d');
       PM.measure = document.createElement('canvas').getContext('2d');
+      // A picture still on its way has its size already (the page's list
+      // says it) and is drawn once it arrives.
       (page.pictures || []).forEach(function (entry, i) {
-        PM.pictures[i] = entry.image;
+        PM.pictures[i] = entry.image || null;
+        PM.sizes[i] = [entry.width, entry.height];
         PM.names[entry.name] = i;
       });
-      PM.fileCount = PM.pictures.length;
+      PM.fileCount = (page.pictures || []).length;
+      page.onPicture = function (entry) {
+        var i = PM.names[entry.name];
+        if (i === undefined || !entry.image) return;
+        PM.pictures[i] = entry.image;
+        if (PM.backend) PM.call('poromina_web_repaint', [], []);
+      };
       PM.fitCanvas();
     },
 
@@ -198,7 +208,7 @@ mergeInto(LibraryManager.library, {
         var Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return;
         A.ctx = new Context();
-        ((Module['page'] || {}).sounds || []).forEach(function (clip) { PM.sound(clip); });
+        Object.keys((Module['page'] || {}).sounds || {}).forEach(function (clip) { PM.sound(clip); });
       }
       if (A.ctx.state === 'suspended' && !document.hidden) A.ctx.resume();
       if (A.wanted && !A.music) PM.startMusic();
@@ -207,7 +217,9 @@ mergeInto(LibraryManager.library, {
     sound: function (clip) {
       var A = PM.audio;
       if (!A.buffers[clip]) {
-        A.buffers[clip] = fetch('assets/sound/' + clip + '.ogg')
+        var url = PM.soundUrl(clip);
+        if (!url) { console.warn('no sound named ' + clip); A.buffers[clip] = Promise.resolve(null); return A.buffers[clip]; }
+        A.buffers[clip] = fetch(url)
           .then(function (r) { if (!r.ok) throw new Error('HTTP ' + r.status); return r.arrayBuffer(); })
           .then(function (bytes) {
             return new Promise(function (resolve, reject) { A.ctx.decodeAudioData(bytes, resolve, reject); });
@@ -215,6 +227,18 @@ mergeInto(LibraryManager.library, {
           .catch(function (why) { console.warn('no sound named ' + clip + ': ' + why); return null; });
       }
       return A.buffers[clip];
+    },
+
+    // Ogg Vorbis where the browser plays it, else the MP3 beside it (Safari
+    // before 14.1).
+    soundUrl: function (clip) {
+      var files = ((Module['page'] || {}).sounds || {})[clip];
+      if (!files) return null;
+      if (PM.oggPlays === undefined) {
+        var probe = typeof Audio === 'function' ? new Audio() : null;
+        PM.oggPlays = !!(probe && probe.canPlayType && probe.canPlayType('audio/ogg; codecs="vorbis"'));
+      }
+      return (PM.oggPlays || !files.mp3) ? files.ogg : files.mp3;
     },
 
     voice: function (buffer, volume, loop) {
@@ -264,11 +288,10 @@ mergeInto(LibraryManager.library, {
   pm_picture_find: function (stem, id, width, height) {
     PM.init();
     var i = PM.names[UTF8ToString(stem)];
-    if (i === undefined || !PM.pictures[i]) return 0;
-    var image = PM.pictures[i];
+    if (i === undefined || !PM.sizes[i]) return 0;
     HEAP32[id >> 2] = i;
-    HEAP32[width >> 2] = image.naturalWidth || image.width;
-    HEAP32[height >> 2] = image.naturalHeight || image.height;
+    HEAP32[width >> 2] = PM.sizes[i][0];
+    HEAP32[height >> 2] = PM.sizes[i][1];
     return 1;
   },
 
@@ -282,6 +305,7 @@ mergeInto(LibraryManager.library, {
     c.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
     var id = PM.freeIds.length ? PM.freeIds.pop() : PM.pictures.length;
     PM.pictures[id] = c;
+    PM.sizes[id] = [width, height];
     return id;
   },
 
@@ -289,6 +313,7 @@ mergeInto(LibraryManager.library, {
   pm_picture_release: function (id) {
     if (id < PM.fileCount || !PM.pictures[id]) return;
     PM.pictures[id] = null;
+    PM.sizes[id] = null;
     PM.freeIds.push(id);
     var prefix = id + ':';
     Array.from(PM.tints.keys()).forEach(function (k) { if (k.indexOf(prefix) === 0) PM.tints.delete(k); });
@@ -371,12 +396,29 @@ mergeInto(LibraryManager.library, {
   pm_line_height__deps: ['$PM'],
   pm_line_height: function (size) { PM.init(); return PM.lineMetrics(size).height; },
 
+  // The canvas as a PNG blob, kept under the capture's path for the share
+  // sheet; the game hears when it is ready (toBlob finishes later).
   pm_capture__deps: ['$PM'],
-  pm_capture: function (path) {
-    var url = PM.canvas.toDataURL('image/png');
-    PM.captures[UTF8ToString(path)] = url;
-    Module['lastCapture'] = url;
-    if (window['poromina']) window['poromina'].lastCapture = url;
+  pm_capture: function (path, ticket) {
+    var name = UTF8ToString(path);
+    var done = function (ok, why) {
+      PM.call('poromina_web_capture_done', ['number', 'number', 'string'], [ticket, ok ? 1 : 0, why]);
+    };
+    var keep = function (blob) {
+      if (!blob) { done(false, 'the canvas gave no picture'); return; }
+      PM.captures[name] = blob;
+      var state = window['poromina'];
+      if (state) {
+        if (state.lastCapture) URL.revokeObjectURL(state.lastCapture);
+        state.lastCapture = URL.createObjectURL(blob);
+      }
+      done(true, '');
+    };
+    try {
+      PM.canvas.toBlob(keep, 'image/png');
+    } catch (why) {
+      done(false, String(why));
+    }
   },
 
   pm_audio_play__deps: ['$PM'],
@@ -424,18 +466,22 @@ mergeInto(LibraryManager.library, {
 
   pm_open_url: function (url) { window.open(UTF8ToString(url), '_blank', 'noopener'); },
 
+  // The share sheet with the capture as a PNG file where the browser can
+  // share files, else with the text alone; without a share sheet the text
+  // goes to the clipboard (the game then says it was copied).
   pm_share__deps: ['$PM'],
   pm_share: function (text, link, image) {
     var t = UTF8ToString(text), l = UTF8ToString(link), picture = PM.captures[UTF8ToString(image)];
     if (typeof navigator.share === 'function') {
       var data = { text: t };
       if (l) data.url = l;
-      var send = function () { navigator.share(data).catch(function (why) { console.log('share: ' + why); }); };
-      if (!picture || typeof navigator.canShare !== 'function') { send(); return; }
-      fetch(picture).then(function (r) { return r.blob(); }).then(function (blob) {
-        var file = new File([blob], 'poromina.png', { type: 'image/png' });
-        if (navigator.canShare({ files: [file] })) data.files = [file];
-        send();
+      if (picture && typeof navigator.canShare === 'function' && typeof File === 'function') {
+        var file = new File([picture], 'poromina.png', { type: 'image/png' });
+        if (navigator.canShare({ files: [file], text: t })) data.files = [file];
+      }
+      navigator.share(data).catch(function (why) {
+        // The player closing the sheet is no fault.
+        if (!why || why.name !== 'AbortError') console.log('share: ' + why);
       });
       return;
     }
@@ -462,6 +508,17 @@ mergeInto(LibraryManager.library, {
     PM.box.value = UTF8ToString(text);
     PM.composing = false;
     if (document.activeElement !== PM.box) PM.box.focus();
+  },
+
+  pm_move_text_box__deps: ['$PM'],
+  pm_move_text_box: function (x, y, w, h, size) {
+    var ratio = window.devicePixelRatio || 1;
+    var s = PM.box.style;
+    s.left = (x / ratio) + 'px';
+    s.top = (y / ratio) + 'px';
+    s.width = Math.max(10, w / ratio) + 'px';
+    s.height = Math.max(10, h / ratio) + 'px';
+    s.fontSize = Math.max(16, size / ratio) + 'px';
   },
 
   pm_set_text_box__deps: ['$PM'],
@@ -495,6 +552,25 @@ mergeInto(LibraryManager.library, {
 
   pm_language: function (out, capacity) {
     var v = navigator.language || '';
+    stringToUTF8(v, out, capacity);
+    return lengthBytesUTF8(v);
+  },
+
+  // The browser's locale's digit grouping: its separator, a tab, and the
+  // group sizes from the right ("3", or "3,2" for lakh grouping); empty
+  // when the browser cannot say.
+  pm_number_grouping: function (out, capacity) {
+    var v = '';
+    try {
+      var parts = new Intl.NumberFormat(navigator.language || undefined, { useGrouping: true })
+        .formatToParts(1234567890);
+      var integers = parts.filter(function (p) { return p.type === 'integer'; }).map(function (p) { return p.value.length; });
+      var group = parts.filter(function (p) { return p.type === 'group'; })[0];
+      if (group && integers.length >= 3) {
+        var right = integers[integers.length - 1], next = integers[integers.length - 2];
+        v = group.value + '\t' + (next === right ? String(right) : right + ',' + next);
+      }
+    } catch (ignored) {}
     stringToUTF8(v, out, capacity);
     return lengthBytesUTF8(v);
   },

@@ -191,21 +191,29 @@ TEST_F(SdlBackendTest, JapaneseTextIsDrawnWithItsOwnGlyphs) {
 
 TEST_F(SdlBackendTest, ACaptureIsTheFrameAsDrawnWrittenAtTheNextPresent) {
   const fs::path file = folder.path() / "shot.png";
-  backend->capture_screen(file.string());
+  const auto written = std::make_shared<engine::CaptureOperation>();
+  backend->capture_screen(file.string(), written);
   EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(written->is_done());
   DrawList frame;
   frame.cameras.push_back(camera({0, 0, kW, kH}, {0, 0, 1, 1}, -1.0f, true));
   backend->present(frame);
   ASSERT_TRUE(fs::exists(file));
+  ASSERT_TRUE(written->is_done()) << "done with the file written";
+  EXPECT_TRUE(written->ok());
   SDL_Surface* shot = IMG_Load(file.string().c_str());
   ASSERT_NE(shot, nullptr);
   EXPECT_EQ(shot->w, kW);
   EXPECT_EQ(shot->h, kH);
   SDL_FreeSurface(shot);
-  backend->capture_screen((folder.path() / "no-such-folder" / "x.png").string());
+  const auto refused = std::make_shared<engine::CaptureOperation>();
+  backend->capture_screen((folder.path() / "no-such-folder" / "x.png").string(), refused);
   backend->present(frame);
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log.back().find("cannot write the screen capture"), std::string::npos) << log.back();
+  ASSERT_TRUE(refused->is_done()) << "a capture that cannot be written still ends";
+  EXPECT_FALSE(refused->ok());
+  EXPECT_NE(refused->error().find("cannot write the screen capture"), std::string::npos);
 }
 
 // A frame that would look as the last one did costs nothing: it is neither
@@ -238,7 +246,7 @@ TEST_F(SdlBackendTest, AFrameThatLooksAsTheLastIsNotDrawnAgain) {
   EXPECT_EQ(painted(), 3u) << "the window was uncovered";
 
   const fs::path file = folder.path() / "still.png";
-  backend->capture_screen(file.string());
+  backend->capture_screen(file.string(), std::make_shared<engine::CaptureOperation>());
   backend->present(frame);
   EXPECT_EQ(painted(), 4u);
   EXPECT_TRUE(fs::exists(file));

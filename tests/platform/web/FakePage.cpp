@@ -60,7 +60,10 @@ void pm_end_frame() { ++fake_page().frames_painted; }
 float pm_text_width(const char* text, int size) { return static_cast<float>(std::strlen(text) * size) / 2.0f; }
 float pm_line_height(int size) { return static_cast<float>(size); }
 
-void pm_capture(const char* path) { fake_page().captures.emplace_back(path); }
+void pm_capture(const char* path, int ticket) {
+  fake_page().captures.emplace_back(path);
+  fake_page().capture_tickets.push_back(ticket);
+}
 void pm_audio_play(const char* object_name, const char* clip, float, int) {
   fake_page().played.push_back(std::string(object_name) + ":" + clip);
 }
@@ -69,12 +72,17 @@ void pm_audio_volume(const char*, float) {}
 void pm_open_url(const char* url) { fake_page().opened.emplace_back(url); }
 void pm_share(const char*, const char*, const char*) {}
 int pm_has_share_sheet() { return 0; }
+int pm_number_grouping(char* out, int capacity) { return copy_out(fake_page().number_grouping, out, capacity); }
 
 void pm_show_text_box(float, float, float, float, int, const char* text) {
   fake_page().box_shown = true;
   fake_page().box_text = text;
 }
 void pm_set_text_box(const char* text) { fake_page().box_text = text; }
+void pm_move_text_box(float x, float y, float, float, int) {
+  ++fake_page().box_moves;
+  fake_page().box_at = {x, y};
+}
 void pm_hide_text_box() {
   fake_page().box_shown = false;
   fake_page().box_text.clear();

@@ -135,6 +135,59 @@ TEST_F(WebBackendTest, TheInputMethodsCompositionShowsAndOnlyCommittedTextGoesIn
   EXPECT_EQ(field->composition(), "");
 }
 
+// A phone turned while typing: the box goes where the field now is, and
+// keeps the input method's unfinished text.
+TEST_F(WebBackendTest, TheTextBoxFollowsTheFieldWhenTheCanvasResizes) {
+  ASSERT_TRUE(tap_field());
+  step(2);
+  ASSERT_TRUE(fake_page().box_shown);
+  backend->on_typed("ab");
+  backend->on_composing("ご");
+  step();
+  EXPECT_EQ(fake_page().box_moves, 0) << "a box in place is not moved";
+  backend->on_resized(1080, 1920);
+  step();
+  EXPECT_EQ(fake_page().box_moves, 1);
+  // The canvas is half as large again: the 400 x 80 field is 600 x 120 about the new centre.
+  EXPECT_FLOAT_EQ(fake_page().box_at.first, 540.0f - 300.0f);
+  EXPECT_FLOAT_EQ(fake_page().box_at.second, 960.0f - 60.0f);
+  EXPECT_EQ(field->composition(), "ご");
+  step(3);
+  EXPECT_EQ(fake_page().box_moves, 1);
+}
+
+// The browser's locale decides the grouping of numbers outside Japanese;
+// what the page cannot say, or says wrongly, leaves the default.
+TEST_F(WebBackendTest, DigitGroupingComesFromTheBrowsersLocale) {
+  struct Case {
+    std::string page;
+    bool known;
+    std::string separator;
+    std::string sizes;
+  };
+  const std::vector<Case> cases = {
+      {",\t3", true, ",", "\3"},
+      {".\t3", true, ".", "\3"},                    // de-DE
+      {"\xE2\x80\xAF\t3", true, "\xE2\x80\xAF", "\3"},  // fr-FR: a narrow no-break space
+      {",\t3,2", true, ",", "\3\2"},               // en-IN
+      {"", false, "", ""},
+      {"\t3", false, "", ""},
+      {",\t0", false, "", ""},
+      {",\tx", false, "", ""},
+      {",\t3,", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    fake_page().number_grouping = c.page;
+    const WebBackend page_backend([](std::string_view) {});
+    std::string separator = "unchanged";
+    std::string sizes = "unchanged";
+    EXPECT_EQ(page_backend.digit_grouping(separator, sizes), c.known);
+    EXPECT_EQ(separator, c.known ? c.separator : "unchanged");
+    EXPECT_EQ(sizes, c.known ? c.sizes : "unchanged");
+  }
+}
+
 TEST_F(WebBackendTest, WhatTheFieldRefusesLeavesTheBoxAndReturnEndsTheEditing) {
   ASSERT_TRUE(tap_field());
   step(2);
@@ -177,6 +230,29 @@ TEST_F(WebBackendTest, AFrameIsDrawnWhenItChangesIsCapturedOrTheCanvasResizes) {
   step();
   EXPECT_EQ(fake_page().frames_painted, drawn + 3);
   EXPECT_EQ(fake_page().texts_drawn, std::vector<std::string>{"Hi"});
+}
+
+// The page encodes a capture after the frame and says when it is done; the
+// capture's waiter hears it through its operation, ok or not.
+TEST_F(WebBackendTest, ACaptureIsDoneWhenThePageReportsItsPicture) {
+  const auto first = engine->capture_screen("shot.png");
+  const auto second = engine->capture_screen("shot.png");
+  EXPECT_FALSE(first->is_done());
+  step();
+  ASSERT_EQ(fake_page().capture_tickets.size(), 2U);
+  EXPECT_FALSE(first->is_done()) << "not before the page has the picture";
+  const int a = fake_page().capture_tickets[0];
+  const int b = fake_page().capture_tickets[1];
+  EXPECT_NE(a, b);
+  backend->on_capture_done(b, false, "toBlob gave nothing");
+  backend->on_capture_done(a, true, "");
+  backend->on_capture_done(a, false, "again");  // a second report changes nothing
+  backend->on_capture_done(999, true, "");      // nor one for no capture
+  ASSERT_TRUE(first->is_done());
+  EXPECT_TRUE(first->ok());
+  ASSERT_TRUE(second->is_done());
+  EXPECT_FALSE(second->ok());
+  EXPECT_EQ(second->error(), "toBlob gave nothing");
 }
 
 }  // namespace

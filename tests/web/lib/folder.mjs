@@ -11,7 +11,14 @@ export function tempFolder(t, name) {
       console.log(`kept: ${dir}`);
       return;
     }
-    fs.rmSync(dir, { recursive: true, force: true });
+    // Hooks run in the order they were added, so the browser may still be
+    // writing its profile here: retried, and a folder left behind fails no
+    // test (nor keeps the later hooks, the browser's close among them, from running).
+    try {
+      fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (error) {
+      console.log(`could not remove ${dir}: ${error.message}`);
+    }
   });
   return dir;
 }

@@ -62,11 +62,13 @@ function recordDrawnTexts() {
 }
 
 export class Game {
-  static async open(t, browser, url, { width = 270, height = 480, dpr = 2 } = {}) {
+  // `before`: a function run in the page before its own scripts (a stand-in for a browser feature).
+  static async open(t, browser, url, { width = 270, height = 480, dpr = 2, before = null } = {}) {
     const page = await browser.newPage();
     const game = new Game(page, width, height);
     await page.setViewport({ width, height, deviceScaleFactor: dpr, hasTouch: true });
     await page.evaluateOnNewDocument(recordDrawnTexts);
+    if (before) await page.evaluateOnNewDocument(before);
     page.on('console', (message) => game.onConsole(message.text()));
     page.on('pageerror', (error) => game.onConsole(`page error: ${error.message}`));
     await page.goto(url, { waitUntil: 'load', timeout: loadLimitMs });
