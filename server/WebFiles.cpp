@@ -128,6 +128,19 @@ std::optional<std::string> read_whole(const fs::path& file, std::uintmax_t size)
   return bytes;
 }
 
+// The web build writes NAME.gz and NAME.br beside a file; one at least as
+// new as the file is taken as it is, saving the compression at first request.
+std::optional<std::string> built_copy(const fs::path& file, const char* suffix, fs::file_time_type file_mtime) {
+  std::error_code ec;
+  const fs::path copy = fs::path(file.string() + suffix);
+  if (!fs::is_regular_file(copy, ec)) return std::nullopt;
+  const fs::file_time_type copy_mtime = fs::last_write_time(copy, ec);
+  if (ec || copy_mtime < file_mtime) return std::nullopt;
+  const std::uintmax_t size = fs::file_size(copy, ec);
+  if (ec || size > WebFiles::kMaxFileBytes) return std::nullopt;
+  return read_whole(copy, size);
+}
+
 bool lower_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -303,8 +316,11 @@ std::shared_ptr<const StoredFile> WebFiles::load(const fs::path& file, std::uint
   stored->identity = std::move(*bytes);
   stored->content_type = std::string(content_type_for(file.filename().string()));
   if (gains_from_compression(stored->content_type)) {
-    stored->gzip = smaller_or_none(gzipped(stored->identity), stored->identity);
-    stored->brotli = smaller_or_none(brotli(stored->identity, stored->content_type.starts_with("text/")), stored->identity);
+    const bool text = stored->content_type.starts_with("text/");
+    std::optional<std::string> gz = built_copy(file, ".gz", mtime);
+    std::optional<std::string> br = built_copy(file, ".br", mtime);
+    stored->gzip = smaller_or_none(gz ? std::move(*gz) : gzipped(stored->identity), stored->identity);
+    stored->brotli = smaller_or_none(br ? std::move(*br) : brotli(stored->identity, text), stored->identity);
   }
   stored->etag = "\"" + content_hash(stored->identity) + "\"";
   stored->mtime = mtime;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <brotli/decode.h>
+#include <brotli/encode.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -238,6 +239,39 @@ TEST_F(WebRootTest, StoredAnswersWithEncodingsValidatorsAndOneRange) {
   std::filesystem::last_write_time(root_ / "poromina.js",
                                    std::filesystem::last_write_time(root_ / "poromina.js") + std::chrono::seconds(2));
   EXPECT_EQ(get(port, "/poromina.js").body, "// the app, rebuilt");
+}
+
+// The web build's NAME.br / NAME.gz copies are sent as they are, unless the
+// file is newer than its copy (then the server compresses the file itself).
+TEST_F(WebRootTest, TheBuildsCompressedCopiesAreSentWhenNotStale) {
+  const std::string big = kScript + kScript;
+  write_file(root_ / "app.0badc0de.js", big);
+  const auto file_time = std::filesystem::last_write_time(root_ / "app.0badc0de.js");
+  write_file(root_ / "app.0badc0de.js.gz", "");
+  write_file(root_ / "app.0badc0de.js.br", "");
+  struct Case {
+    const char* name;
+    std::chrono::seconds copy_age;  // how much older than the file the copies are
+  };
+  const Case cases[] = {{"fresh copies", std::chrono::seconds(0)}, {"stale copies", std::chrono::seconds(10)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Valid streams of other text, so the test sees which bytes went out.
+    const bool fresh = c.copy_age.count() == 0;
+    std::string brotli_copy(1 << 16, '\0');
+    std::size_t brotli_size = brotli_copy.size();
+    ASSERT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, kScript.size(),
+                                      reinterpret_cast<const std::uint8_t*>(kScript.data()), &brotli_size,
+                                      reinterpret_cast<std::uint8_t*>(brotli_copy.data())));
+    brotli_copy.resize(brotli_size);
+    write_file(root_ / "app.0badc0de.js.br", brotli_copy);
+    std::filesystem::last_write_time(root_ / "app.0badc0de.js.br", file_time - c.copy_age);
+    const auto server = start(config(false));
+    ASSERT_TRUE(server);
+    const Answer answer = get(server->http_port(), "/app.0badc0de.js", "Accept-Encoding: br\r\n");
+    EXPECT_EQ(answer.header("Content-Encoding"), "br");
+    EXPECT_EQ(unbrotlied(answer.body), fresh ? kScript : big);
+  }
 }
 
 TEST_F(WebRootTest, LinkJsonAndTheStatusFileAreTheServersOwn) {
