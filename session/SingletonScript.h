@@ -53,6 +53,10 @@ class SingletonScript : public engine::Component {
   SCENE_STATUS sstatus = SCENE_STATUS::TRANSITION;
   std::shared_ptr<platform::RewardedVideoAd> videoAd;  // the advert flow fills it
   bool is_loaded = false;
+  // The server ended the link because this player logged in elsewhere. The
+  // start scene then waits for the player to choose to play here, so two
+  // windows of one player do not take the session from each other for ever.
+  bool replaced_elsewhere = false;
 
   // The session object, made in `engine` on first use.
   static SingletonScript& Instance(engine::Engine& engine);
@@ -96,6 +100,8 @@ class SingletonScript : public engine::Component {
   static int network_send(int slot, const std::uint8_t* buffer, int length);
   static int network_forced_heartbeat(int slot);
   static std::int64_t network_get_rtt(int slot);
+  // The reason of the BYE with which the server ended the last link, or -1.
+  static int network_server_bye(int slot);
 
  private:
   void apply_tunable_settings();

@@ -71,7 +71,11 @@ void StartSceneScript::start() {
       instance->country = kJapan;
       prefs(engine()).set_int(keys::kCountry, kJapan);
     }
-    begin_connecting();
+    if (instance->replaced_elsewhere) {
+      show_play_here();
+    } else {
+      begin_connecting();
+    }
   }
   instance->sstatus = SCENE_STATUS::START_SCENE;
 }
@@ -96,6 +100,20 @@ void StartSceneScript::show_store_damaged() {
   engine::GameObject* panel = show_panel(panel_store_damaged);
   StoreDamagedScript* script = panel != nullptr ? panel->get_component<StoreDamagedScript>() : nullptr;
   if (script != nullptr) script->reason = instance->identity_problem();
+}
+
+// Connecting now would take the session from the window the player went on
+// in, which would take it back: the player chooses.
+void StartSceneScript::show_play_here() {
+  show_step(0);
+  set_visible(loading, false);
+  set_visible(caution, false);
+  show_panel(panel_play_here);
+}
+
+void StartSceneScript::play_here() {
+  instance->replaced_elsewhere = false;
+  begin_connecting();
 }
 
 // A crash in the first session must not take the answers or the identity with it.

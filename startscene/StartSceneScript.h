@@ -33,6 +33,8 @@ class StartSceneScript : public engine::Component {
   const engine::Template* panel_server_full = nullptr;
   // The notice shown instead of connecting when the stored player cannot be read.
   const engine::Template* panel_store_damaged = nullptr;
+  // The notice shown instead of connecting when the player went on in another window.
+  const engine::Template* panel_play_here = nullptr;
 
   // First-run step 1: nickname.
   engine::Text* text1 = nullptr;
@@ -63,6 +65,9 @@ class StartSceneScript : public engine::Component {
   void information_server_full();
   void go_lobbyscene();
 
+  // The played-elsewhere notice's button: this window takes the session back.
+  void play_here();
+
   // The first-run buttons.
   void on_setting1();
   void on_setting2();
@@ -74,6 +79,7 @@ class StartSceneScript : public engine::Component {
   void begin_connecting();
   void first_run_answered();
   void show_store_damaged();
+  void show_play_here();
   void use_status_file(const std::string& body);
   engine::GameObject* show_panel(const engine::Template* panel);
 };
