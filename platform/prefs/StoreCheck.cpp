@@ -141,6 +141,7 @@ StoreCheck check_store(const std::filesystem::path& file) {
     if (*version > kNewestSchema) {
       StoreCheck check;
       check.state = StoreCheck::State::newer;
+      check.schema = *version;
       check.reason = "written by a newer version (schema " + std::to_string(*version) + ")";
       return check;
     }
@@ -202,7 +203,8 @@ FolderCheck check_folder(const std::filesystem::path& data_dir) {
     // build that never got as far as its first save point): the store is set
     // aside, not lost, and the copy put in its place.
     store.state = State::damaged;
-    store.reason = "its schema number is damaged (it reads " + store.reason + ", its recovery copy is of this version)";
+    store.reason = "its schema number is damaged (it reads " + std::to_string(store.schema) +
+                   " beside a whole recovery copy of schema " + std::to_string(kNewestSchema) + ")";
   }
   if (store.state == State::newer) {
     folder.verdict = Verdict::newer;

@@ -35,6 +35,7 @@ struct StoreCheck {
   };
   State state = State::missing;
   std::string reason{};               // damaged or newer: why
+  std::int64_t schema = 0;            // the schema number it claims (PRAGMA user_version)
   std::vector<PrefsEntry> plain{};    // the readable plain entries
   std::size_t masked_readable = 0;    // masked entries that verify
   std::size_t masked_unreadable = 0;  // masked entries that do not
