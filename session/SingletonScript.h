@@ -65,6 +65,11 @@ class SingletonScript : public engine::Component {
   // copy are damaged); empty normally. While it is set there is no guid and
   // the start scene shows a notice instead of connecting.
   const std::string& identity_problem() const { return identity_problem_; }
+  // True when a new identity could not be stored (the storage is full,
+  // read-only or missing): the player plays, but this player ends with the
+  // run. The start scene says so once.
+  bool identity_not_kept() const { return identity_not_kept_; }
+  bool not_kept_told = false;
   // The stores hold what the player must not lose (the identity, the
   // first-run answers): into the main file and the recovery copy.
   void save_progress();
@@ -123,6 +128,7 @@ class SingletonScript : public engine::Component {
 
   std::shared_ptr<MainThreadHandOver> ad_events_;
   std::string identity_problem_;
+  bool identity_not_kept_ = false;
   static bool is_repeated_recv_failure(int result);
 
   // A failing link answers every poll with the same result; the trace gets

@@ -59,7 +59,26 @@ void StartSceneScript::start() {
   DebugLogScript::game_log("country = " + std::to_string(instance->country));
   if (!instance->identity_problem().empty()) {
     show_store_damaged();
-  } else if (instance->pname.empty() || instance->prefecture == 0) {
+  } else if (instance->identity_not_kept() && !instance->not_kept_told) {
+    show_step(0);
+    set_visible(loading, false);
+    set_visible(caution, false);
+    show_panel(panel_not_kept);
+  } else {
+    begin_for_player();
+  }
+  instance->sstatus = SCENE_STATUS::START_SCENE;
+}
+
+void StartSceneScript::play_not_kept() {
+  instance->not_kept_told = true;
+  set_visible(caution, true);  // as the first-run questions expect it; connecting hides it again
+  begin_for_player();
+}
+
+// The first-run questions for a new player, else the connection.
+void StartSceneScript::begin_for_player() {
+  if (instance->pname.empty() || instance->prefecture == 0) {
     show_step(1);
     if (!engine().is_japanese()) {
       text1->set_text("Please set your nickname");
@@ -77,7 +96,6 @@ void StartSceneScript::start() {
       begin_connecting();
     }
   }
-  instance->sstatus = SCENE_STATUS::START_SCENE;
 }
 
 void StartSceneScript::show_step(int step) {

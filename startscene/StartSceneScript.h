@@ -35,6 +35,8 @@ class StartSceneScript : public engine::Component {
   const engine::Template* panel_store_damaged = nullptr;
   // The notice shown instead of connecting when the player went on in another window.
   const engine::Template* panel_play_here = nullptr;
+  // The notice shown once when a new player's identity could not be stored.
+  const engine::Template* panel_not_kept = nullptr;
 
   // First-run step 1: nickname.
   engine::Text* text1 = nullptr;
@@ -67,6 +69,8 @@ class StartSceneScript : public engine::Component {
 
   // The played-elsewhere notice's button: this window takes the session back.
   void play_here();
+  // The not-kept notice's button: on to the first-run questions or the connection.
+  void play_not_kept();
 
   // The first-run buttons.
   void on_setting1();
@@ -80,6 +84,7 @@ class StartSceneScript : public engine::Component {
   void first_run_answered();
   void show_store_damaged();
   void show_play_here();
+  void begin_for_player();
   void use_status_file(const std::string& body);
   engine::GameObject* show_panel(const engine::Template* panel);
 };
