@@ -9,8 +9,9 @@ namespace poromina {
 
 void NotKeptScript::start() {
   if (engine().is_japanese()) return;
-  set_child_text(game_object(),
-                 "Text", "Your progress cannot be saved here: the storage is full or turned off.\nYou can play, but this player is lost when you leave.");
+  set_child_text(game_object(), "Text",
+                 "Your progress cannot be saved here: the storage is full or turned off.\n"
+                 "You can play, but this player is lost when you leave.");
   set_child_text(game_object(), "Button/Text", "Play anyway");
 }
 

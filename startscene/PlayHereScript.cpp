@@ -9,7 +9,8 @@ namespace poromina {
 
 void PlayHereScript::start() {
   if (engine().is_japanese()) return;
-  set_child_text(game_object(), "Text", "You are now playing in another window.\nTo play here instead, press the button.");
+  set_child_text(game_object(), "Text",
+                 "You are now playing in another window.\nTo play here instead, press the button.");
   set_child_text(game_object(), "Button/Text", "Play here");
 }
 

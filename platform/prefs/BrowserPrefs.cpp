@@ -95,7 +95,9 @@ bool BrowserPrefs::mend_or_give_up(const BrowserStoreCheck& stores) {
   using State = BrowserStoreCheck::State;
   const BrowserCopyCheck copy = check_browser_copy(*storage_);
   std::string damage = stores.reason;
-  if (stores.state == State::whole && copy.whole && !copy.covered) damage = "it lacks entries that its recovery copy holds";
+  if (stores.state == State::whole && copy.whole && !copy.covered) {
+    damage = "it lacks entries that its recovery copy holds";
+  }
   // A copy, whole or not, shows that a player was kept here.
   if (stores.state == State::empty && copy.present) damage = "its entries are missing";
   if (damage.empty()) {
@@ -120,7 +122,8 @@ bool BrowserPrefs::mend_or_give_up(const BrowserStoreCheck& stores) {
     note(unreadable_);
     return false;
   }
-  note("the browser's storage was damaged (" + damage + "); restored from its recovery copy, damaged entries kept under poromina/damaged/");
+  note("the browser's storage was damaged (" + damage +
+       "); restored from its recovery copy, damaged entries kept under poromina/damaged/");
   return true;
 }
 

@@ -25,7 +25,9 @@ std::unique_ptr<FolderLock> FolderLock::take(const std::filesystem::path& data_d
   const std::filesystem::path file = data_dir / kFileName;
   // O_NOFOLLOW: a symlink planted in the player's folder is not followed.
   int fd = may_create ? ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode) : -1;
-  if (fd < 0 && (!may_create || is_read_only_error(errno))) fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && (!may_create || is_read_only_error(errno))) {
+    fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (fd < 0) {
     const int error = errno;
     if (is_read_only_error(error) || error == ENOENT) {

@@ -57,8 +57,11 @@ std::unique_ptr<KeptPrefs> KeptPrefs::open(const std::filesystem::path& data_dir
   }
   if (checked.verdict == FolderCheck::Verdict::busy) {
     // Locked is never damage: nothing is moved or made, the player tries again.
-    const std::string& reason = checked.store.state == StoreCheck::State::busy ? checked.store.reason : checked.copy.reason;
-    if (error != nullptr) *error = "the saved progress in " + data_dir.string() + " is in use (" + reason + "); nothing was changed";
+    const bool store_busy = checked.store.state == StoreCheck::State::busy;
+    const std::string& reason = store_busy ? checked.store.reason : checked.copy.reason;
+    if (error != nullptr) {
+      *error = "the saved progress in " + data_dir.string() + " is in use (" + reason + "); nothing was changed";
+    }
     return nullptr;
   }
   if (kept->mend_or_give_up(checked)) kept->open_database();
