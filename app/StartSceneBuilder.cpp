@@ -16,6 +16,8 @@
 #include "startscene/RequireUpdateScript.h"
 #include "startscene/ServerFullScript.h"
 #include "startscene/NicknameInput.h"
+#include "startscene/NotKeptScript.h"
+#include "startscene/PlayHereScript.h"
 #include "startscene/StartSceneScript.h"
 #include "startscene/StoreDamagedScript.h"
 
@@ -70,6 +72,26 @@ engine::Template store_damaged_panel() {
             build_panel_body(root, "保存データを読み込めないため、サーバーに接続できません。");
             make_text(root, "Reason", {0.0f, -110.0f}, {540.0f, 120.0f}, "", 18);
             root.add_component<StoreDamagedScript>();
+          }};
+}
+
+engine::Template play_here_panel() {
+  return {"PanelPlayHere", [](engine::GameObject& root) {
+            build_panel_body(root, "ほかの画面でプレイが始まりました。\nこの画面でプレイするには、ボタンを押してください。");
+            auto& script = root.add_component<PlayHereScript>();
+            make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, "ここでプレイ").add_listener([&script] {
+              script.on_click();
+            });
+          }};
+}
+
+engine::Template not_kept_panel() {
+  return {"PanelNotKept", [](engine::GameObject& root) {
+            build_panel_body(root, "保存領域がいっぱいか使えないため、プレイの記録を保存できません。\nプレイはできますが、終了するとこのプレイヤーは失われます。");
+            auto& script = root.add_component<NotKeptScript>();
+            make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, "このまま遊ぶ").add_listener([&script] {
+              script.on_click();
+            });
           }};
 }
 
@@ -132,6 +154,8 @@ void build_start_scene(engine::Engine& engine) {
   script.panel_require_update = &holder.keep(require_update_panel());
   script.panel_server_full = &holder.keep(server_full_panel());
   script.panel_store_damaged = &holder.keep(store_damaged_panel());
+  script.panel_play_here = &holder.keep(play_here_panel());
+  script.panel_not_kept = &holder.keep(not_kept_panel());
 
   build_first_run_widgets(canvas, script);
   // The first-run settings start with the caution shown and the loading image hidden.

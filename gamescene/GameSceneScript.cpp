@@ -73,6 +73,7 @@ void GameSceneScript::awake() {
   population_client = 0;
   population_server = 0;
   population_stock = 0;
+  take_kept_stock();
   population_criteria = 0;
   is_video = false;
   time_elapsed_tap = engine().real_time();

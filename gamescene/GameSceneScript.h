@@ -137,6 +137,7 @@ class GameSceneScript : public engine::Component {
   void update() override;  // frame step
   void on_application_pause(bool pauseStatus) override;
   void on_application_quit() override;
+  void on_destroy() override;  // kills not reported are kept for the next game scene
 
   // Receivers of the server link. Texts point into the link's scratch memory: copy what is kept.
   virtual void information(std::string_view message);
@@ -207,6 +208,11 @@ class GameSceneScript : public engine::Component {
   void set_music_volume(float volume);
   float music_volume() const;
   void store_gauge();
+  // The stock goes out now when the link can take it; what is left is kept
+  // in the store (keep_stock), so no kill is lost on the way out.
+  void report_stock();
+  void keep_stock();
+  void take_kept_stock();
 
   // God frame steps 6 to 11.
   void god_meter_step();
@@ -222,6 +228,7 @@ class GameSceneScript : public engine::Component {
   std::string text_scratch_;
   bool told_no_developer_url_ = false;
   int share_notices_ = 0;
+  std::int16_t stock_in_store_ = 0;  // what the store holds under kUnreportedKills
 };
 
 }  // namespace poromina

@@ -2,6 +2,7 @@
 // population report, the smoothing of the shown population and rank, and
 // keeping the gauge when the app leaves.
 
+#include <algorithm>
 #include <limits>
 
 #include "gamescene/GameSceneScript.h"
@@ -45,11 +46,9 @@ engine::Task GameSceneScript::population_synchronizing() {
     if (link != nullptr) {
       link->population_request();
       link->login_num_request();
-      const std::int16_t stock = population_stock;
       // Kept unless the report went out: a cycle while the link is down must not lose kills.
-      if (stock > 0 && link->send_extermination(stock, instance->prefecture, instance->country) >= 0) {
-        population_stock = 0;
-      }
+      report_stock();
+      if (population_stock == 0 && stock_in_store_ != 0) keep_stock();  // the kept kills went out
     }
     chat_current_time = chat_current_time + 1;
     co_await engine::wait_seconds(kSynchronisationSeconds);
@@ -123,13 +122,53 @@ void GameSceneScript::store_gauge() {
   if (platform::PrefsStore* masked = engine().services().masked_prefs) masked->set_int(keys::kGauge, instance->gauge);
 }
 
+void GameSceneScript::report_stock() {
+  GameServerScript* link = instance->game_server;
+  const std::int16_t stock = population_stock;
+  if (link == nullptr || stock <= 0) return;
+  if (link->send_extermination(stock, instance->prefecture, instance->country) >= 0) population_stock = 0;
+}
+
+void GameSceneScript::keep_stock() {
+  const std::int16_t stock = population_stock;
+  if (stock == stock_in_store_) return;
+  platform::PrefsStore* masked = engine().services().masked_prefs;
+  if (masked == nullptr) return;
+  if (masked->set_int(keys::kUnreportedKills, stock)) {
+    stock_in_store_ = stock;
+  } else {
+    engine().log("game scene: could not keep " + std::to_string(stock) + " unreported kills");
+  }
+}
+
+// Kills an earlier scene (or run) could not report join this scene's stock;
+// the store keeps them until they have gone out.
+void GameSceneScript::take_kept_stock() {
+  const platform::PrefsStore* masked = engine().services().masked_prefs;
+  if (masked == nullptr) return;
+  const int kept = masked->get_int(keys::kUnreportedKills, 0);
+  if (kept <= 0) return;
+  const auto bounded = static_cast<std::int16_t>(std::min(kept, int{std::numeric_limits<std::int16_t>::max()}));
+  population_stock = bounded;
+  stock_in_store_ = bounded;
+}
+
+// The stock goes out before the link goes quiet (the link sends what is
+// queued before its goodbye); what cannot go out is kept.
 void GameSceneScript::on_application_pause(bool pauseStatus) {
-  if (pauseStatus) store_gauge();
+  if (!pauseStatus) return;
+  report_stock();
+  keep_stock();
+  store_gauge();
 }
 
 void GameSceneScript::on_application_quit() {
   store_gauge();
+  report_stock();
+  keep_stock();
   if (instance->game_server != nullptr) SingletonScript::network_stop(instance->game_server->SERVER_ID);
 }
+
+void GameSceneScript::on_destroy() { keep_stock(); }
 
 }  // namespace poromina

@@ -283,6 +283,7 @@ void Connection::handle_frame(wire::Frame& frame) {
     case wire::Kind::Data: handle_data(frame); return;
     case wire::Kind::Bye:
       log_problem(tag_.slot, bye_text(frame.body));
+      events_.on_server_bye(tag_, frame.body.empty() ? 0 : frame.body.front());
       end_by_peer(std::nullopt);
       return;
     case wire::Kind::Hello:

@@ -28,6 +28,8 @@ class ConnectionEvents {
   virtual bool on_message(const ConnectionTag& tag, std::vector<std::uint8_t>&& message) = 0;
   virtual void on_silence(const ConnectionTag& tag) = 0;
   virtual void on_rtt_sample(const ConnectionTag& tag, std::chrono::microseconds sample) = 0;
+  // The server said BYE with this reason (before on_closed).
+  virtual void on_server_bye(const ConnectionTag& tag, std::uint8_t reason) = 0;
   // The socket is closed. `code` is the failure the connection ran into by
   // itself (CANNOT_CONNECT, D_CONNECTED); nullopt when it was asked to close
   // or had nothing left to report.

@@ -120,6 +120,7 @@ bool Library::start_locked(std::int32_t index, Slot& slot, const char* host, con
     return false;
   }
   slot.inbox.messages.clear();
+  slot.server_bye = -1;
   slot.arrived_since_poll = 0;
   slot.reading_paused = false;  // that was the old connection's
   slot.rtt.reset();
@@ -234,6 +235,12 @@ std::uint64_t Library::dropped_messages(std::int32_t slot) {
   return found == nullptr ? 0 : found->inbox.dropped;
 }
 
+int Library::server_bye(std::int32_t slot) {
+  const Locked lock(*this);
+  Slot* found = find_initialised(slot);
+  return found == nullptr ? -1 : found->server_bye;
+}
+
 Slot* Library::live(const ConnectionTag& tag) {
   Slot* found = find(tag.slot);
   assert(found != nullptr && "connections are made for valid slots only");
@@ -302,6 +309,12 @@ void Library::on_rtt_sample(const ConnectionTag& tag, std::chrono::microseconds 
   if (slot != nullptr) slot->rtt.add(sample);
 }
 
+void Library::on_server_bye(const ConnectionTag& tag, std::uint8_t reason) {
+  const Locked lock(*this);
+  Slot* slot = live(tag);
+  if (slot != nullptr) slot->server_bye = reason;
+}
+
 void Library::on_closed(const ConnectionTag& tag, std::optional<std::int32_t> code) {
   const Locked lock(*this);
   Slot* slot = find(tag.slot);
@@ -327,5 +340,7 @@ void set_timeouts_for_tests(const Timeouts& timeouts) { process_library().set_ti
 std::uint64_t dropped_message_count(std::int32_t slot) {
   return process_library().dropped_messages(slot);
 }
+
+int last_server_bye(std::int32_t slot) { return process_library().server_bye(slot); }
 
 }  // namespace linkwell

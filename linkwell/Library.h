@@ -38,6 +38,7 @@ class Library final : private ConnectionEvents {
 
   void set_timeouts(const Timeouts& timeouts);
   std::uint64_t dropped_messages(std::int32_t slot);
+  int server_bye(std::int32_t slot);
 
  private:
   class Locked;
@@ -57,6 +58,7 @@ class Library final : private ConnectionEvents {
   void resume_if_room(Slot& slot);
   void on_silence(const ConnectionTag& tag) override;
   void on_rtt_sample(const ConnectionTag& tag, std::chrono::microseconds sample) override;
+  void on_server_bye(const ConnectionTag& tag, std::uint8_t reason) override;
   void on_closed(const ConnectionTag& tag, std::optional<std::int32_t> code) override;
 
   // Declared before the slots: connections hold sockets of this context, and

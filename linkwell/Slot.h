@@ -41,6 +41,7 @@ struct Slot {
   std::size_t arrived_since_poll = 0;
   bool reading_paused = false;
   SmoothedRtt rtt;
+  int server_bye = -1;  // the reason of the BYE that ended the last connection
 };
 
 }  // namespace linkwell

@@ -13,6 +13,9 @@
 namespace poromina {
 namespace {
 
+// The server's BYE reason when the same player logged in elsewhere.
+constexpr int kByeReplaced = 3;
+
 StartSceneScript* start_scene(engine::Engine& engine) {
   engine::GameObject* o = engine.find("StartSceneObject");
   return o != nullptr ? o->get_component<StartSceneScript>() : nullptr;
@@ -52,6 +55,7 @@ void GameServerScript::act_on(int code) {
       cstatus = CONNECTION_STATUS::IN_CONNECTION;
       break;
     case INFORMATION_NUMBER::D_CONNECTED:
+      if (SingletonScript::network_server_bye(SERVER_ID) == kByeReplaced) instance->replaced_elsewhere = true;
       if (!in_start) return_to_start_scene();
       break;
     case INFORMATION_NUMBER::CANNOT_HEARTBEAT:

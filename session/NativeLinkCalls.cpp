@@ -11,6 +11,7 @@
 
 #include "common/Utf8.h"
 #include "platform/engine/Engine.h"
+#include "linkwell/LinkwellDiagnostics.h"
 #include "serverlink/native_link/linkwell.h"
 #include "session/SingletonScript.h"
 
@@ -108,6 +109,13 @@ bool SingletonScript::network_resume(int slot, const std::optional<std::string>&
 void SingletonScript::network_pause(int slot) {
   ::network_pause(slot);
   trace_call("network_pause", [&] { return Json::array({slot}); });
+}
+
+int SingletonScript::network_server_bye(int slot) {
+  const int reason = linkwell::last_server_bye(slot);
+  // Only a BYE is worth a line; most links end without one.
+  if (reason >= 0) trace_call("network_server_bye", [&] { return Json::array({slot}); }, reason);
+  return reason;
 }
 
 bool SingletonScript::is_repeated_recv_failure(int result) {

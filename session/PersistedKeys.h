@@ -8,6 +8,9 @@ inline constexpr const char* kUpdateVersion11Flag = "update_version11_flag";
 inline constexpr const char* kLap = "lap";
 inline constexpr const char* kGauge = "gauge";
 inline constexpr const char* kGuid = "guid";
+// Kills made but not yet reported when the game scene was left (the link
+// down, the window replaced or quit): the next game scene reports them.
+inline constexpr const char* kUnreportedKills = "unreported_kills";
 
 // Plain store. "lap", "gauge" and "guid" there are the legacy encrypted values.
 inline constexpr const char* kName = "name";

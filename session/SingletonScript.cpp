@@ -121,7 +121,10 @@ void SingletonScript::load_carried_over_state() {
 
 void SingletonScript::make_new_identity() {
   guid = new_guid_text();
-  store_identity_string(keys::kGuid, guid);
+  if (!engine().services().masked_prefs->set_string(keys::kGuid, guid)) {
+    identity_not_kept_ = true;
+    engine().log("session: could not store \"guid\": this player is not kept beyond this run");
+  }
   gauge = kNewIdentityGauge;
   store_identity_int(keys::kGauge, kNewIdentityGauge);
 }
@@ -174,8 +177,9 @@ void SingletonScript::carry_over_values(LegacyValues& legacy, std::optional<std:
   guid = legacy_guid.value_or("");
   if (guid.empty()) {
     make_new_identity();
-  } else {
-    store_identity_string(keys::kGuid, guid);
+  } else if (!engine().services().masked_prefs->set_string(keys::kGuid, guid)) {
+    identity_not_kept_ = true;
+    engine().log("session: could not store \"guid\": this player is not kept beyond this run");
   }
   mark_carried_over();
 }

@@ -53,6 +53,10 @@ class SingletonScript : public engine::Component {
   SCENE_STATUS sstatus = SCENE_STATUS::TRANSITION;
   std::shared_ptr<platform::RewardedVideoAd> videoAd;  // the advert flow fills it
   bool is_loaded = false;
+  // The server ended the link because this player logged in elsewhere. The
+  // start scene then waits for the player to choose to play here, so two
+  // windows of one player do not take the session from each other for ever.
+  bool replaced_elsewhere = false;
 
   // The session object, made in `engine` on first use.
   static SingletonScript& Instance(engine::Engine& engine);
@@ -61,6 +65,11 @@ class SingletonScript : public engine::Component {
   // copy are damaged); empty normally. While it is set there is no guid and
   // the start scene shows a notice instead of connecting.
   const std::string& identity_problem() const { return identity_problem_; }
+  // True when a new identity could not be stored (the storage is full,
+  // read-only or missing): the player plays, but this player ends with the
+  // run. The start scene says so once.
+  bool identity_not_kept() const { return identity_not_kept_; }
+  bool not_kept_told = false;
   // The stores hold what the player must not lose (the identity, the
   // first-run answers): into the main file and the recovery copy.
   void save_progress();
@@ -96,6 +105,8 @@ class SingletonScript : public engine::Component {
   static int network_send(int slot, const std::uint8_t* buffer, int length);
   static int network_forced_heartbeat(int slot);
   static std::int64_t network_get_rtt(int slot);
+  // The reason of the BYE with which the server ended the last link, or -1.
+  static int network_server_bye(int slot);
 
  private:
   void apply_tunable_settings();
@@ -117,6 +128,7 @@ class SingletonScript : public engine::Component {
 
   std::shared_ptr<MainThreadHandOver> ad_events_;
   std::string identity_problem_;
+  bool identity_not_kept_ = false;
   static bool is_repeated_recv_failure(int result);
 
   // A failing link answers every poll with the same result; the trace gets

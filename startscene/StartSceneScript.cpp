@@ -59,7 +59,26 @@ void StartSceneScript::start() {
   DebugLogScript::game_log("country = " + std::to_string(instance->country));
   if (!instance->identity_problem().empty()) {
     show_store_damaged();
-  } else if (instance->pname.empty() || instance->prefecture == 0) {
+  } else if (instance->identity_not_kept() && !instance->not_kept_told) {
+    show_step(0);
+    set_visible(loading, false);
+    set_visible(caution, false);
+    show_panel(panel_not_kept);
+  } else {
+    begin_for_player();
+  }
+  instance->sstatus = SCENE_STATUS::START_SCENE;
+}
+
+void StartSceneScript::play_not_kept() {
+  instance->not_kept_told = true;
+  set_visible(caution, true);  // as the first-run questions expect it; connecting hides it again
+  begin_for_player();
+}
+
+// The first-run questions for a new player, else the connection.
+void StartSceneScript::begin_for_player() {
+  if (instance->pname.empty() || instance->prefecture == 0) {
     show_step(1);
     if (!engine().is_japanese()) {
       text1->set_text("Please set your nickname");
@@ -71,9 +90,12 @@ void StartSceneScript::start() {
       instance->country = kJapan;
       prefs(engine()).set_int(keys::kCountry, kJapan);
     }
-    begin_connecting();
+    if (instance->replaced_elsewhere) {
+      show_play_here();
+    } else {
+      begin_connecting();
+    }
   }
-  instance->sstatus = SCENE_STATUS::START_SCENE;
 }
 
 void StartSceneScript::show_step(int step) {
@@ -96,6 +118,20 @@ void StartSceneScript::show_store_damaged() {
   engine::GameObject* panel = show_panel(panel_store_damaged);
   StoreDamagedScript* script = panel != nullptr ? panel->get_component<StoreDamagedScript>() : nullptr;
   if (script != nullptr) script->reason = instance->identity_problem();
+}
+
+// Connecting now would take the session from the window the player went on
+// in, which would take it back: the player chooses.
+void StartSceneScript::show_play_here() {
+  show_step(0);
+  set_visible(loading, false);
+  set_visible(caution, false);
+  show_panel(panel_play_here);
+}
+
+void StartSceneScript::play_here() {
+  instance->replaced_elsewhere = false;
+  begin_connecting();
 }
 
 // A crash in the first session must not take the answers or the identity with it.

@@ -33,6 +33,10 @@ class StartSceneScript : public engine::Component {
   const engine::Template* panel_server_full = nullptr;
   // The notice shown instead of connecting when the stored player cannot be read.
   const engine::Template* panel_store_damaged = nullptr;
+  // The notice shown instead of connecting when the player went on in another window.
+  const engine::Template* panel_play_here = nullptr;
+  // The notice shown once when a new player's identity could not be stored.
+  const engine::Template* panel_not_kept = nullptr;
 
   // First-run step 1: nickname.
   engine::Text* text1 = nullptr;
@@ -63,6 +67,11 @@ class StartSceneScript : public engine::Component {
   void information_server_full();
   void go_lobbyscene();
 
+  // The played-elsewhere notice's button: this window takes the session back.
+  void play_here();
+  // The not-kept notice's button: on to the first-run questions or the connection.
+  void play_not_kept();
+
   // The first-run buttons.
   void on_setting1();
   void on_setting2();
@@ -74,6 +83,8 @@ class StartSceneScript : public engine::Component {
   void begin_connecting();
   void first_run_answered();
   void show_store_damaged();
+  void show_play_here();
+  void begin_for_player();
   void use_status_file(const std::string& body);
   engine::GameObject* show_panel(const engine::Template* panel);
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "linkwell/LinkwellDiagnostics.h"
 #include "serverlink/native_link/linkwell.h"
 
 namespace poromina::bench {
@@ -31,6 +32,9 @@ int ReplayLink::recv(std::uint8_t* buffer, int capacity) {
 }
 
 }  // namespace poromina::bench
+
+// The replayed server never says BYE.
+int linkwell::last_server_bye(std::int32_t /*slot*/) { return -1; }
 
 extern "C" {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "linkwell/LinkwellDiagnostics.h"
 #include "serverlink/native_link/linkwell.h"
 
 namespace linkwell::scripted {
@@ -23,6 +24,17 @@ void ScriptedLink::reset() {
   send_result_set_ = false;
   send_result_ = 0;
   connected_ = false;
+  server_bye_ = -1;
+}
+
+void ScriptedLink::set_server_bye(int reason) {
+  std::lock_guard lock(mutex_);
+  server_bye_ = reason;
+}
+
+int ScriptedLink::server_bye() const {
+  std::lock_guard lock(mutex_);
+  return server_bye_;
 }
 
 void ScriptedLink::queue_info(int code) {
@@ -101,6 +113,7 @@ int ScriptedLink::send(const std::uint8_t* buffer, int length) {
 
 bool ScriptedLink::start() {
   std::lock_guard lock(mutex_);
+  server_bye_ = -1;
   if (auto_accept_ && start_result_) {
     connected_ = true;
     infos_.push_back(LINKWELL_INFO_SOCKET_SET);
@@ -118,6 +131,12 @@ void ScriptedLink::stop() {
 }
 
 }  // namespace linkwell::scripted
+
+namespace linkwell {
+
+int last_server_bye(std::int32_t /*slot*/) { return scripted::ScriptedLink::instance().server_bye(); }
+
+}  // namespace linkwell
 
 // ---------------------------------------------------------------- C interface
 

@@ -29,6 +29,9 @@ class ScriptedLink {
   void set_auto_accept(bool on);
   void set_start_result(bool ok);
   void set_send_result(int result);  // default: the message length
+  // What linkwell::last_server_bye reports (default -1); network_start clears it.
+  void set_server_bye(int reason);
+  int server_bye() const;
 
   std::vector<Call> calls() const;
   std::vector<std::vector<std::uint8_t>> sent() const;
@@ -53,6 +56,7 @@ class ScriptedLink {
   bool send_result_set_ = false;
   int send_result_ = 0;
   bool connected_ = false;
+  int server_bye_ = -1;
 };
 
 }  // namespace linkwell::scripted

@@ -86,6 +86,8 @@ void set_timeouts_for_tests(const Timeouts& timeouts) { page_link().link().set_t
 
 std::uint64_t dropped_message_count(std::int32_t slot) { return page_link().link().dropped_messages(slot); }
 
+int last_server_bye(std::int32_t slot) { return page_link().link().server_bye(slot); }
+
 }  // namespace linkwell
 
 using linkwell::page_link;

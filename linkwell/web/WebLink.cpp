@@ -129,6 +129,7 @@ bool WebLink::start_slot(std::int32_t index, Slot& slot) {
     return false;
   }
   slot.inbox.messages.clear();
+  slot.server_bye = -1;
   slot.arrived_since_poll = 0;
   slot.reading_paused = false;
   slot.rtt.reset();
@@ -233,6 +234,11 @@ std::int64_t WebLink::rtt_ms(std::int32_t slot) {
 std::uint64_t WebLink::dropped_messages(std::int32_t slot) {
   Slot* found = find_initialised(slot);
   return found == nullptr ? 0 : found->inbox.dropped;
+}
+
+int WebLink::server_bye(std::int32_t slot) {
+  Slot* found = find_initialised(slot);
+  return found == nullptr ? -1 : found->server_bye;
 }
 
 void WebLink::resume_if_room(std::int32_t index, Slot& slot) {
@@ -384,10 +390,13 @@ void WebLink::handle_frame(std::int32_t index, Connection& c, wire::Frame& frame
     case wire::Kind::Ping: handle_ping(index, c, frame); return;
     case wire::Kind::Pong: handle_pong(index, c, frame); return;
     case wire::Kind::Data: handle_data(index, c, frame); return;
-    case wire::Kind::Bye:
+    case wire::Kind::Bye: {
       log_problem(index, bye_text(frame.body));
+      Slot& slot = slots_[static_cast<std::size_t>(index)];
+      if (slot.live_id == c.id) slot.server_bye = frame.body.empty() ? 0 : frame.body.front();
       end_by_peer(index, c, std::nullopt);
       return;
+    }
     case wire::Kind::Hello:
     case wire::Kind::Name:
       log_problem(index, "client-only frame from the server skipped");

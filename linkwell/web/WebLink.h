@@ -70,6 +70,7 @@ class WebLink {
   bool forced_heartbeat(std::int32_t slot);
   std::int64_t rtt_ms(std::int32_t slot);
   std::uint64_t dropped_messages(std::int32_t slot);
+  int server_bye(std::int32_t slot);
 
   // Deadlines and idle PINGs; the C interface calls it on every poll and on
   // a timer of its own.
@@ -116,6 +117,7 @@ class WebLink {
     std::size_t arrived_since_poll = 0;
     bool reading_paused = false;
     SmoothedRtt rtt;
+    int server_bye = -1;  // the reason of the BYE that ended the last connection
   };
 
   Slot* find(std::int32_t slot);

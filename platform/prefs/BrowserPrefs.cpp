@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/prefs/BrowserStoreCheck.h"
 #include "platform/prefs/BrowserStoreKeys.h"
 #include "platform/prefs/MaskedValueBytes.h"
 
@@ -35,11 +36,18 @@ std::unique_ptr<BrowserPrefs> BrowserPrefs::open_on(std::unique_ptr<BrowserStora
     opened->read_only_ = true;
     opened->note("the browser keeps no storage for this page: progress cannot be saved");
   }
-  const std::optional<std::string> schema = storage_ref.get(keys::kSchema);
-  if (schema && *schema != keys::kSchemaVersion) {
-    *why = "the browser's storage was written by a newer version (schema " + *schema + ")";
+  if (!can_seal(MaskSecret{})) {
+    opened->unreadable_ = kNoCrypto;
+    opened->note(opened->unreadable_);
+    return opened;
+  }
+  const BrowserStoreCheck stores = check_browser_stores(storage_ref);
+  if (stores.state == BrowserStoreCheck::State::newer) {
+    *why = stores.reason;
     return nullptr;
   }
+  if (!opened->mend_or_give_up(stores)) return opened;
+  const std::optional<std::string> schema = storage_ref.get(keys::kSchema);
   std::optional<MaskSecret> secret = opened->find_or_make_secret();
   if (!opened->unreadable_.empty()) return opened;
   if (!schema && storage_ref.available()) opened->writes_.set(keys::kSchema, keys::kSchemaVersion);
@@ -79,6 +87,55 @@ std::optional<MaskSecret> BrowserPrefs::find_or_make_secret() {
   // Masked entries stored beside no secret would be lost at the next start.
   if (!writes_.set(keys::kSecret, to_hex(*made))) return std::nullopt;
   return made;
+}
+
+// A damaged store, or one lost while its copy stands, is put back from the
+// copy; when that cannot be done nothing is made anew (unreadable_ says why).
+bool BrowserPrefs::mend_or_give_up(const BrowserStoreCheck& stores) {
+  using State = BrowserStoreCheck::State;
+  const BrowserCopyCheck copy = check_browser_copy(*storage_);
+  std::string damage = stores.reason;
+  if (stores.state == State::whole && copy.whole && !copy.covered) {
+    damage = "it lacks entries that its recovery copy holds";
+  }
+  // A copy, whole or not, shows that a player was kept here.
+  if (stores.state == State::empty && copy.present) damage = "its entries are missing";
+  if (damage.empty()) {
+    if (copy.present && !copy.whole) note(copy.reason + "; a new one is made at the next save point");
+    return true;
+  }
+  if (!copy.whole) {
+    unreadable_ = "the browser's storage cannot be read (" + damage + ") and " +
+                  (copy.present ? copy.reason : std::string("there is no recovery copy"));
+    note(unreadable_ + "; the storage is kept as it is");
+    return false;
+  }
+  std::string why;
+  if (!restore_browser_copy(*storage_, &why)) {
+    unreadable_ = "the browser's storage is damaged (" + damage + ") and cannot be restored: " + why;
+    note(unreadable_);
+    return false;
+  }
+  const BrowserStoreCheck again = check_browser_stores(*storage_);
+  if (again.state != State::whole) {
+    unreadable_ = "the browser's storage is still damaged after a restore (" + again.reason + ")";
+    note(unreadable_);
+    return false;
+  }
+  note("the browser's storage was damaged (" + damage +
+       "); restored from its recovery copy, damaged entries kept under poromina/damaged/");
+  return true;
+}
+
+void BrowserPrefs::save_point() {
+  if (plain_ == nullptr || masked_ == nullptr || read_only_ || !unreadable_.empty()) return;
+  std::string why;
+  if (write_browser_copy(*storage_, &why)) {
+    copy_failure_reported_ = false;
+  } else if (!copy_failure_reported_) {
+    copy_failure_reported_ = true;
+    note("the recovery copy cannot be renewed: " + why);
+  }
 }
 
 PrefsStore& BrowserPrefs::prefs() {

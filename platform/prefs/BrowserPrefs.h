@@ -13,6 +13,7 @@
 #include "platform/prefs/BrowserMaskedStore.h"
 #include "platform/prefs/BrowserPlainStore.h"
 #include "platform/prefs/BrowserStorage.h"
+#include "platform/prefs/BrowserStoreCheck.h"
 #include "platform/prefs/BrowserWrites.h"
 #include "platform/prefs/MemoryPrefsStore.h"
 #include "platform/prefs/PrefsKeeper.h"
@@ -34,13 +35,14 @@ class BrowserPrefs final : public PrefsKeeper {
   const std::string& unreadable_reason() const override { return unreadable_; }
   bool read_only() const override { return read_only_; }
   const std::vector<std::string>& notes() const override { return notes_; }
-  // Each write reaches the storage as it is made: nothing to do.
-  void save_point() override {}
+  // Each write reaches the storage as it is made; this renews the recovery copy.
+  void save_point() override;
 
  private:
   BrowserPrefs(std::unique_ptr<BrowserStorage> storage, LogSink log);
   // The secret to seal with, made for a new installation; unreadable_ when refused.
   std::optional<MaskSecret> find_or_make_secret();
+  bool mend_or_give_up(const BrowserStoreCheck& stores);
   void note(std::string line);
 
   std::unique_ptr<BrowserStorage> storage_;
@@ -52,6 +54,7 @@ class BrowserPrefs final : public PrefsKeeper {
   MemoryPrefsStore stand_in_masked_;
   std::string unreadable_;
   bool read_only_ = false;
+  bool copy_failure_reported_ = false;
   std::vector<std::string> notes_;
 };
 

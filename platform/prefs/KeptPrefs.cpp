@@ -41,9 +41,27 @@ std::unique_ptr<KeptPrefs> KeptPrefs::open(const std::filesystem::path& data_dir
   std::unique_ptr<KeptPrefs> kept(new KeptPrefs(data_dir, std::move(log)));
   const std::filesystem::path store = data_dir / PrefsDatabase::kFileName;
   kept->read_only_ = !writable(data_dir) || (is_present(store) && !writable(store));
+  // Checked, mended and opened under the lock: a second game on the same
+  // folder could otherwise make a second player between our look-up and our write.
+  FolderLock::Outcome locked = FolderLock::Outcome::failed;
+  std::string lock_problem;
+  kept->lock_ = FolderLock::take(data_dir, writable(data_dir), &locked, &lock_problem);
+  if (locked == FolderLock::Outcome::taken || locked == FolderLock::Outcome::failed) {
+    if (error != nullptr) *error = lock_problem;
+    return nullptr;
+  }
   const FolderCheck checked = check_folder(data_dir);
   if (checked.verdict == FolderCheck::Verdict::newer) {
     if (error != nullptr) *error = store.string() + " was " + checked.store.reason;
+    return nullptr;
+  }
+  if (checked.verdict == FolderCheck::Verdict::busy) {
+    // Locked is never damage: nothing is moved or made, the player tries again.
+    const bool store_busy = checked.store.state == StoreCheck::State::busy;
+    const std::string& reason = store_busy ? checked.store.reason : checked.copy.reason;
+    if (error != nullptr) {
+      *error = "the saved progress in " + data_dir.string() + " is in use (" + reason + "); nothing was changed";
+    }
     return nullptr;
   }
   if (kept->mend_or_give_up(checked)) kept->open_database();
@@ -71,7 +89,10 @@ bool KeptPrefs::mend_or_give_up(const FolderCheck& checked) {
   const std::filesystem::path copy = data_dir_ / kRecoveryCopyName;
   switch (checked.verdict) {
     case Verdict::whole:
-    case Verdict::newer: return true;
+      if (checked.store.state == StoreCheck::State::missing) set_aside_leftover_log();
+      return true;
+    case Verdict::newer:
+    case Verdict::busy: return true;
     case Verdict::copy_damaged:
       set_aside_damaged_copy(checked.copy.reason.empty() ? "it is empty" : checked.copy.reason);
       return true;
@@ -96,7 +117,7 @@ bool KeptPrefs::restore(const std::string& damage) {
   const std::filesystem::path store = data_dir_ / PrefsDatabase::kFileName;
   std::string why;
   std::optional<std::filesystem::path> aside;
-  if (is_present(store) || is_present(store.string() + "-wal")) {
+  if (is_present(store) || is_present(store.string() + "-wal") || is_present(store.string() + "-shm")) {
     aside = move_aside(store, &why);
     if (!aside.has_value()) {
       give_up("the damaged store " + store.string() + " cannot be moved aside: " + why);
@@ -138,6 +159,19 @@ void KeptPrefs::set_aside_damaged_copy(const std::string& reason) {
   const auto aside = move_aside(copy, &why);
   note("prefs: the recovery copy " + copy.string() + " is damaged (" + reason + "); " +
        (aside ? "moved aside to " + aside->filename().string() + "; a new one is made" : "it cannot be moved: " + why));
+}
+
+// A log and index without their store hold nothing SQLite could use, but they
+// are the player's: kept under a dated name like any damaged file, so the new
+// store does not adopt them.
+void KeptPrefs::set_aside_leftover_log() {
+  const std::filesystem::path store = data_dir_ / PrefsDatabase::kFileName;
+  if (!is_present(store.string() + "-wal") && !is_present(store.string() + "-shm")) return;
+  if (read_only_) return;  // nothing will be opened for writing beside them
+  std::string why;
+  const auto aside = move_aside(store, &why);
+  note("prefs: " + store.string() + " is missing but its -wal or -shm is there; " +
+       (aside ? "moved aside to " + aside->filename().string() + "-wal/-shm" : "they cannot be moved: " + why));
 }
 
 void KeptPrefs::note(std::string line) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/LogSink.h"
+#include "platform/prefs/FolderLock.h"
 #include "platform/prefs/MemoryPrefsStore.h"
 #include "platform/prefs/PrefsDatabase.h"
 #include "platform/prefs/PrefsKeeper.h"
@@ -19,8 +20,9 @@ namespace poromina::platform {
 
 class KeptPrefs final : public PrefsKeeper {
  public:
-  // nullptr with *error only when the folder cannot be made or the store was
-  // written by a newer version; damage is mended or shows in unreadable_reason().
+  // nullptr with *error only when the folder cannot be made, another game
+  // holds it ("the game is already running ..."), or the store was written by
+  // a newer version; damage is mended or shows in unreadable_reason().
   static std::unique_ptr<KeptPrefs> open(const std::filesystem::path& data_dir, LogSink log, std::string* error);
 
   PrefsStore& prefs();
@@ -40,8 +42,11 @@ class KeptPrefs final : public PrefsKeeper {
   void note(std::string line);
   void give_up(std::string reason);
 
+  void set_aside_leftover_log();
+
   std::filesystem::path data_dir_;
   LogSink log_;
+  std::unique_ptr<FolderLock> lock_;  // before the database: released after it is closed
   std::unique_ptr<PrefsDatabase> database_;
   MemoryPrefsStore stand_in_plain_;
   MemoryPrefsStore stand_in_masked_;

@@ -71,6 +71,22 @@ EM_JS(unsigned char*, poromina_storage_keys, (const char* prefix, int prefix_len
   }
 });
 
+// Asked once per page: without it the browser may clear the storage (the
+// player's identity with it) when the disk runs low. The answer is logged;
+// the game plays either way.
+EM_JS(void, poromina_storage_ask_persist, (), {
+  try {
+    if (!navigator.storage || !navigator.storage.persist) return;
+    navigator.storage.persisted().then(function (already) {
+      if (already) return;
+      navigator.storage.persist().then(function (granted) {
+        if (!granted) console.warn("prefs: the browser did not grant persistent storage; it may clear this player when space runs low");
+      });
+    });
+  } catch (e) {
+  }
+});
+
 namespace poromina::platform {
 
 namespace {
@@ -117,6 +133,7 @@ std::vector<std::string> LocalStorage::keys_with_prefix(std::string_view prefix)
 }
 
 std::unique_ptr<BrowserPrefs> BrowserPrefs::open(LogSink log, std::string* why) {
+  poromina_storage_ask_persist();
   return open_on(std::make_unique<LocalStorage>(), std::move(log), why);
 }
 

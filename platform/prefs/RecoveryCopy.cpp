@@ -99,7 +99,7 @@ bool write_recovery_copy(SqliteConnection& store, const std::filesystem::path& c
   StoredKeys keys;
   if (!write_backup(store, temporary, &keys, error)) return false;
   const StoreCheck check = check_store(temporary);
-  if (!check.is_whole()) return fail(error, "the new copy does not check whole: " + check.reason);
+  if (!check.is_whole()) return fail(error, "the new copy " + temporary.string() + " is not whole: " + describe(check));
   if (!(check.keys == keys)) return fail(error, "the new copy does not hold the store's entries");
   return sync_path(temporary, O_RDONLY, error) && rename_durably(temporary, copy, error);
 }

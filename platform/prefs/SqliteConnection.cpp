@@ -83,6 +83,11 @@ std::optional<std::string> SqliteConnection::refuse_write() {
 
 std::string SqliteConnection::last_error() const { return sqlite3_errmsg(db_); }
 
+bool SqliteConnection::busy() const {
+  const int primary = sqlite3_extended_errcode(db_) & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 bool SqliteConnection::run(std::string_view sql) {
   SqliteStatement statement(db_, sql);
   SqliteStatement::Step step = statement.step();

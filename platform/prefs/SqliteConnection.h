@@ -37,6 +37,8 @@ class SqliteConnection {
 
   // SQLite's message for the last failure on this connection.
   std::string last_error() const;
+  // The last failure was another connection's lock, not the file's state.
+  bool busy() const;
   // Runs fixed SQL that takes no parameters (pragmas, schema, transactions).
   bool run(std::string_view sql);
 

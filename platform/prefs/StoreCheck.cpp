@@ -23,6 +23,31 @@ StoreCheck damaged(std::string reason) {
   return check;
 }
 
+StoreCheck busy(const std::filesystem::path& file) {
+  StoreCheck check;
+  check.state = StoreCheck::State::busy;
+  check.reason = file.filename().string() + " is locked by another program";
+  return check;
+}
+
+// A failure on `connection`: a lock held elsewhere says nothing about the file.
+StoreCheck failed(const SqliteConnection& connection, std::string reason) {
+  return connection.busy() ? busy(connection.file()) : damaged(std::move(reason));
+}
+
+// The log and its index are opened by name beside the store: anything but a
+// file there keeps SQLite from opening the store for writing.
+std::optional<std::string> neighbour_problem(const std::filesystem::path& file) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(file.string() + suffix, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      return std::string("its ") + suffix + " is not a regular file";
+    }
+  }
+  return std::nullopt;
+}
+
 // SQLite's structural check; nullopt when it says "ok".
 std::optional<std::string> structure_problem(SqliteConnection& connection) {
   SqliteStatement statement(connection.handle(), "PRAGMA quick_check(1)");
@@ -54,11 +79,11 @@ std::optional<StoreCheck> layout_problem(SqliteConnection& connection, const Sto
   const auto tables = single_number(
       connection, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
                   "name IN ('prefs_meta', 'plain_prefs', 'masked_prefs')");
-  if (!tables.has_value()) return damaged(connection.last_error());
+  if (!tables.has_value()) return failed(connection, connection.last_error());
   if (*tables != 3) return damaged("its tables are missing");
   const auto secret = single_number(
       connection, "SELECT coalesce(max(length(value)), 0) FROM prefs_meta WHERE name = 'masked_secret'");
-  if (!secret.has_value()) return damaged(connection.last_error());
+  if (!secret.has_value()) return failed(connection, connection.last_error());
   if (*secret == 0 && !keys.masked.empty()) return damaged("the masked secret is missing while masked entries exist");
   if (*secret != 0 && *secret != static_cast<std::int64_t>(kMaskSecretBytes)) return damaged("the masked secret is damaged");
   return std::nullopt;
@@ -98,6 +123,7 @@ StoreCheck check_store(const std::filesystem::path& file) {
   const auto status = std::filesystem::symlink_status(file, ec);
   if (!std::filesystem::exists(status)) return {};
   if (!std::filesystem::is_regular_file(status)) return damaged("it is not a regular file");
+  if (auto problem = neighbour_problem(file)) return damaged(*problem);
   if (std::filesystem::file_size(file, ec) == 0 && !ec) {
     StoreCheck check;
     check.state = StoreCheck::State::empty;
@@ -108,12 +134,14 @@ StoreCheck check_store(const std::filesystem::path& file) {
   {
     auto connection = SqliteConnection::open_read_only(file, &error);
     if (connection == nullptr) return damaged(error);
-    if (auto problem = structure_problem(*connection)) return damaged(*problem);
+    if (auto problem = structure_problem(*connection)) return failed(*connection, *problem);
     const auto version = single_number(*connection, "PRAGMA user_version");
-    if (!version.has_value()) return damaged(connection->last_error());
+    if (!version.has_value()) return failed(*connection, connection->last_error());
+    if (*version < 0) return damaged("its schema number is damaged (" + std::to_string(*version) + ")");
     if (*version > kNewestSchema) {
       StoreCheck check;
       check.state = StoreCheck::State::newer;
+      check.schema = *version;
       check.reason = "written by a newer version (schema " + std::to_string(*version) + ")";
       return check;
     }
@@ -123,7 +151,7 @@ StoreCheck check_store(const std::filesystem::path& file) {
       return check;
     }
     keys = stored_keys(*connection, &error);
-    if (!error.empty()) return damaged(error);
+    if (!error.empty()) return failed(*connection, error);
     if (auto problem = layout_problem(*connection, keys)) return std::move(*problem);
   }
   const auto database = PrefsDatabase::open_file_for_reading(file, {}, &error);
@@ -143,6 +171,20 @@ StoreCheck check_store(const std::filesystem::path& file) {
   return check;
 }
 
+std::string describe(const StoreCheck& check) {
+  using State = StoreCheck::State;
+  switch (check.state) {
+    case State::missing: return "missing";
+    case State::empty: return "empty (0 bytes)";
+    case State::newer:
+    case State::busy: return check.reason;
+    case State::damaged: return "damaged: " + check.reason;
+    case State::whole: break;
+  }
+  return "whole (" + std::to_string(check.plain.size()) + " plain, " + std::to_string(check.masked_readable) +
+         " masked entries)";
+}
+
 FolderCheck check_folder(const std::filesystem::path& data_dir) {
   using Verdict = FolderCheck::Verdict;
   using State = StoreCheck::State;
@@ -151,6 +193,19 @@ FolderCheck check_folder(const std::filesystem::path& data_dir) {
   folder.copy = check_store(data_dir / kRecoveryCopyName);
   StoreCheck& store = folder.store;
   const StoreCheck& copy = folder.copy;
+  if (store.state == State::busy || copy.state == State::busy) {
+    folder.verdict = Verdict::busy;
+    return folder;
+  }
+  if (store.state == State::newer && copy.is_whole()) {
+    // Every start of a build renews the copy in its own schema, so a newer
+    // store beside a whole copy of ours is a damaged header byte (or a newer
+    // build that never got as far as its first save point): the store is set
+    // aside, not lost, and the copy put in its place.
+    store.state = State::damaged;
+    store.reason = "its schema number is damaged (it reads " + std::to_string(store.schema) +
+                   " beside a whole recovery copy of schema " + std::to_string(kNewestSchema) + ")";
+  }
   if (store.state == State::newer) {
     folder.verdict = Verdict::newer;
     return folder;

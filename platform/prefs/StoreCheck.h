@@ -31,9 +31,11 @@ struct StoreCheck {
     whole,
     damaged,
     newer,  // written by a newer version: not ours to judge or mend
+    busy,   // another program holds a lock on it: not judged, never damage
   };
   State state = State::missing;
   std::string reason{};               // damaged or newer: why
+  std::int64_t schema = 0;            // the schema number it claims (PRAGMA user_version)
   std::vector<PrefsEntry> plain{};    // the readable plain entries
   std::size_t masked_readable = 0;    // masked entries that verify
   std::size_t masked_unreadable = 0;  // masked entries that do not
@@ -45,6 +47,9 @@ struct StoreCheck {
 
 StoreCheck check_store(const std::filesystem::path& file);
 
+// One line for a person: "whole (3 plain, 4 masked entries)", "damaged: why", ...
+std::string describe(const StoreCheck& check);
+
 // The store of a data folder and its recovery copy, and what a start does with them.
 struct FolderCheck {
   enum class Verdict : std::uint8_t {
@@ -53,6 +58,7 @@ struct FolderCheck {
     restore,        // the store is set aside and the copy put in its place
     unrecoverable,  // neither can be read: both are kept, no player is made
     newer,          // the store belongs to a newer version
+    busy,           // the store or the copy is locked by another program: nothing is done
   };
   StoreCheck store{};
   StoreCheck copy{};

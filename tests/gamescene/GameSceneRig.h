@@ -35,6 +35,7 @@ struct SceneOptions {
   std::int16_t lap = 1;
   bool authenticated = true;
   bool keep_spawned_goblins = false;  // else the scene's random goblins are removed after the start
+  int unreported_kills = 0;           // kept by an earlier scene; stored only when set
 };
 
 class GameSceneRig {
@@ -54,6 +55,7 @@ class GameSceneRig {
     plain_.set_int(keys::kTutorial9, options.tutorial9);
     masked_.set_int(keys::kUpdateVersion11Flag, 1);  // a player of this version: the stored lap is read as it is
     masked_.set_int(keys::kLap, options.lap);
+    if (options.unreported_kills != 0) masked_.set_int(keys::kUnreportedKills, options.unreported_kills);
     app::register_scenes(engine_);
     SingletonScript::Instance(engine_);
     step();  // the server link's start

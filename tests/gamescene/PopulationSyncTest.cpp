@@ -243,5 +243,67 @@ TEST(LeavingTheApp, PauseStoresTheGaugeAndQuitAlsoStopsTheLink) {
   EXPECT_GE(rig.link().count_calls("network_stop"), 1u);
 }
 
+// Kills not yet reported when the scene is left go out before the link's
+// goodbye when it can take them, and are kept for the next scene otherwise.
+TEST(LeavingTheApp, TheStockGoesOutBeforeTheGoodbyeOrIsKeptForTheNextScene) {
+  enum class Way { pause, quit, link_lost };
+  const struct {
+    const char* name;
+    Way way;
+    bool authenticated;
+    int kept;  // what the store holds afterwards
+  } cases[] = {
+      {"pause while playing", Way::pause, true, 0},     {"pause with the link down", Way::pause, false, 4},
+      {"quit while playing", Way::quit, true, 0},       {"quit with the link down", Way::quit, false, 4},
+      {"replaced by another window", Way::link_lost, false, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameSceneRig rig;
+    GameSceneScript& s = rig.scene();
+    s.population_stock = 4;
+    if (!c.authenticated) rig.session().game_server->cstatus = CONNECTION_STATUS::IN_CONNECTION;
+    switch (c.way) {
+      case Way::pause: rig.engine().pause(true); break;
+      case Way::quit: rig.engine().quit(); break;
+      case Way::link_lost:
+        rig.link().set_server_bye(3);  // the same player logged in elsewhere
+        rig.link().queue_info(13);     // D_CONNECTED
+        rig.step(3);
+        // The start scene waits for the player instead of connecting.
+        EXPECT_TRUE(rig.session().replaced_elsewhere);
+        EXPECT_NE(rig.engine().find("Canvas/PanelPlayHere(Clone)"), nullptr);
+        EXPECT_EQ(rig.link().count_calls("network_start"), 0u);
+        break;
+    }
+    std::vector<std::string> order;
+    for (const auto& call : rig.link().calls()) {
+      if (call.name == "network_send" || call.name == "network_stop") order.push_back(call.name);
+    }
+    if (c.authenticated) {
+      EXPECT_EQ(rig.sent_hex().back(), "680004000d000100");
+      if (c.way == Way::quit) {
+        EXPECT_EQ(order.front(), "network_send") << "the report goes before the goodbye";
+      }
+    } else {
+      EXPECT_TRUE(rig.sent_hex().empty());
+    }
+    EXPECT_EQ(rig.masked().get_int(keys::kUnreportedKills, 0), c.kept);
+  }
+}
+
+TEST(LeavingTheApp, KillsKeptByAnEarlierSceneGoOutInTheFirstCycle) {
+  SceneOptions options;
+  options.unreported_kills = 5;
+  options.authenticated = false;  // the scene's first cycle cannot send: the kept kills wait
+  GameSceneRig rig(options);
+  EXPECT_EQ(rig.scene().population_stock, 5);
+  EXPECT_EQ(rig.masked().get_int(keys::kUnreportedKills, -1), 5);
+  rig.session().game_server->cstatus = CONNECTION_STATUS::AUTHENTICATED;
+  rig.step(180);
+  EXPECT_EQ(rig.sent_hex().back(), "680005000d000100");
+  EXPECT_EQ(rig.masked().get_int(keys::kUnreportedKills, -1), 0) << "cleared once reported";
+}
+
 }  // namespace
 }  // namespace poromina::testing

@@ -20,6 +20,7 @@ using linkwell::scripted::ScriptedLink;
 
 constexpr int kCannotConnect = 11;
 constexpr int kSocketSet = 12;
+constexpr int kDisconnected = 13;
 constexpr int kAuthenticationCompletion = 100;
 constexpr int kRequireUpdate = 101;
 constexpr int kServerFull = 103;
@@ -115,6 +116,37 @@ TEST_F(Connected, CannotConnectFromTheLinkRetriesTheWholeWay) {
   ASSERT_TRUE(button->get_component<engine::Button>()->click());
   ASSERT_TRUE(rig->run_until([&] { return rig->network_starts() == 2; }));
   EXPECT_EQ(server.seen().size(), 2u);
+}
+
+// Two windows of one player would take the session from each other for
+// ever: the one the server replaced waits for the player.
+TEST_F(Connected, AWindowReplacedElsewhereStaysOutUntilPlayHereIsPressed) {
+  feed({kSocketSet, kAuthenticationCompletion});
+  ASSERT_EQ(rig->engine.scene_name(), "gamescene");
+  ScriptedLink::instance().set_server_bye(3);
+  feed({kDisconnected});
+  ASSERT_EQ(rig->engine.scene_name(), "startscene");
+  EXPECT_EQ(rig->panels(), std::vector<std::string>{"PanelPlayHere(Clone)"});
+  rig->step(600);  // ten seconds: a window that reconnects by itself would have
+  EXPECT_EQ(rig->network_starts(), 1u);
+  EXPECT_EQ(server.seen().size(), 1u) << "no status fetch either";
+  EXPECT_FALSE(rig->shown("loading"));
+
+  engine::GameObject* button = rig->engine.find("Canvas/PanelPlayHere(Clone)/Button");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->get_component<engine::Button>()->click());
+  ASSERT_TRUE(rig->run_until([&] { return rig->network_starts() == 2; }));
+  EXPECT_TRUE(rig->panels().empty());
+  EXPECT_FALSE(rig->session().replaced_elsewhere);
+}
+
+// A link ended another way goes back and connects by itself, as before.
+TEST_F(Connected, AWindowWhoseLinkDroppedConnectsAgainByItself) {
+  feed({kSocketSet, kAuthenticationCompletion});
+  ScriptedLink::instance().set_server_bye(4);  // server stopping
+  feed({kDisconnected});
+  ASSERT_TRUE(rig->run_until([&] { return rig->network_starts() == 2; }));
+  EXPECT_TRUE(rig->panels().empty());
 }
 
 // Every panel at once: maintenance from the status file, the others as the link would report them.

@@ -36,6 +36,8 @@ EMSCRIPTEN_KEEPALIVE void poromina_web_visibility(void* backend, int hidden) {
   backend_of(backend).on_visibility(hidden != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void poromina_web_page_hide(void* backend) { backend_of(backend).on_page_hide(); }
+
 EMSCRIPTEN_KEEPALIVE void poromina_web_capture_done(void* backend, int ticket, int ok, const char* why) {
   backend_of(backend).on_capture_done(ticket, ok != 0, why != nullptr ? why : "");
 }

@@ -170,4 +170,9 @@ void WebBackend::on_visibility(bool hidden) {
   repaint_ = true;
 }
 
+void WebBackend::on_page_hide() {
+  on_visibility(true);
+  if (engine_ != nullptr) engine_->quit();
+}
+
 }  // namespace poromina::drivers

@@ -71,6 +71,9 @@ class WebBackend final : public engine::Backend {
   void on_composing(const std::string& composition);
   void on_end_typing();
   void on_visibility(bool hidden);
+  // The page is going away (a reload, a closed tab): the game quits as a
+  // window's close does, so what it has not reported goes out with its goodbye.
+  void on_page_hide();
   void on_resized(int width, int height);
   // A picture the frame uses arrived late: the next frame is drawn again.
   void on_repaint() { repaint_ = true; }

@@ -157,6 +157,10 @@ mergeInto(LibraryManager.library, {
         var a = PM.audio.ctx;
         if (a) { if (document.hidden) a.suspend(); else a.resume(); }
       });
+      // A page left for good quits the game (its stock and goodbye go out);
+      // one the browser kept and brings back starts afresh.
+      window.addEventListener('pagehide', function () { PM.call('poromina_web_page_hide', [], []); });
+      window.addEventListener('pageshow', function (e) { if (e.persisted) window.location.reload(); });
       document.addEventListener('keydown', function () { PM.startAudio(); });
       PM.makeBox();
     },

@@ -185,19 +185,6 @@ int run_list(const PrefsStore& store) {
   return kDone;
 }
 
-std::string describe(const poromina::platform::StoreCheck& check) {
-  using State = poromina::platform::StoreCheck::State;
-  switch (check.state) {
-    case State::missing: return "missing";
-    case State::empty: return "empty (0 bytes)";
-    case State::newer: return check.reason;
-    case State::damaged: return "damaged: " + check.reason;
-    case State::whole: break;
-  }
-  return "whole (" + std::to_string(check.plain.size()) + " plain, " + std::to_string(check.masked_readable) +
-         " masked entries)";
-}
-
 std::string_view verdict_text(poromina::platform::FolderCheck::Verdict verdict) {
   using Verdict = poromina::platform::FolderCheck::Verdict;
   switch (verdict) {
@@ -206,6 +193,7 @@ std::string_view verdict_text(poromina::platform::FolderCheck::Verdict verdict) 
     case Verdict::restore: return "recoverable: the next start sets the store aside and restores the copy";
     case Verdict::unrecoverable: return "not recoverable: the game keeps both files and makes no new player";
     case Verdict::newer: return "not checked: use the newer version's tool";
+    case Verdict::busy: return "not checked: another program holds a lock on the files; try again when it has ended";
   }
   return "";
 }
@@ -231,8 +219,8 @@ int run_check(const std::filesystem::path& data_dir) {
     return kNotRecoverable;
   }
   const auto folder = poromina::platform::check_folder(data_dir);
-  std::cout << "store " << PrefsDatabase::kFileName << ": " << describe(folder.store) << "\n";
-  std::cout << "copy " << poromina::platform::kRecoveryCopyName << ": " << describe(folder.copy) << "\n";
+  std::cout << "store " << PrefsDatabase::kFileName << ": " << poromina::platform::describe(folder.store) << "\n";
+  std::cout << "copy " << poromina::platform::kRecoveryCopyName << ": " << poromina::platform::describe(folder.copy) << "\n";
   print_readable("store", folder.store);
   print_readable("copy", folder.copy);
   std::cout << "verdict: " << verdict_text(folder.verdict) << "\n";
@@ -240,6 +228,7 @@ int run_check(const std::filesystem::path& data_dir) {
     case Verdict::whole: return kWhole;
     case Verdict::copy_damaged:
     case Verdict::restore: return kRecoverable;
+    case Verdict::busy: return kRecoverable;  // nothing is known to be wrong
     case Verdict::unrecoverable:
     case Verdict::newer: break;
   }

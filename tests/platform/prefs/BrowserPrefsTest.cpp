@@ -96,17 +96,122 @@ TEST_F(BrowserPrefsTest, DamagedEntriesAreUnreadableReportedOnceAndKept) {
     c.edit(*page);
     const auto damaged = page->items;
     auto prefs = open();
-    PrefsStore& store = c.masked ? prefs->masked() : prefs->prefs();
-    const char* key = c.masked ? "masked" : "plain";
     log.messages.clear();
-    EXPECT_TRUE(store.lookup(key).is_unreadable());
-    EXPECT_EQ(store.get_int(key, -5), -5);
-    EXPECT_EQ(log.messages.size(), 1U) << "reported once";
     EXPECT_EQ(page->items, damaged) << "nothing replaced";
-    EXPECT_TRUE(prefs->unreadable_reason().empty()) << "one damaged entry is the session's to judge";
-    ASSERT_TRUE(store.set_int(key, 4));
-    EXPECT_EQ(store.get_int(key, 0), 4);
+    if (c.masked) {
+      // A masked entry is the player's identity or progress: without a copy
+      // to restore from, the stores are refused, never read around.
+      EXPECT_NE(prefs->unreadable_reason().find("integrity"), std::string::npos) << prefs->unreadable_reason();
+      EXPECT_FALSE(prefs->masked().has_key("other"));
+      continue;
+    }
+    PrefsStore& store = prefs->prefs();
+    EXPECT_TRUE(store.lookup("plain").is_unreadable());
+    EXPECT_EQ(store.get_int("plain", -5), -5);
+    EXPECT_EQ(log.messages.size(), 1U) << "reported once";
+    EXPECT_TRUE(prefs->unreadable_reason().empty()) << "one damaged plain entry is the session's to judge";
+    ASSERT_TRUE(store.set_int("plain", 4));
+    EXPECT_EQ(store.get_int("plain", 0), 4);
   }
+}
+
+// The damage a player or a browser can do to the storage, each against a
+// recovery copy made at a save point: the same identity comes back, the
+// damaged values are kept aside, and the check tells absent from lost.
+TEST_F(BrowserPrefsTest, DamageBesideAWholeCopyIsRestoredToTheSameIdentity) {
+  {
+    auto prefs = open();
+    ASSERT_TRUE(prefs->masked().set_string("guid", "kept-guid"));
+    ASSERT_TRUE(prefs->masked().set_int("lap", 2));
+    ASSERT_TRUE(prefs->masked().set_int("update_version11_flag", 1));
+    ASSERT_TRUE(prefs->prefs().set_string("name", "Mio"));
+    prefs->save_point();
+  }
+  const auto whole = page->items;
+  const std::string secret = whole.at(kSecretKey);
+  const std::string guid_key = [&] {
+    auto prefs = open();
+    for (const std::string& key : masked_keys()) {
+      page->items.erase(key);
+      const bool gone = !prefs->masked().has_key("guid");
+      page->items = whole;
+      if (gone) return key;
+    }
+    return std::string();
+  }();
+  ASSERT_FALSE(guid_key.empty());
+  using Edit = std::function<void(BrowserEntries&)>;
+  const struct {
+    const char* name;
+    Edit damage;
+    const char* reason;
+  } cases[] = {
+      {"the masked guid deleted", [&](BrowserEntries& p) { p.items.erase(guid_key); }, "lacks entries"},
+      {"masked entries and secret cleared",
+       [&](BrowserEntries& p) {
+         p.items.erase(kSecretKey);
+         for (const std::string& key : masked_keys()) p.items.erase(key);
+       },
+       "secret and entries are missing"},
+      {"the secret replaced", [](BrowserEntries& p) { p.items[kSecretKey] = std::string(64, 'a'); }, "integrity"},
+      {"one hex digit of the secret changed",
+       [&](BrowserEntries& p) { p.items[kSecretKey][7] = secret[7] == '0' ? '1' : '0'; }, "integrity"},
+      {"the schema not a number", [](BrowserEntries& p) { p.items["poromina/meta/schema"] = "x"; }, "schema entry"},
+      {"every store entry gone",
+       [](BrowserEntries& p) {
+         std::erase_if(p.items, [](const auto& item) { return !item.first.starts_with("poromina/copy/"); });
+       },
+       "missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->items = whole;
+    c.damage(*page);
+    auto prefs = open();
+    EXPECT_TRUE(prefs->unreadable_reason().empty()) << prefs->unreadable_reason();
+    EXPECT_EQ(prefs->masked().get_string("guid", ""), "kept-guid");
+    EXPECT_EQ(prefs->masked().get_int("lap", 0), 2);
+    EXPECT_EQ(prefs->prefs().get_string("name", ""), "Mio");
+    ASSERT_FALSE(prefs->notes().empty());
+    EXPECT_NE(prefs->notes().back().find(c.reason), std::string::npos) << prefs->notes().back();
+    EXPECT_NE(prefs->notes().back().find("restored from its recovery copy"), std::string::npos);
+    EXPECT_EQ(page->items.at(kSecretKey), secret);
+  }
+  // The same damage with the copy damaged too: refused, nothing made anew.
+  // (One entry deleted with no copy to compare looks like one never written.)
+  for (const auto& c : cases) {
+    if (std::string_view(c.name) == "the masked guid deleted") continue;
+    SCOPED_TRACE(std::string(c.name) + ", copy damaged");
+    page->items = whole;
+    c.damage(*page);
+    page->items["poromina/copy/check"] = std::string(64, '0');
+    const auto damaged = page->items;
+    auto prefs = open();
+    EXPECT_NE(prefs->unreadable_reason().find("does not check whole"), std::string::npos) << prefs->unreadable_reason();
+    EXPECT_EQ(page->items, damaged) << "the storage is left as it is";
+  }
+}
+
+// A copy cut short (the page closed while it was renewed) never checks whole,
+// and the next save point makes it whole again.
+TEST_F(BrowserPrefsTest, ACopyLeftHalfWrittenIsMadeAnewAndNeverRestored) {
+  {
+    auto prefs = open();
+    ASSERT_TRUE(prefs->masked().set_string("guid", "kept-guid"));
+    prefs->save_point();
+    ASSERT_TRUE(prefs->masked().set_int("lap", 3));
+  }
+  for (auto it = page->items.begin(); it != page->items.end(); ++it) {
+    if (it->first.starts_with("poromina/copy/masked/")) {
+      it->second += "0";
+      break;
+    }
+  }
+  auto prefs = open();
+  EXPECT_TRUE(prefs->unreadable_reason().empty());
+  EXPECT_EQ(prefs->masked().get_int("lap", 0), 3) << "the store, not the copy";
+  prefs->save_point();
+  EXPECT_TRUE(check_browser_copy(FakeBrowserStorage(page)).whole);
 }
 
 TEST_F(BrowserPrefsTest, ALostOrDamagedSecretBesideMaskedEntriesIsRefusedNotMadeAnew) {
