@@ -30,7 +30,7 @@ engine::Template end_panel() {
             root.add_component<engine::RectTransform>().set_size(kPanelSize);
             root.get_component<engine::RectTransform>()->set_raycast_target(true);
             root.add_component<engine::Image>("panel");
-            make_text(root, "Text", {0.0f, 70.0f}, {540.0f, 200.0f}, "神の力を受け取りますか？", 34);
+            make_text(root, "Text", {0.0f, 70.0f}, {540.0f, 200.0f}, "神の力を受け取りますか？", 34).set_role(engine::TextRole::Body);
             auto& script = root.add_component<EndPanelScript>();
             make_button(root, "ButtonYes", {-140.0f, -120.0f}, kButtonSize, "はい").add_listener([&script] {
               script.on_yes();

@@ -10,6 +10,7 @@
 #include "platform/engine/Drawable.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/TextSizes.h"
 
 namespace poromina::engine {
 
@@ -543,6 +544,7 @@ void Engine::present() {
     }
   }
   sort_for_drawing(frame);
+  settle_text_sizes(frame, backend_->text_metrics());
   backend_->present(frame);
 }
 

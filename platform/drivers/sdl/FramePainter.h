@@ -42,7 +42,7 @@ class FramePainter {
   const SpritePicture* image_picture(const engine::DrawItem& item);
   void clip_to(const WindowRect* clip);
   void add_fill(const WindowRect& to, Rgba colour);
-  void add_picture(const SpritePicture& picture, const WindowRect& to, bool flip, Rgba colour);
+  void add_picture(const SpritePicture& picture, const WindowRect& to, bool flip, Rgba colour, float border_scale);
   void add_meter(const SpritePicture& picture, int source_width, const WindowRect& at, Rgba colour);
   void add_text(const engine::DrawItem& item, const TextStyle& style);
   void add(DrawOp op);

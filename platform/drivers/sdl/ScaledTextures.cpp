@@ -9,16 +9,42 @@ namespace {
 // A size not drawn for this many frames gives its texture back.
 constexpr std::uint64_t kKeepFrames = 120;
 
+// A linear step samples two pixels a way: shrinking more than twice in one
+// step skips pixels and leaves scattered dots. So the part is halved in
+// linear steps (each a two-by-two average) until one last step is at most two.
+SDL_Surface* halved_until_near(SDL_Surface* from, SDL_Rect* part, const SDL_Rect& place) {
+  SDL_Surface* owned = nullptr;
+  while (part->w > 2 * place.w || part->h > 2 * place.h) {
+    const int w = std::max(place.w, (part->w + 1) / 2);
+    const int h = std::max(place.h, (part->h + 1) / 2);
+    SDL_Surface* step = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, from->format->format);
+    if (step == nullptr) break;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_SoftStretchLinear(from, part, step, nullptr);
+    if (owned != nullptr) SDL_FreeSurface(owned);
+    owned = step;
+    from = step;
+    *part = SDL_Rect{0, 0, w, h};
+  }
+  return owned;
+}
+
 // The same linear filter the renderer applies when it scales a copy itself.
 void stretch(SDL_Surface* from, const SDL_Rect& part, SDL_Surface* to, const SDL_Rect& place) {
   if (part.w <= 0 || part.h <= 0 || place.w <= 0 || place.h <= 0) return;
   SDL_Rect source = part;
   SDL_Rect target = place;
-  if (part.w == place.w && part.h == place.h) {
+  SDL_Surface* reduced = halved_until_near(from, &source, place);
+  if (reduced != nullptr) {
+    from = reduced;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+  }
+  if (source.w == place.w && source.h == place.h) {
     SDL_BlitSurface(from, &source, to, &target);
   } else {
     SDL_SoftStretchLinear(from, &source, to, &target);
   }
+  if (reduced != nullptr) SDL_FreeSurface(reduced);
 }
 
 void mirror(SDL_Surface* s) {

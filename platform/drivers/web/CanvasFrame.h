@@ -28,7 +28,7 @@ class CanvasFrame {
   const ShelfPicture* image_picture(const engine::DrawItem& item);
   void clip_to(const WindowRect* clip);
   void add_fill(const WindowRect& to, Rgba colour);
-  void add_picture(const ShelfPicture& picture, const WindowRect& to, bool flip, Rgba colour);
+  void add_picture(const ShelfPicture& picture, const WindowRect& to, bool flip, Rgba colour, float border_scale);
   void add_meter(const ShelfPicture& picture, int source_width, const WindowRect& at, Rgba colour);
   void add_text(const engine::DrawItem& item, const TextStyle& style);
   void add_piece(const ShelfPicture& picture, CanvasRect from, CanvasRect to, bool flip, CanvasColour colour);
