@@ -73,9 +73,12 @@ void build_end_scene(engine::Engine& engine) {
   script.panel_end = &holder.keep(end_panel());
   script.goblin = &holder.keep(returning_goblin());
   // A dark band under the story, so its white lines read on the light grass.
-  make_image(canvas, "TextBack", {0.0f, 0.0f}, {700.0f, 180.0f}, "chat_panel");
+  make_image(canvas, "TextBack", {0.0f, -25.0f}, {700.0f, 240.0f}, "chat_panel");
   script.text = &make_text(canvas, "Text", {0.0f, 0.0f}, {640.0f, 160.0f}, "", 36);
   script.text->set_color({1.0f, 1.0f, 1.0f, 1.0f});
+  script.text->set_role(engine::TextRole::Body);
+  script.hint = &make_text(canvas, "TextHint", {0.0f, -112.0f}, {640.0f, 44.0f}, "", 26);
+  script.hint->set_color({1.0f, 0.93f, 0.6f, 1.0f});
   script.phrase = 0;
 }
 

@@ -91,7 +91,7 @@ void Dropdown::draw(DrawList& frame) const {
   DrawItem label{DrawItem::Kind::Text, game_object().path(), caption(), rect->screen_center(), 0,
                  Color{0.2f, 0.13f, 0.08f, 1.0f}};
   label.shape = box.shape;
-  label.shape.font_size = std::max(kSmallestReadableText, static_cast<int>(std::lround(row_height() * 0.42f)));
+  label.shape.font_size = readable_size(row_height() * 0.42f);
   label.shape.size.x -= box.shape.size.y;  // clear of the arrow
   frame.items.push_back(label);
   if (open_) draw_list(frame);
@@ -118,7 +118,7 @@ void Dropdown::draw_list(DrawList& frame) const {
     DrawItem text{DrawItem::Kind::Text, path, options_[static_cast<std::size_t>(index)], centre, 0,
                   Color{0.2f, 0.13f, 0.08f, 1.0f}};
     text.shape.size = {list.width, h};
-    text.shape.font_size = std::max(kSmallestReadableText, static_cast<int>(std::lround(h * 0.42f)));
+    text.shape.font_size = readable_size(h * 0.42f);
     text.shape.overlay = true;
     frame.items.push_back(text);
   }

@@ -128,7 +128,7 @@ void InputField::draw_count(DrawList& frame) const {
   count.shape.control = false;
   const float h = box.height * 0.45f;
   count.shape.size = {box.height * 1.4f, h};
-  count.shape.font_size = std::max(kSmallestReadableText, static_cast<int>(std::lround(h * 0.8f)));
+  count.shape.font_size = readable_size(h * 0.8f);
   // Under the field's right end, clear of the typing.
   count.screen_position = {box.x + box.width - count.shape.size.x / 2.0f, box.y - h / 2.0f - box.height * 0.05f};
   frame.items.push_back(std::move(count));

@@ -28,7 +28,7 @@ int screen_font_size(const GameObject& object, int font_size) {
   const Canvas* canvas = rect != nullptr ? rect->canvas() : nullptr;
   if (canvas == nullptr) return font_size;
   const float units_to_pixels = rect->size().y != 0.0f ? rect->screen_size().y / std::fabs(rect->size().y) : 1.0f;
-  return std::max(kSmallestReadableText, static_cast<int>(std::lround(static_cast<float>(font_size) * units_to_pixels)));
+  return readable_size(static_cast<float>(font_size) * units_to_pixels);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/engine/ui/TextMetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/ui/LineBreak.h"
 
@@ -143,6 +144,12 @@ FittedText fit_text(const TextMetrics& metrics, const std::string& text, int pix
   for (const auto& l : lines) wrap_line(metrics, l, pixel_size, box_width, fitted.lines);
   fitted.extent = extent_of(metrics, fitted.lines, pixel_size);
   return fitted;
+}
+
+int readable_size(float scaled_pixels) {
+  const int scaled = static_cast<int>(std::lround(scaled_pixels));
+  const int raised = std::min(kSmallestReadableText, static_cast<int>(std::lround(scaled_pixels * 1.5f)));
+  return std::max(scaled, raised);
 }
 
 std::string cut_to_fit(const TextMetrics& metrics, const std::string& text, int pixel_size, float box_width) {

@@ -39,8 +39,11 @@ enum class TextRole {
   ListNumber,  // a number in a list row: the same
 };
 
-// No text a player reads is drawn smaller than this, in window pixels.
+// No text a player reads is drawn smaller than this, in window pixels...
 inline constexpr int kSmallestReadableText = 12;
+// ...except on a window so small that its whole UI is tiny: a text is raised
+// to the floor by at most half its size again, so it still fits its place.
+int readable_size(float scaled_pixels);
 
 // How a text is fitted into its rectangle: on its own lines at its size, or
 // (not a body) shrunk to fit down to two thirds of it but not below the
