@@ -44,7 +44,7 @@ bool FramePainter::paint(const engine::DrawList& frame, engine::ScreenSize scree
   last_screen_ = screen;
   texts_.end_frame();
   sprites_.end_frame();
-  scaled_.end_frame();
+  scaled_.end_frame(screen);
   if (unchanged && !again) return false;
   draw(window);
   return true;
@@ -105,7 +105,7 @@ void FramePainter::add(DrawOp op) {
   ops_.push_back(op);
 }
 
-// A tinted or faded copy cannot use the run-length coded surface.
+// A tinted or faded copy goes through the surface; a plain one through its runs.
 void FramePainter::add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Color colour) {
   if (picture == nullptr) return;
   DrawOp op;
@@ -113,7 +113,7 @@ void FramePainter::add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Col
   op.color = colour;
   const bool plain = colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255;
   op.texture = picture->texture;
-  if (surfaces_) op.surface = plain ? picture->surface : picture->plain;
+  if (surfaces_) op.surface = picture->surface;
   if (surfaces_ && plain) op.runs = picture->runs.get();
   if (op.texture == nullptr && op.surface == nullptr) return;
   add(op);

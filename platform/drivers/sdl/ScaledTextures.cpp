@@ -8,6 +8,9 @@ namespace {
 
 // A size not drawn for this many frames gives its texture back.
 constexpr std::uint64_t kKeepFrames = 120;
+// Sizes kept beyond this many windows' worth of pixels go, longest undrawn first.
+constexpr std::size_t kKeptWindows = 2;
+constexpr std::size_t kLeastBudget = std::size_t{16} << 20;
 
 // A linear step samples two pixels a way: shrinking more than twice in one
 // step skips pixels and leaves scattered dots. So the part is halved in
@@ -63,7 +66,6 @@ ScaledTextures::~ScaledTextures() {
 void ScaledTextures::free(ScaledPicture& picture) {
   if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
   if (picture.surface != nullptr) SDL_FreeSurface(picture.surface);
-  if (picture.plain != nullptr) SDL_FreeSurface(picture.plain);
   picture = ScaledPicture{};
 }
 
@@ -78,7 +80,10 @@ const ScaledPicture* ScaledTextures::get(const SpritePicture& picture, const Pic
   if (drawn == nullptr) return nullptr;
   ScaledPicture made = make(drawn);
   if (made.texture == nullptr && made.surface == nullptr) return nullptr;
-  return &textures_.emplace(key, Entry{std::move(made), frame_}).first->second.picture;
+  const std::size_t bytes = static_cast<std::size_t>(fit.width) * static_cast<std::size_t>(fit.height) * 4U +
+                            (made.runs != nullptr ? made.runs->bytes() : 0U);
+  bytes_ += bytes;
+  return &textures_.emplace(key, Entry{std::move(made), frame_, bytes}).first->second.picture;
 }
 
 // Takes the surface.
@@ -90,12 +95,9 @@ ScaledPicture ScaledTextures::make(SDL_Surface* drawn) const {
     if (made.texture != nullptr) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
     return made;
   }
-  made.plain = SDL_DuplicateSurface(drawn);
   made.runs = AlphaRuns::make(drawn);
   made.surface = drawn;
   SDL_SetSurfaceBlendMode(made.surface, SDL_BLENDMODE_BLEND);
-  SDL_SetSurfaceRLE(made.surface, 1);
-  if (made.plain != nullptr) SDL_SetSurfaceBlendMode(made.plain, SDL_BLENDMODE_BLEND);
   return made;
 }
 
@@ -124,16 +126,31 @@ SDL_Surface* ScaledTextures::scale(const SpritePicture& picture, const PictureFi
   return drawn;
 }
 
-void ScaledTextures::end_frame() {
-  ++frame_;
+void ScaledTextures::drop(std::map<Key, Entry>::iterator it) {
+  bytes_ -= it->second.bytes;
+  free(it->second.picture);
+  textures_.erase(it);
+}
+
+void ScaledTextures::end_frame(engine::ScreenSize screen) {
   for (auto it = textures_.begin(); it != textures_.end();) {
-    if (frame_ - it->second.last_used > kKeepFrames) {
-      free(it->second.picture);
-      it = textures_.erase(it);
-    } else {
-      ++it;
-    }
+    auto next = std::next(it);
+    if (frame_ - it->second.last_used > kKeepFrames) drop(it);
+    it = next;
   }
+  const std::size_t window = static_cast<std::size_t>(std::max(0, screen.width)) *
+                             static_cast<std::size_t>(std::max(0, screen.height)) * 4U;
+  const std::size_t budget = std::max(kLeastBudget, kKeptWindows * window);
+  while (bytes_ > budget) {
+    auto oldest = textures_.end();
+    for (auto it = textures_.begin(); it != textures_.end(); ++it) {
+      if (it->second.last_used == frame_) continue;
+      if (oldest == textures_.end() || it->second.last_used < oldest->second.last_used) oldest = it;
+    }
+    if (oldest == textures_.end()) break;
+    drop(oldest);
+  }
+  ++frame_;
 }
 
 }  // namespace poromina::drivers

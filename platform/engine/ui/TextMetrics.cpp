@@ -86,11 +86,11 @@ std::size_t glyph_count(const std::string& s) {
   return n;
 }
 
-// A paragraph whose last line would hold one or two characters ("す。") is
-// wrapped a little narrower when that spreads it over the same lines.
+// A paragraph whose last line would hold three characters or fewer ("す。")
+// is wrapped a little narrower when that spreads it over the same lines.
 void wrap_line(const TextMetrics& m, const std::string& line, int size, float width, std::vector<std::string>& out) {
   std::vector<std::string> best = wrap_greedy(m, line, size, width);
-  for (int step = 1; step <= 12 && best.size() > 1 && glyph_count(best.back()) <= 2; ++step) {
+  for (int step = 1; step <= 12 && best.size() > 1 && glyph_count(best.back()) <= 3; ++step) {
     std::vector<std::string> narrower = wrap_greedy(m, line, size, width * (1.0f - 0.03f * static_cast<float>(step)));
     if (narrower.size() != best.size()) break;
     best = std::move(narrower);
