@@ -80,17 +80,18 @@ std::vector<std::string> wrap_greedy(const TextMetrics& m, const std::string& li
   return out;
 }
 
-std::size_t glyph_count(const std::string& s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) next_code_point(s, i);
-  return n;
-}
+// A last line this much narrower than the box reads as a stray piece ("す。",
+// "ん！！！").
+constexpr float kShortLastLine = 0.3f;
 
-// A paragraph whose last line would hold three characters or fewer ("す。")
-// is wrapped a little narrower when that spreads it over the same lines.
+// A paragraph whose last line would be a stray piece is wrapped narrower,
+// step by step, while that keeps it on the same number of lines.
 void wrap_line(const TextMetrics& m, const std::string& line, int size, float width, std::vector<std::string>& out) {
   std::vector<std::string> best = wrap_greedy(m, line, size, width);
-  for (int step = 1; step <= 12 && best.size() > 1 && glyph_count(best.back()) <= 3; ++step) {
+  const auto stray = [&](const std::vector<std::string>& lines) {
+    return lines.size() > 1 && m.line_width(lines.back(), size) < kShortLastLine * width;
+  };
+  for (int step = 1; step <= 20 && stray(best); ++step) {
     std::vector<std::string> narrower = wrap_greedy(m, line, size, width * (1.0f - 0.03f * static_cast<float>(step)));
     if (narrower.size() != best.size()) break;
     best = std::move(narrower);
