@@ -544,7 +544,10 @@ void Engine::present() {
     }
   }
   sort_for_drawing(frame);
-  settle_text_sizes(frame, backend_->text_metrics());
+  if (text_fits_ == nullptr || &text_fits_->metrics() != &backend_->text_metrics()) {
+    text_fits_ = std::make_unique<TextFitCache>(backend_->text_metrics());
+  }
+  settle_text_sizes(frame, *text_fits_);
   backend_->present(frame);
 }
 

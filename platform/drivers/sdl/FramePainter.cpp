@@ -174,7 +174,7 @@ void FramePainter::add_text(const engine::DrawItem& item, const TextStyle& style
   }
   std::string lines;
   if (text == nullptr) {
-    const engine::FittedText fitted = engine::fit_text(texts_, item.content, size, s.size.x, engine::TextRole::Body);
+    const engine::FittedText& fitted = fits_.wrapped(item.content, size, s.size.x);
     for (std::size_t i = 0; i < fitted.lines.size(); ++i) lines += (i == 0 ? "" : "\n") + fitted.lines[i];
     text = texts_.render(lines, size, 0, colour);
   }

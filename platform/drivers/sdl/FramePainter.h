@@ -17,6 +17,7 @@
 #include "platform/drivers/sdl/BaseLayer.h"
 #include "platform/drivers/sdl/DrawOp.h"
 #include "platform/drivers/sdl/ScaledTextures.h"
+#include "platform/engine/ui/TextSizes.h"
 #include "platform/drivers/sdl/SpriteBook.h"
 #include "platform/drivers/sdl/TextPainter.h"
 #include "platform/drivers/shared/DrawListResolver.h"
@@ -53,6 +54,7 @@ class FramePainter {
   SDL_Renderer* renderer_ = nullptr;
   SpriteBook& sprites_;
   TextPainter& texts_;
+  engine::TextFitCache fits_{texts_};  // the lines of the texts drawn lately
   bool surfaces_ = false;
   ScaledTextures scaled_;
   BaseLayer base_;

@@ -118,7 +118,7 @@ void CanvasFrame::add_text(const engine::DrawItem& item, const TextStyle& style)
     kept_width = fitted.extent.x;
   } else {
     // At the size the engine settled; only wrapped here.
-    fitted = engine::fit_text(metrics_, item.content, style.size, s.size.x, engine::TextRole::Body);
+    fitted = fits_.wrapped(item.content, style.size, s.size.x);
   }
   const engine::Vec2 at = text_anchor(item, kept_width);
   const float line_height = metrics_.line_height(fitted.pixel_size);

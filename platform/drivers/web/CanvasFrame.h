@@ -11,6 +11,7 @@
 #include "platform/drivers/web/PictureShelf.h"
 #include "platform/engine/Backend.h"
 #include "platform/engine/ui/TextMetrics.h"
+#include "platform/engine/ui/TextSizes.h"
 
 namespace poromina::drivers {
 
@@ -37,6 +38,7 @@ class CanvasFrame {
 
   PictureShelf& pictures_;
   const engine::TextMetrics& metrics_;
+  engine::TextFitCache fits_{metrics_};  // the lines of the texts drawn lately
   engine::ScreenSize screen_{};
   // The item being resolved is clipped to this (sprites: the world's viewport).
   bool clipped_ = false;
