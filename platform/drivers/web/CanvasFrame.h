@@ -1,8 +1,9 @@
 #pragma once
 // Resolves one frame's draw list into canvas operations by the walk every
 // window shares (DrawListResolver): sliced panels become nine pieces whose
-// border keeps the picture's scale, and a text becomes its lines, shrunk to
-// fit its box before they wrap, with the shadow of light text under them.
+// border scales with the UI, and a text becomes its lines at the size the
+// engine settled, wrapped by the shared rule, with the shadow of light text
+// under them.
 
 #include <vector>
 
