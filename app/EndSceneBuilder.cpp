@@ -30,7 +30,7 @@ engine::Template end_panel() {
             root.add_component<engine::RectTransform>().set_size(kPanelSize);
             root.get_component<engine::RectTransform>()->set_raycast_target(true);
             root.add_component<engine::Image>("panel");
-            make_text(root, "Text", {0.0f, 70.0f}, {540.0f, 200.0f}, "神の力を受け取りますか？", 34);
+            make_text(root, "Text", {0.0f, 70.0f}, {540.0f, 200.0f}, "神の力を受け取りますか？", 34).set_role(engine::TextRole::Body);
             auto& script = root.add_component<EndPanelScript>();
             make_button(root, "ButtonYes", {-140.0f, -120.0f}, kButtonSize, "はい").add_listener([&script] {
               script.on_yes();
@@ -73,9 +73,12 @@ void build_end_scene(engine::Engine& engine) {
   script.panel_end = &holder.keep(end_panel());
   script.goblin = &holder.keep(returning_goblin());
   // A dark band under the story, so its white lines read on the light grass.
-  make_image(canvas, "TextBack", {0.0f, 0.0f}, {700.0f, 180.0f}, "chat_panel");
+  make_image(canvas, "TextBack", {0.0f, -25.0f}, {700.0f, 240.0f}, "chat_panel");
   script.text = &make_text(canvas, "Text", {0.0f, 0.0f}, {640.0f, 160.0f}, "", 36);
   script.text->set_color({1.0f, 1.0f, 1.0f, 1.0f});
+  script.text->set_role(engine::TextRole::Body);
+  script.hint = &make_text(canvas, "TextHint", {0.0f, -112.0f}, {640.0f, 44.0f}, "", 26);
+  script.hint->set_color({1.0f, 0.93f, 0.6f, 1.0f});
   script.phrase = 0;
 }
 

@@ -29,7 +29,8 @@ namespace {
 
 namespace values = game_scene_values;
 
-constexpr engine::Vec2 kMenuButtonSize{120.0f, 110.0f};
+// Wide enough for "ランキング" at the smallest readable size on the smallest window.
+constexpr engine::Vec2 kMenuButtonSize{134.0f, 110.0f};
 constexpr float kMenuRowY = -580.0f;
 constexpr int kBackgroundOrder = -100;
 constexpr int kGodBackOrder = -50;  // over the map, under every goblin
@@ -129,7 +130,7 @@ void with_icon(engine::Button& button, const char* sprite, float icon_y = 16.0f,
   if (engine::GameObject* label = b.find_child("Text")) {
     label->set_local_position({0.0f, label_y, 0.0f});
     // Inside the button's rounded border.
-    label->get_component<engine::RectTransform>()->set_size({kMenuButtonSize.x - 14.0f, 30.0f});
+    label->get_component<engine::RectTransform>()->set_size({kMenuButtonSize.x - 8.0f, 30.0f});
     label->get_component<engine::Text>()->set_font_size(20);
   }
 }

@@ -42,7 +42,7 @@ engine::Template placeholder_panel(std::string name) {
 engine::Template information_panel() {
   return {"PanelInformation", [](engine::GameObject& root) {
             build_panel_body(root);
-            make_text(root, "Text", {0.0f, 60.0f}, {540.0f, 300.0f}, "", 28);
+            make_text(root, "Text", {0.0f, 60.0f}, {540.0f, 300.0f}, "", 28).set_role(engine::TextRole::Body);
             auto& script = root.add_component<InformationScript>();
             make_button(root, "Button", {0.0f, -170.0f}, kButtonSize, "OK").add_listener([&script] {
               script.on_click();
@@ -53,8 +53,8 @@ engine::Template information_panel() {
 engine::Template god_offer_panel() {
   return {"PanelGod", [](engine::GameObject& root) {
             build_panel_body(root);
-            make_text(root, "Text1", {0.0f, 140.0f}, kPanelTextSize, "動画広告を見ると、神ゲージを満タンにできます。", 28);
-            make_text(root, "Text2", {0.0f, 20.0f}, kPanelTextSize, "神ゲージを満タンにしますか？", 28);
+            make_text(root, "Text1", {0.0f, 140.0f}, kPanelTextSize, "動画広告を見ると、神ゲージを満タンにできます。", 28).set_role(engine::TextRole::Body);
+            make_text(root, "Text2", {0.0f, 20.0f}, kPanelTextSize, "神ゲージを満タンにしますか？", 28).set_role(engine::TextRole::Body);
             auto& script = root.add_component<GodScript>();
             make_button(root, "ButtonYes", {-130.0f, -150.0f}, kButtonSize, "はい").add_listener([&script] {
               script.on_yes();

@@ -58,9 +58,9 @@ engine::GameObject& make_list(engine::GameObject& panel, std::string name, engin
 
 void row_texts(engine::GameObject& row) {
   row.add_component<engine::RectTransform>().set_size(kRowSize);
-  make_text(row, "TextRank", {-240.0f, 0.0f}, {100.0f, 50.0f}, "", 28);
-  make_text(row, "TextName", {-20.0f, 0.0f}, {320.0f, 50.0f}, "", 28);
-  make_text(row, "TextPoint", {220.0f, 0.0f}, {160.0f, 50.0f}, "", 28);
+  make_text(row, "TextRank", {-240.0f, 0.0f}, {100.0f, 50.0f}, "", 28).set_role(engine::TextRole::ListNumber);
+  make_text(row, "TextName", {-20.0f, 0.0f}, {320.0f, 50.0f}, "", 28).set_role(engine::TextRole::ListName);
+  make_text(row, "TextPoint", {220.0f, 0.0f}, {160.0f, 50.0f}, "", 28).set_role(engine::TextRole::ListNumber);
 }
 
 engine::Template top_row() {
@@ -116,9 +116,9 @@ engine::Template area_panel(std::string name, std::string title, std::string own
                             &row](engine::GameObject& root) {
             panel_body(root, title);
             heading(root, "TextHeadingOwn", 465.0f, own_heading);
-            make_text(root, "Text" + own_prefix + "Rank", {-240.0f, 420.0f}, {100.0f, 50.0f}, "", 30);
-            make_text(root, "Text" + own_prefix + "Name", {-20.0f, 420.0f}, {320.0f, 50.0f}, "", 30);
-            make_text(root, "TextPointNum", {220.0f, 420.0f}, {160.0f, 50.0f}, "", 30);
+            make_text(root, "Text" + own_prefix + "Rank", {-240.0f, 420.0f}, {100.0f, 50.0f}, "", 30).set_role(engine::TextRole::ListNumber);
+            make_text(root, "Text" + own_prefix + "Name", {-20.0f, 420.0f}, {320.0f, 50.0f}, "", 30).set_role(engine::TextRole::ListName);
+            make_text(root, "TextPointNum", {220.0f, 420.0f}, {160.0f, 50.0f}, "", 30).set_role(engine::TextRole::ListNumber);
             auto& script = root.add_component<Script>();
             script.ranking_node = &row;
             script.scroll_content = &make_list(root, "ScrollArea", {0.0f, -45.0f}, {620.0f, 840.0f});
@@ -137,9 +137,12 @@ engine::Template chat_entry() {
   return {"ChatNode", [](engine::GameObject& root) {
             root.add_component<engine::RectTransform>().set_size({640.0f, 90.0f});
             // Light on the dark log, with the painter's shadow.
-            make_text(root, "Text1", {-110.0f, 24.0f}, {400.0f, 34.0f}, "", 22).set_color(kChatName);
+            engine::Text& name = make_text(root, "Text1", {-125.0f, 24.0f}, {370.0f, 34.0f}, "", 22);
+            name.set_color(kChatName);
+            name.set_role(engine::TextRole::ListName);
             make_text(root, "Text2", {0.0f, -16.0f}, {620.0f, 44.0f}, "", 26).set_color(kChatLine);
-            make_text(root, "Text3", {210.0f, 24.0f}, {200.0f, 34.0f}, "", 20).set_color(kChatName);
+            // Wide enough for the date at the smallest readable size on the smallest window.
+            make_text(root, "Text3", {200.0f, 24.0f}, {240.0f, 34.0f}, "", 20).set_color(kChatName);
           }};
 }
 

@@ -38,7 +38,7 @@ void build_panel_body(engine::GameObject& root, std::string message) {
   root.add_component<engine::RectTransform>().set_size(kPanelSize);
   root.get_component<engine::RectTransform>()->set_raycast_target(true);
   root.add_component<engine::Image>("panel");
-  make_text(root, "Text", {0.0f, 60.0f}, kPanelTextSize, std::move(message), 30);
+  make_text(root, "Text", {0.0f, 60.0f}, kPanelTextSize, std::move(message), 30).set_role(engine::TextRole::Body);
 }
 
 engine::Template maintenance_panel() {
@@ -70,7 +70,7 @@ engine::Template cannot_connect_panel() {
 engine::Template store_damaged_panel() {
   return {"PanelStoreDamaged", [](engine::GameObject& root) {
             build_panel_body(root, "保存データを読み込めないため、サーバーに接続できません。");
-            make_text(root, "Reason", {0.0f, -110.0f}, {540.0f, 120.0f}, "", 18);
+            make_text(root, "Reason", {0.0f, -110.0f}, {540.0f, 120.0f}, "", 24).set_role(engine::TextRole::Body);
             root.add_component<StoreDamagedScript>();
           }};
 }
@@ -117,6 +117,7 @@ void build_first_run_widgets(engine::GameObject& canvas, StartSceneScript& scrip
   field.add_component<engine::Image>("inputfield");
   script.inputfield1 = &field.add_component<engine::InputField>();
   script.inputfield1->set_character_limit(kNicknameCharacters);
+  script.inputfield1->set_shows_count(true);
   script.inputfield1->set_filter(typeable_nickname);
   script.button1 = &make_button(canvas, "button1", {0.0f, -100.0f}, kButtonSize, "決定");
 
@@ -162,6 +163,7 @@ void build_start_scene(engine::Engine& engine) {
   script.loading = &make_image(canvas, "loading", {0.0f, 0.0f}, {200.0f, 200.0f}, "loading");
   script.loading->game_object().set_active(false);
   script.caution = &make_text(canvas, "caution", {0.0f, 300.0f}, kWideSize, "一度決めると、あとから変更できません！！！", 28);
+  script.caution->set_role(engine::TextRole::Body);
 }
 
 }  // namespace poromina::app

@@ -10,6 +10,7 @@
 
 #include "app/SceneParts.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "tutorial/TutorialArrowScript.h"
 #include "tutorial/TutorialScript.h"
 
 namespace poromina::app {
@@ -31,20 +32,27 @@ constexpr float kLow = -100.0f;
 // Where an arrow's tip goes, in canvas units: inside what the panel
 // explains (the frames of the kills and the rank, the population's digits,
 // the god gauge, the ranking buttons of either row).
+// The panel starts with its arrow there; the arrow then follows its target
+// (`aim`: the tip's point in the target, fractions of its size) wherever
+// the screen's layout moved it.
 struct Pointing {
   engine::Vec2 tip;
   bool up;
+  const char* target;
+  engine::Vec2 aim;
 };
-constexpr Pointing kAtKills{{-170.0f, 515.0f}, true};
-constexpr Pointing kAtRank{{170.0f, 515.0f}, true};
-constexpr Pointing kAtPopulation{{0.0f, 574.0f}, true};
-constexpr Pointing kAtGodGauge{{-220.0f, 465.0f}, true};
+constexpr engine::Vec2 kInFrame{0.5f, 0.4f};
+constexpr engine::Vec2 kInRowButton{0.5f, 0.8f};
+constexpr Pointing kAtKills{{-170.0f, 515.0f}, true, "Canvas/PanelPopulation/ImageTotalPoint", kInFrame};
+constexpr Pointing kAtRank{{170.0f, 515.0f}, true, "Canvas/PanelPopulation/ImageTotalRanking", kInFrame};
+constexpr Pointing kAtPopulation{{0.0f, 574.0f}, true, "Canvas/PanelPopulation/TextPopulation", {0.5f, 0.2f}};
+constexpr Pointing kAtGodGauge{{-220.0f, 465.0f}, true, "Canvas/GodMeterBackground", {0.5f, 0.6f}};
 constexpr float kRowTipY = -545.0f;
-constexpr Pointing kAtCrownJp{{-280.0f, kRowTipY}, false};
-constexpr Pointing kAtCrownEn{{-210.0f, kRowTipY}, false};
-constexpr Pointing kAtCountryJp{{-140.0f, kRowTipY}, false};
-constexpr Pointing kAtCountryEn{{-70.0f, kRowTipY}, false};
-constexpr Pointing kAtPrefecture{{0.0f, kRowTipY}, false};
+constexpr Pointing kAtCrownJp{{-280.0f, kRowTipY}, false, "Canvas/ButtonCrown", kInRowButton};
+constexpr Pointing kAtCrownEn{{-210.0f, kRowTipY}, false, "Canvas/ButtonCrownEn", kInRowButton};
+constexpr Pointing kAtCountryJp{{-140.0f, kRowTipY}, false, "Canvas/ButtonCountry", kInRowButton};
+constexpr Pointing kAtCountryEn{{-70.0f, kRowTipY}, false, "Canvas/ButtonCountryEn", kInRowButton};
+constexpr Pointing kAtPrefecture{{0.0f, kRowTipY}, false, "Canvas/ButtonPrefecture", kInRowButton};
 
 struct PanelLook {
   const char* name;
@@ -62,7 +70,12 @@ float panel_y(const PanelLook& look) {
 void add_arrow(engine::GameObject& root, const Pointing& at, float y) {
   const float half = kArrowSize.y / 2.0f;
   const engine::Vec2 centre{at.tip.x, at.tip.y - y + (at.up ? -half : half)};
-  make_image(root, "Arrow", centre, kArrowSize, at.up ? "tutorial_arrow_up" : "tutorial_arrow");
+  engine::GameObject& arrow = make_image(root, "Arrow", centre, kArrowSize, at.up ? "tutorial_arrow_up" : "tutorial_arrow")
+                                  .game_object();
+  auto& follow = arrow.add_component<TutorialArrowScript>();
+  follow.target = at.target;
+  follow.aim = at.aim;
+  follow.points_up = at.up;
 }
 
 engine::Template tutorial_panel(PanelLook look, std::function<void(TutorialScript&)> wire_next = nullptr) {
@@ -72,7 +85,7 @@ engine::Template tutorial_panel(PanelLook look, std::function<void(TutorialScrip
             root.add_component<engine::RectTransform>().set_size(kPanelSize);
             root.get_component<engine::RectTransform>()->set_raycast_target(true);
             root.add_component<engine::Image>("tutorial_panel");
-            make_text(root, "Text", {0.0f, 50.0f}, kTextSize, look.text, 28);
+            make_text(root, "Text", {0.0f, 50.0f}, kTextSize, look.text, 28).set_role(engine::TextRole::Body);
             if (look.arrow) add_arrow(root, *look.arrow, y);
             auto& script = root.add_component<TutorialScript>();
             if (wire_next) wire_next(script);

@@ -5,6 +5,7 @@
 #include "endscene/EndSceneScript.h"
 
 #include <cassert>
+#include <string>
 
 #include "common/Status.h"
 #include "platform/engine/Engine.h"
@@ -29,6 +30,22 @@ void EndSceneScript::start() {
 void EndSceneScript::update() {
   handle_taps();
   fade_in();
+  show_hint();
+}
+
+// Steps that a tap moves on; not while goblins come back, the panel is
+// open, or the lap is being closed.
+bool EndSceneScript::waits_for_tap() const {
+  return phrase != 17 && phrase != 19 && phrase != kWaitingForPanel && phrase >= 0 && phrase <= 18;
+}
+
+void EndSceneScript::show_hint() {
+  if (hint == nullptr || text == nullptr) return;
+  const bool line_shown = text->text().empty() || text->color().a >= 1.0f;
+  const bool on = waits_for_tap() && line_shown && engine().real_time() - time_elapsed_tap > kTapGuardSeconds;
+  std::string wanted;
+  if (on) wanted = engine().is_japanese() ? "▼ タップしてつづける" : "▼ Tap to go on";
+  if (hint->text() != wanted) hint->set_text(std::move(wanted));
 }
 
 void EndSceneScript::handle_taps() {

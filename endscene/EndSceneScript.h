@@ -37,6 +37,9 @@ class EndSceneScript : public engine::Component {
   int goblin_num = 0;
   const engine::Template* goblin = nullptr;  // owned by the scene; tagged "Goblin"
   engine::Text* text = nullptr;
+  // Under the story: says a tap goes on while the story waits for one, so
+  // an empty story line (after the panel's answer) is not a dead end.
+  engine::Text* hint = nullptr;
   int phrase = 0;
   float time_elapsed_tap = 0.0f;
 
@@ -51,6 +54,8 @@ class EndSceneScript : public engine::Component {
  private:
   void handle_taps();
   void fade_in();
+  void show_hint();
+  bool waits_for_tap() const;
   // The action of one accepted tap for the current phrase.
   void advance_story();
   void show_line(std::string_view line);  // a new line fades in from clear

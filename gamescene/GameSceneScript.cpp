@@ -9,6 +9,7 @@
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/engine/ui/ScrollView.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/prefs/PrefsStore.h"
@@ -131,6 +132,16 @@ void GameSceneScript::start() {
   start_housead_fetches();
 }
 
+// The highest the gauge may sit under the top panel placed at `panel_y`
+// without touching it: our top panel is taller than the row was laid for.
+float GameSceneScript::below_top_panel(float panel_y) const {
+  const auto* panel = population_panel != nullptr ? population_panel->game_object().get_component<engine::RectTransform>() : nullptr;
+  const auto* gauge = gauge_panel != nullptr ? gauge_panel->game_object().get_component<engine::RectTransform>() : nullptr;
+  if (panel == nullptr || gauge == nullptr) return panel_y;
+  constexpr float kGap = 4.0f;
+  return panel_y - panel->size().y / 2.0f - gauge->size().y / 2.0f - kGap;
+}
+
 void GameSceneScript::move_for_tall_screen() {
   const engine::ScreenSize screen = engine().screen_size();
   const bool tall = std::any_of(kTallScreens.begin(), kTallScreens.end(), [&](const engine::ScreenSize& s) {
@@ -139,7 +150,7 @@ void GameSceneScript::move_for_tall_screen() {
   if (!tall) return;
   set_local_position(login_number, {128.0f, 760.0f, 0.0f});
   set_local_position(population_panel, {0.0f, 670.0f, 0.0f});
-  set_local_position(gauge_panel, {-360.0f, 584.0f, 0.0f});
+  set_local_position(gauge_panel, {-360.0f, std::min(584.0f, below_top_panel(670.0f)), 0.0f});
   set_local_position(button_crown_jp, {-280.0f, -700.0f, 0.0f});
   set_local_position(button_country_jp, {-140.0f, -700.0f, 0.0f});
   set_local_position(button_prefecture_jp, {0.0f, -700.0f, 0.0f});

@@ -193,6 +193,7 @@ class GameSceneScript : public engine::Component {
  private:
   void replace_english_texts();
   void move_for_tall_screen();
+  float below_top_panel(float panel_y) const;
   void show_button_row_for_country();
   void start_chat_off();
   void start_speed_hack_detector();

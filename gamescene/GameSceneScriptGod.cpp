@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/ui/Button.h"
 #include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/Text.h"
 #include "platform/prefs/PrefsStore.h"
 #include "session/PersistedKeys.h"
 #include "session/SingletonScript.h"
@@ -100,6 +101,11 @@ void GameSceneScript::show_gauge_state() {
   const bool full = instance->gauge >= instance->max_gauge;
   god_meter_blue->set_sprite(full ? "meter_full" : "meter_blue");
   god_meter_blue->set_color(tutorial8 == 0 ? kLockedTint : engine::Color{1.0f, 1.0f, 1.0f, 1.0f});
+  // White reads on the dark back and the blue; on the bright gold it goes dark.
+  engine::GameObject* label = gauge_panel != nullptr ? gauge_panel->game_object().find_child("TextGodGauge") : nullptr;
+  if (auto* text = label != nullptr ? label->get_component<engine::Text>() : nullptr) {
+    text->set_color(full ? engine::Color{0.28f, 0.14f, 0.0f, 1.0f} : engine::Color{1.0f, 1.0f, 1.0f, 1.0f});
+  }
 }
 
 void GameSceneScript::god_button_slide_step() {

@@ -123,6 +123,8 @@ engine::Task GameSceneScript::get_housead_image(std::string url) {
   sprite.pixels_per_unit = kHouseadPixelsPerUnit;
   sprite.picture = std::make_shared<const engine::Picture>(std::move(*picture));
   image->set_picture(std::move(sprite));
+  // Drawn at its own shape inside the button, whatever the window.
+  image->set_preserve_aspect(true);
   image->set_color({1.0f, 1.0f, 1.0f, 1.0f});
   is_housead_image = true;
   // Shown from now on: without its picture the button stays hidden.

@@ -33,6 +33,9 @@ struct DrawShape {
   Vec2 scale{1.0f, 1.0f};   // a sprite's world scale (negative x mirrors)
   float pixels_per_unit = 0.0f;  // screen pixels per world unit (sprites)
   int font_size = 0;        // screen pixels (texts)
+  TextRole text_role = TextRole::Label;  // how a text fits its rectangle (texts)
+  float ui_scale = 1.0f;     // screen pixels per canvas unit (UI items): a sliced border's scale
+  bool keep_aspect = false;  // a picture drawn at its own shape, as large as fits the rectangle
   float fill_amount = 1.0f;  // a meter filled part-way from the left
   bool pressed = false;      // a button a finger holds down
   bool control = false;      // a button, input field or dropdown: something to press

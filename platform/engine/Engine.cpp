@@ -10,6 +10,7 @@
 #include "platform/engine/Drawable.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/RectTransform.h"
+#include "platform/engine/ui/TextSizes.h"
 #include "platform/engine/ui/UiCover.h"
 
 namespace poromina::engine {
@@ -548,6 +549,10 @@ void Engine::present() {
     }
   }
   sort_for_drawing(frame);
+  if (text_fits_ == nullptr || &text_fits_->metrics() != &backend_->text_metrics()) {
+    text_fits_ = std::make_unique<TextFitCache>(backend_->text_metrics());
+  }
+  settle_text_sizes(frame, *text_fits_);
   backend_->present(frame);
 }
 

@@ -29,6 +29,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/ui/TextSizes.h"
 #include "platform/engine/ui/UiPointer.h"
 #include "platform/engine/physics/Physics2D.h"
 
@@ -185,6 +186,8 @@ class Engine {
   Random random_;
   Input input_;
   Trace trace_;
+  // The backend's metrics do not change while it lives; made at the first frame.
+  std::unique_ptr<TextFitCache> text_fits_;
   UiPointer ui_pointer_;
   Physics2D physics_;
   platform::Services services_;

@@ -85,11 +85,11 @@ def ui_frames():
          "button", 26)
     save(rounded_panel(80, 64, 14, (255, 255, 255, 255), (238, 238, 236, 255), (150, 130, 110, 255), 3),
          "inputfield", 20)
-    # The dropdown keeps its arrow in the right border, so it is never stretched.
-    img = rounded_panel(96, 80, 14, (255, 255, 255, 255), (236, 236, 232, 255), (150, 130, 110, 255), 3)
-    d = ImageDraw.Draw(img)
-    d.polygon([(s(66), s(30)), (s(82), s(30)), (s(74), s(44))], fill=(140, 88, 44, 255))
-    save(img, "dropdown", 38)
+    # The dropdown's arrow is its own picture, drawn at its own shape over the box.
+    save(rounded_panel(96, 80, 14, (255, 255, 255, 255), (236, 236, 232, 255), (150, 130, 110, 255), 3), "dropdown", 38)
+    img, d = canvas(24, 24)
+    d.polygon([(s(2), s(4)), (s(22), s(4)), (s(12), s(21.5))], fill=(140, 88, 44, 255))
+    save(img, "dropdown_arrow")
     save(rounded_panel(64, 64, 10, (255, 255, 255, 255), (244, 240, 232, 255), (150, 130, 110, 255), 3, shadow=False),
          "dropdown_list", 14)
     img, d = canvas(64, 32)

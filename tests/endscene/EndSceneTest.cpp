@@ -144,6 +144,29 @@ TEST(EndScene, EveryStepFitsEveryWindowShape) {
   }
 }
 
+// The hint under the story says a tap goes on whenever one would: not while
+// a line still fades in, nor while the question is open; and after the
+// answer, when the story box is empty until the next tap.
+TEST(EndScene, AHintSaysATapGoesOnWheneverOneWould) {
+  EndSceneRig rig;
+  const engine::Text& hint = *rig.scene().hint;
+  EXPECT_EQ(hint.text(), "") << "the first line is still fading in";
+  rig.clock.advance(kPastGuard);
+  rig.step(110);
+  EXPECT_NE(hint.text(), "") << "the line is shown and a tap would go on";
+  rig.tap_until(EndSceneScript::kWaitingForPanel);
+  rig.step();
+  EXPECT_EQ(hint.text(), "") << "the question is open";
+  rig.answer("ButtonYes");
+  EXPECT_EQ(rig.line().text(), "");
+  rig.clock.advance(kPastGuard);
+  rig.step();
+  EXPECT_NE(hint.text(), "") << "after the answer the box is empty, so the hint says what to do";
+  rig.tap_later();
+  EXPECT_EQ(rig.line().text(), "（神の力は、死を与えることもあれば）");
+  EXPECT_EQ(hint.text(), "") << "a new line fades in";
+}
+
 TEST(EndScene, StartsWithTheFirstLineFadingIn) {
   EndSceneRig rig;
   EXPECT_EQ(rig.line().text(), "ポロミナをすべて退治しました！");

@@ -89,5 +89,25 @@ TEST(LayoutCheck, ArrowTipsControlsAndTheWindow) {
   EXPECT_TRUE(check({clipped}).empty()) << "clipped to the game picture, it does not show";
 }
 
+TEST(LayoutCheck, TextsReadAtOneSizePerRoleNeverTooSmallAndBrokenByTheRules) {
+  EXPECT_TRUE(has(check({text("A", "OK", {100, 100}, {100, 30}, 10)}), "text too small"));
+  EXPECT_TRUE(check({text("A", "OK", {100, 100}, {100, 30}, 12)}).empty());
+
+  DrawItem body_a = text("Canvas/Panel/Text1", "おみごと！", {100, 100}, {200, 30}, 20);
+  DrawItem body_b = text("Canvas/Panel/Text2", "どんどん", {100, 200}, {200, 30}, 24);
+  body_a.shape.text_role = body_b.shape.text_role = TextRole::Body;
+  EXPECT_TRUE(has(check({body_a, body_b}), "texts of one role at two sizes"));
+  body_b.path = "Canvas/Other/Text2";
+  EXPECT_TRUE(check({body_a, body_b}).empty()) << "another panel has its own size";
+
+  // A run with no allowed break is cut anyhow: its second line starts with "。".
+  DrawItem dots = text("D", "ああああああああ。。。。。。。。", {200, 200}, {100, 80}, 20);
+  dots.shape.text_role = TextRole::Body;
+  EXPECT_TRUE(has(check({dots}), "line broken against the rules"));
+  // A line the text itself starts with "。" is its own, as the story's "。。。".
+  DrawItem story = text("S", "。。。", {200, 200}, {100, 30}, 20);
+  EXPECT_TRUE(check({story}).empty());
+}
+
 }  // namespace
 }  // namespace poromina::engine

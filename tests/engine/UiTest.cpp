@@ -80,6 +80,31 @@ TEST_F(Ui, InputFieldCutsAtTheCharacterLimitInCharacters) {
   }
 }
 
+// The player sees the limit: "n/limit" under the field, red for a moment
+// when typing was cut at it.
+TEST_F(Ui, AFieldShowingItsCountTurnsRedWhenTypingIsCut) {
+  auto& field = element("inputfield1", {0, 0}, {300, 60}).add_component<engine::InputField>();
+  field.set_character_limit(8);
+  field.set_shows_count(true);
+  const auto count = [&]() {
+    engine::DrawList frame;
+    field.draw(frame);
+    for (const auto& item : frame.items) {
+      if (item.path == "Canvas/inputfield1/Count") return item;
+    }
+    return engine::DrawItem{};
+  };
+  field.set_text("ジャン");
+  EXPECT_EQ(count().content, "3/8");
+  const float calm = count().color.r;
+  field.set_text("ジャンPierre");
+  EXPECT_EQ(field.text(), "ジャンPierr");
+  EXPECT_EQ(count().content, "8/8");
+  EXPECT_GT(count().color.r, calm);
+  EXPECT_LT(count().color.g, 0.2f) << "red while the cut is fresh";
+  EXPECT_GE(count().shape.font_size, engine::kSmallestReadableText);
+}
+
 TEST_F(Ui, DropdownKeepsItsValueInsideTheOptions) {
   auto& dropdown = element("dropdown2", {0, 0}, {300, 60}).add_component<engine::Dropdown>();
   dropdown.add_options({"Please select", "Japan", "Korea"});

@@ -1,7 +1,9 @@
 #pragma once
 // Runs the layout check on the frame a headless backend last recorded, at
-// the window shapes every screen must fit: a phone (9:16), a tall phone, a
-// tablet (3:4) and a wide desktop window (16:9).
+// the window shapes every screen must fit: a phone (9:16), tall phones (the
+// game scene's own tall layouts among them), a tablet (3:4), a wide desktop
+// window (16:9), the shapes phones' browsers give, and the smallest browser
+// window (360 x 640 CSS pixels).
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,9 @@
 namespace poromina::testing {
 
 inline const std::vector<engine::ScreenSize>& layout_screens() {
-  static const std::vector<engine::ScreenSize> screens{{540, 960}, {1080, 2340}, {1536, 2048}, {1280, 720}};
+  static const std::vector<engine::ScreenSize> screens{
+      {540, 960},   {1080, 2340}, {1536, 2048}, {1280, 720}, {1125, 2436}, {828, 1792},
+      {1242, 2688}, {1170, 2532}, {1080, 2400}, {1290, 2796}, {360, 640}};
   return screens;
 }
 

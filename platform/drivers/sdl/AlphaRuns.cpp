@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 namespace poromina::drivers {
 namespace {
@@ -71,17 +70,16 @@ std::unique_ptr<AlphaRuns> AlphaRuns::make(SDL_Surface* picture) {
     return nullptr;
   }
   std::unique_ptr<AlphaRuns> runs(new AlphaRuns(picture->w, picture->h));
-  runs->pixels_.resize(static_cast<std::size_t>(picture->w) * static_cast<std::size_t>(picture->h));
   if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return nullptr;
   for (int y = 0; y < picture->h; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(picture->pixels) +
                                                              static_cast<std::ptrdiff_t>(y) * picture->pitch);
-    std::memcpy(runs->pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->w), row,
-                static_cast<std::size_t>(picture->w) * sizeof(std::uint32_t));
     runs->add_row(row, y);
   }
   if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
   if (runs->runs_.empty()) return nullptr;
+  runs->pixels_.shrink_to_fit();
+  runs->runs_.shrink_to_fit();
   return runs;
 }
 
@@ -94,7 +92,8 @@ void AlphaRuns::add_row(const std::uint32_t* row, int y) {
     }
     int end = x + 1;
     while (end < width_ && alpha_of(row[end]) != 0) ++end;
-    runs_.push_back(Run{y, x, end - x});
+    runs_.push_back(Run{y, x, end - x, pixels_.size()});
+    pixels_.insert(pixels_.end(), row + x, row + end);
     x = end;
   }
 }
@@ -122,8 +121,7 @@ void AlphaRuns::draw(SDL_Surface* target, int x, int y) const {
     const int from = std::max(x + run.x, left);
     const int to = std::min(x + run.x + run.length, right);
     if (from >= to) continue;
-    const std::uint32_t* source =
-        pixels_.data() + static_cast<std::size_t>(run.y) * static_cast<std::size_t>(width_) + (from - x);
+    const std::uint32_t* source = pixels_.data() + run.offset + static_cast<std::size_t>(from - (x + run.x));
     auto* dest = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(row) * target->pitch) + from;
     blend(source, dest, to - from);
   }

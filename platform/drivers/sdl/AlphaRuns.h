@@ -22,6 +22,9 @@ class AlphaRuns {
   // of the target is ignored: it is left opaque).
   static bool fits(const SDL_Surface* target);
 
+  // What the runs hold, in bytes.
+  std::size_t bytes() const { return pixels_.capacity() * sizeof(std::uint32_t) + runs_.capacity() * sizeof(Run); }
+
   // The picture with its top-left at `x`, `y`, inside the target's clip.
   void draw(SDL_Surface* target, int x, int y) const;
 
@@ -30,6 +33,7 @@ class AlphaRuns {
     int y = 0;
     int x = 0;
     int length = 0;
+    std::size_t offset = 0;  // its first pixel in pixels_
   };
 
   AlphaRuns(int width, int height) : width_(width), height_(height) {}
@@ -37,7 +41,7 @@ class AlphaRuns {
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;  // width_ x height_, rows packed
+  std::vector<std::uint32_t> pixels_;  // the runs' pixels only, one after another: nothing kept of clear ones
   std::vector<Run> runs_;              // by row, then left to right
 };
 

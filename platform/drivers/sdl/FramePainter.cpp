@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace poromina::drivers {
 namespace {
@@ -43,7 +44,7 @@ bool FramePainter::paint(const engine::DrawList& frame, engine::ScreenSize scree
   last_screen_ = screen;
   texts_.end_frame();
   sprites_.end_frame();
-  scaled_.end_frame();
+  scaled_.end_frame(screen);
   if (unchanged && !again) return false;
   draw(window);
   return true;
@@ -104,7 +105,7 @@ void FramePainter::add(DrawOp op) {
   ops_.push_back(op);
 }
 
-// A tinted or faded copy cannot use the run-length coded surface.
+// A tinted or faded copy goes through the surface; a plain one through its runs.
 void FramePainter::add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Color colour) {
   if (picture == nullptr) return;
   DrawOp op;
@@ -112,7 +113,7 @@ void FramePainter::add_scaled(const ScaledPicture* picture, SDL_Rect at, SDL_Col
   op.color = colour;
   const bool plain = colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255;
   op.texture = picture->texture;
-  if (surfaces_) op.surface = plain ? picture->surface : picture->plain;
+  if (surfaces_) op.surface = picture->surface;
   if (surfaces_ && plain) op.runs = picture->runs.get();
   if (op.texture == nullptr && op.surface == nullptr) return;
   add(op);
@@ -127,11 +128,12 @@ void FramePainter::add_fill(const WindowRect& to, Rgba colour) {
 
 // The picture pre-scaled over the rectangle; a sliced picture keeps its
 // border at picture size (smaller when the rectangle is) and stretches the middle.
-void FramePainter::add_picture(const SpritePicture& picture, const WindowRect& to, bool flip, Rgba colour) {
+void FramePainter::add_picture(const SpritePicture& picture, const WindowRect& to, bool flip, Rgba colour,
+                               float border_scale) {
   PictureFit fit;
   fit.flip = flip;
   SDL_Rect at{};
-  if (const std::optional<SliceEdges> edges = slice_edges(picture.width, picture.height, picture.slice, to)) {
+  if (const std::optional<SliceEdges> edges = slice_edges(picture.width, picture.height, picture.slice, to, border_scale)) {
     const int left = static_cast<int>(edges->xs[0]);
     const int top = static_cast<int>(edges->ys[0]);
     at = {left, top, static_cast<int>(edges->xs[3]) - left, static_cast<int>(edges->ys[3]) - top};
@@ -157,9 +159,8 @@ void FramePainter::add_meter(const SpritePicture& picture, int source_width, con
   add_scaled(scaled_.get(picture, fit), to, to_sdl(colour));
 }
 
-// The text as one picture in its colour: a text wider than its rectangle
-// shrinks to fit on its lines, down to two thirds of its size; past that it
-// wraps at the rectangle's width.
+// The text as one picture in its colour, at the size the engine settled,
+// its lines broken by the shared line-breaking rule where it is too wide.
 void FramePainter::add_text(const engine::DrawItem& item, const TextStyle& style) {
   const auto& s = item.shape;
   const SDL_Color colour{style.colour.r, style.colour.g, style.colour.b, 255};
@@ -171,22 +172,20 @@ void FramePainter::add_text(const engine::DrawItem& item, const TextStyle& style
     text = texts_.render(item.content, size, 0, colour);
     if (text != nullptr) kept_width = static_cast<float>(text->width);
   }
-  for (int tried = size; text == nullptr && tried >= size * 2 / 3 && tried >= 8; tried = tried * 9 / 10) {
-    const TextPicture* line = texts_.render(item.content, tried, 0, colour);
-    if (line != nullptr && (s.size.x <= 0.0f || static_cast<float>(line->width) <= s.size.x)) {
-      text = line;
-      break;
-    }
+  std::string lines;
+  if (text == nullptr) {
+    const engine::FittedText& fitted = fits_.wrapped(item.content, size, s.size.x);
+    for (std::size_t i = 0; i < fitted.lines.size(); ++i) lines += (i == 0 ? "" : "\n") + fitted.lines[i];
+    text = texts_.render(lines, size, 0, colour);
   }
-  const int wrap = static_cast<int>(s.size.x);
-  if (text == nullptr) text = texts_.render(item.content, size, wrap, colour);
   if (text == nullptr) return;
+  const std::string& drawn = s.keep_end ? item.content : lines;
   const WindowRect to = window_rect(text_anchor(item, kept_width),
                                     {static_cast<float>(text->width), static_cast<float>(text->height)}, screen_.height);
   for_each_text_pass(style, [&](bool shadow, float shift, Rgba tint) {
     // The shadow: the same text, found again by its size, in the shadow's colour.
     const TextPicture* picture =
-        shadow ? texts_.render(item.content, text->font_size, text->wrap_width, SDL_Color{tint.r, tint.g, tint.b, 255})
+        shadow ? texts_.render(drawn, text->font_size, text->wrap_width, SDL_Color{tint.r, tint.g, tint.b, 255})
                : text;
     if (picture == nullptr) return;
     const SDL_Rect at = to_sdl(whole({to.x + shift, to.y + shift, to.width, to.height}));

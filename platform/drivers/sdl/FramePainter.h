@@ -17,6 +17,7 @@
 #include "platform/drivers/sdl/BaseLayer.h"
 #include "platform/drivers/sdl/DrawOp.h"
 #include "platform/drivers/sdl/ScaledTextures.h"
+#include "platform/engine/ui/TextSizes.h"
 #include "platform/drivers/sdl/SpriteBook.h"
 #include "platform/drivers/sdl/TextPainter.h"
 #include "platform/drivers/shared/DrawListResolver.h"
@@ -42,7 +43,7 @@ class FramePainter {
   const SpritePicture* image_picture(const engine::DrawItem& item);
   void clip_to(const WindowRect* clip);
   void add_fill(const WindowRect& to, Rgba colour);
-  void add_picture(const SpritePicture& picture, const WindowRect& to, bool flip, Rgba colour);
+  void add_picture(const SpritePicture& picture, const WindowRect& to, bool flip, Rgba colour, float border_scale);
   void add_meter(const SpritePicture& picture, int source_width, const WindowRect& at, Rgba colour);
   void add_text(const engine::DrawItem& item, const TextStyle& style);
   void add(DrawOp op);
@@ -53,6 +54,7 @@ class FramePainter {
   SDL_Renderer* renderer_ = nullptr;
   SpriteBook& sprites_;
   TextPainter& texts_;
+  engine::TextFitCache fits_{texts_};  // the lines of the texts drawn lately
   bool surfaces_ = false;
   ScaledTextures scaled_;
   BaseLayer base_;

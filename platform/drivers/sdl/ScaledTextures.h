@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/engine/Backend.h"
+
 #include "platform/drivers/sdl/AlphaRuns.h"
 #include "platform/drivers/sdl/SpriteBook.h"
 
@@ -31,14 +33,14 @@ struct PictureFit {
   friend auto operator<=>(const PictureFit&, const PictureFit&) = default;
 };
 
-// A picture at its drawn size: a texture, or a run-length coded surface
-// (transparent runs cost nothing to draw) with a plain copy for tinted or
-// faded drawing, which the run-length code cannot do without unpacking,
-// and its runs for untinted drawing into a window of the same layout.
+// A picture at its drawn size: a texture, or a surface for tinted or faded
+// drawing (and for a window of another pixel layout) with its runs for
+// untinted drawing into the window. One copy of the pixels besides the
+// runs, which keep only the pixels that show: a window's worth of sized
+// pictures must not cost several times its size.
 struct ScaledPicture {
   SDL_Texture* texture = nullptr;
   SDL_Surface* surface = nullptr;
-  SDL_Surface* plain = nullptr;
   std::unique_ptr<AlphaRuns> runs;
 };
 
@@ -52,7 +54,11 @@ class ScaledTextures {
 
   // Null for an empty size or when the picture cannot be made.
   const ScaledPicture* get(const SpritePicture& picture, const PictureFit& fit);
-  void end_frame();
+  // Lets go of sizes not drawn for a while, and of the longest undrawn ones
+  // while all kept sizes together hold more than a few windows' worth of
+  // pixels of `screen` (what this frame drew is always kept).
+  void end_frame(engine::ScreenSize screen);
+  std::size_t bytes_kept() const { return bytes_; }
 
  private:
   struct Key {
@@ -63,7 +69,9 @@ class ScaledTextures {
   struct Entry {
     ScaledPicture picture;
     std::uint64_t last_used = 0;
+    std::size_t bytes = 0;
   };
+  void drop(std::map<Key, Entry>::iterator it);
 
   SDL_Surface* scale(const SpritePicture& picture, const PictureFit& fit) const;
   ScaledPicture make(SDL_Surface* drawn) const;
@@ -73,6 +81,7 @@ class ScaledTextures {
   bool surfaces_ = false;
   std::map<Key, Entry> textures_;
   std::uint64_t frame_ = 0;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace poromina::drivers

@@ -12,7 +12,7 @@
 //   const Picture* sprite_picture(const DrawItem&), image_picture(const DrawItem&)
 //   void clip_to(const WindowRect* clip)            // null: not clipped
 //   void add_fill(const WindowRect&, Rgba)
-//   void add_picture(const Picture&, const WindowRect& to, bool flip, Rgba)
+//   void add_picture(const Picture&, const WindowRect& to, bool flip, Rgba, float border_scale)
 //   void add_meter(const Picture&, int source_width, const WindowRect& at, Rgba)
 //   void add_text(const DrawItem&, const TextStyle&)
 
@@ -75,7 +75,7 @@ class DrawListResolver {
     if (picture == nullptr) return;
     const engine::Vec2 size = sprite_size(picture->width, picture->height, s);
     target_.add_picture(*picture, window_rect(item.screen_position, size, screen_.height), s.scale.x < 0.0f,
-                        rgba(item.color));
+                        rgba(item.color), 1.0f);
   }
 
   void resolve_image(const engine::DrawItem& item) {
@@ -85,6 +85,7 @@ class DrawListResolver {
     engine::Vec2 centre = item.screen_position;
     if (item.shape.pressed) centre.y -= kPressedDrop;
     WindowRect to = window_rect(centre, item.shape.size, screen_.height);
+    if (item.shape.keep_aspect) to = keep_aspect(picture->width, picture->height, to);
     const Rgba colour = rgba(item.color, shade);
     if (item.shape.fill_amount < 1.0f) {
       // A meter: the left part of the picture over the left part of the rectangle.
@@ -95,7 +96,7 @@ class DrawListResolver {
       target_.add_meter(*picture, shown, whole(to), colour);
       return;
     }
-    target_.add_picture(*picture, to, false, colour);
+    target_.add_picture(*picture, to, false, colour, item.shape.ui_scale);
   }
 
   Target& target_;

@@ -28,17 +28,25 @@ WindowRect whole(const WindowRect& r) {
   return {std::trunc(r.x), std::trunc(r.y), std::trunc(r.width), std::trunc(r.height)};
 }
 
-std::optional<SliceEdges> slice_edges(int width, int height, int slice, const WindowRect& to) {
+std::optional<SliceEdges> slice_edges(int width, int height, int slice, const WindowRect& to, float border_scale) {
   if (slice <= 0 || width <= 2 * slice || height <= 2 * slice) return std::nullopt;
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
   const float b = static_cast<float>(slice);
-  const float d = slice_border(b, to.width, to.height);
+  const float d = slice_border(b * (border_scale > 0.0f ? border_scale : 1.0f), to.width, to.height);
   return SliceEdges{
       {std::round(to.x), std::round(to.x + d), std::round(to.x + to.width - d), std::round(to.x + to.width)},
       {std::round(to.y), std::round(to.y + d), std::round(to.y + to.height - d), std::round(to.y + to.height)},
       {0.0f, b, w - b, w},
       {0.0f, b, h - b, h}};
+}
+
+WindowRect keep_aspect(int width, int height, const WindowRect& to) {
+  if (width <= 0 || height <= 0 || to.width <= 0.0f || to.height <= 0.0f) return to;
+  const float scale = std::min(to.width / static_cast<float>(width), to.height / static_cast<float>(height));
+  const float w = static_cast<float>(width) * scale;
+  const float h = static_cast<float>(height) * scale;
+  return {to.x + (to.width - w) / 2.0f, to.y + (to.height - h) / 2.0f, w, h};
 }
 
 TextStyle text_style(const engine::DrawItem& item) {

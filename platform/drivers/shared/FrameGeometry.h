@@ -48,7 +48,11 @@ struct SliceEdges {
   float vs[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 // None when the picture is drawn whole: not sliced, or too small for its border.
-std::optional<SliceEdges> slice_edges(int width, int height, int slice, const WindowRect& to);
+// The border is `slice` picture pixels scaled by `border_scale` (the UI's
+// pixels per canvas unit), so a frame has the same corners on every window.
+std::optional<SliceEdges> slice_edges(int width, int height, int slice, const WindowRect& to, float border_scale = 1.0f);
+// The largest rectangle of the picture's shape inside `to`, centred in it.
+WindowRect keep_aspect(int width, int height, const WindowRect& to);
 
 // How a text item looks: the pixel size asked for, its colour (alpha: the
 // item's), and the shadow under light text.

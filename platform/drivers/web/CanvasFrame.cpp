@@ -55,8 +55,9 @@ void CanvasFrame::add_fill(const WindowRect& to, Rgba colour) {
 
 // A sliced picture keeps its border at picture size (smaller when the
 // rectangle is) and stretches the middle.
-void CanvasFrame::add_picture(const ShelfPicture& picture, const WindowRect& to, bool flip, Rgba colour) {
-  const std::optional<SliceEdges> edges = slice_edges(picture.width, picture.height, picture.slice, to);
+void CanvasFrame::add_picture(const ShelfPicture& picture, const WindowRect& to, bool flip, Rgba colour,
+                              float border_scale) {
+  const std::optional<SliceEdges> edges = slice_edges(picture.width, picture.height, picture.slice, to, border_scale);
   if (!edges) {
     add_piece(picture, {0.0f, 0.0f, static_cast<float>(picture.width), static_cast<float>(picture.height)}, whole(to),
               flip, colour);
@@ -116,7 +117,8 @@ void CanvasFrame::add_text(const engine::DrawItem& item, const TextStyle& style)
     fitted.extent = {metrics_.line_width(item.content, style.size), metrics_.line_height(style.size)};
     kept_width = fitted.extent.x;
   } else {
-    fitted = engine::fit_text(metrics_, item.content, style.size, s.size.x);
+    // At the size the engine settled; only wrapped here.
+    fitted = fits_.wrapped(item.content, style.size, s.size.x);
   }
   const engine::Vec2 at = text_anchor(item, kept_width);
   const float line_height = metrics_.line_height(fitted.pixel_size);

@@ -1,8 +1,9 @@
 #pragma once
 // Resolves one frame's draw list into canvas operations by the walk every
 // window shares (DrawListResolver): sliced panels become nine pieces whose
-// border keeps the picture's scale, and a text becomes its lines, shrunk to
-// fit its box before they wrap, with the shadow of light text under them.
+// border scales with the UI, and a text becomes its lines at the size the
+// engine settled, wrapped by the shared rule, with the shadow of light text
+// under them.
 
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/drivers/web/PictureShelf.h"
 #include "platform/engine/Backend.h"
 #include "platform/engine/ui/TextMetrics.h"
+#include "platform/engine/ui/TextSizes.h"
 
 namespace poromina::drivers {
 
@@ -28,7 +30,7 @@ class CanvasFrame {
   const ShelfPicture* image_picture(const engine::DrawItem& item);
   void clip_to(const WindowRect* clip);
   void add_fill(const WindowRect& to, Rgba colour);
-  void add_picture(const ShelfPicture& picture, const WindowRect& to, bool flip, Rgba colour);
+  void add_picture(const ShelfPicture& picture, const WindowRect& to, bool flip, Rgba colour, float border_scale);
   void add_meter(const ShelfPicture& picture, int source_width, const WindowRect& at, Rgba colour);
   void add_text(const engine::DrawItem& item, const TextStyle& style);
   void add_piece(const ShelfPicture& picture, CanvasRect from, CanvasRect to, bool flip, CanvasColour colour);
@@ -37,6 +39,7 @@ class CanvasFrame {
 
   PictureShelf& pictures_;
   const engine::TextMetrics& metrics_;
+  engine::TextFitCache fits_{metrics_};  // the lines of the texts drawn lately
   engine::ScreenSize screen_{};
   // The item being resolved is clipped to this (sprites: the world's viewport).
   bool clipped_ = false;

@@ -18,6 +18,7 @@ mergeInto(LibraryManager.library, {
     freeIds: [],
     fileCount: 0,
     tints: new Map(),
+    reductions: new Map(),
     clipKey: null,
     metrics: {},
     captures: {},
@@ -29,6 +30,7 @@ mergeInto(LibraryManager.library, {
       if (PM.started) return;
       PM.started = true;
       PM.tints = new Map();  // a Map in the library object above reaches poromina.js as {}
+      PM.reductions = new Map();
       var page = Module['page'] || {};
       PM.canvas = Module['canvas'] || document.getElementById('poromina-canvas');
       PM.ctx = PM.canvas.getContext('2d');
@@ -110,6 +112,33 @@ mergeInto(LibraryManager.library, {
       if (PM.tints.size > 128) PM.tints.delete(PM.tints.keys().next().value);
       PM.tints.set(key, c);
       return c;
+    },
+
+    // A part of a picture shrunk more than twice is halved step by step
+    // first: one linear step over many pixels leaves scattered dots. Kept by
+    // picture, part and size while few enough.
+    reduced: function (key, source, sx, sy, sw, sh, w, h) {
+      w = Math.max(1, Math.round(w));
+      h = Math.max(1, Math.round(h));
+      if (sw <= 2 * w && sh <= 2 * h) return null;
+      var k = key + '@' + sx + ',' + sy + ',' + sw + ',' + sh + '>' + w + 'x' + h;
+      var made = PM.reductions.get(k);
+      if (made) return made;
+      var from = source, fx = sx, fy = sy, fw = sw, fh = sh;
+      while (fw > 2 * w || fh > 2 * h) {
+        var nw = Math.max(w, Math.ceil(fw / 2)), nh = Math.max(h, Math.ceil(fh / 2));
+        var c = document.createElement('canvas');
+        c.width = nw;
+        c.height = nh;
+        var t = c.getContext('2d');
+        t.imageSmoothingEnabled = true;
+        t.imageSmoothingQuality = 'high';
+        t.drawImage(from, fx, fy, fw, fh, 0, 0, nw, nh);
+        from = c; fx = 0; fy = 0; fw = nw; fh = nh;
+      }
+      if (PM.reductions.size > 256) PM.reductions.delete(PM.reductions.keys().next().value);
+      PM.reductions.set(k, from);
+      return from;
     },
 
     // Canvas pixels, y from the bottom, as the engine counts them.
@@ -321,6 +350,9 @@ mergeInto(LibraryManager.library, {
     PM.freeIds.push(id);
     var prefix = id + ':';
     Array.from(PM.tints.keys()).forEach(function (k) { if (k.indexOf(prefix) === 0) PM.tints.delete(k); });
+    Array.from(PM.reductions.keys()).forEach(function (k) {
+      if (k.indexOf(prefix) === 0 || k.indexOf(id + '@') === 0) PM.reductions.delete(k);
+    });
   },
 
   pm_slices_text: function (out, capacity) {
@@ -335,6 +367,7 @@ mergeInto(LibraryManager.library, {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'high';
     ctx.save();
     PM.clipKey = '';
   },
@@ -353,7 +386,16 @@ mergeInto(LibraryManager.library, {
     if (!image) return;
     PM.setClip(clipped, cx, cy, cw, ch);
     var ctx = PM.ctx;
-    var source = r === 255 && g === 255 && b === 255 ? image : PM.tinted(id, image, r, g, b);
+    var plain = r === 255 && g === 255 && b === 255;
+    var source = plain ? image : PM.tinted(id, image, r, g, b);
+    var smaller = PM.reduced(plain ? String(id) : id + ':' + r + ',' + g + ',' + b, source, sx, sy, sw, sh, w, h);
+    if (smaller) {
+      source = smaller;
+      sx = 0;
+      sy = 0;
+      sw = smaller.width;
+      sh = smaller.height;
+    }
     ctx.globalAlpha = a / 255;
     if (flip) {
       ctx.save();

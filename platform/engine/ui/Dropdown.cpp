@@ -79,10 +79,20 @@ void Dropdown::draw(DrawList& frame) const {
   DrawItem box{DrawItem::Kind::Image, game_object().path(), "dropdown", rect->screen_center(), 0, Color{}};
   box.shape = ui_shape(game_object());
   frame.items.push_back(box);
+  // The arrow keeps its shape on every window: a square at the right end.
+  const float side = std::min(box.shape.size.y, box.shape.size.x) * 0.4f;
+  DrawItem arrow = box;
+  arrow.content = "dropdown_arrow";
+  arrow.screen_position.x += box.shape.size.x / 2.0f - box.shape.size.y * 0.5f;
+  arrow.shape.size = {side, side};
+  arrow.shape.keep_aspect = true;
+  arrow.shape.control = false;
+  frame.items.push_back(arrow);
   DrawItem label{DrawItem::Kind::Text, game_object().path(), caption(), rect->screen_center(), 0,
                  Color{0.2f, 0.13f, 0.08f, 1.0f}};
   label.shape = box.shape;
-  label.shape.font_size = static_cast<int>(std::lround(row_height() * 0.42f));
+  label.shape.font_size = readable_size(row_height() * 0.42f);
+  label.shape.size.x -= box.shape.size.y;  // clear of the arrow
   frame.items.push_back(label);
   if (open_) draw_list(frame);
 }
@@ -108,7 +118,7 @@ void Dropdown::draw_list(DrawList& frame) const {
     DrawItem text{DrawItem::Kind::Text, path, options_[static_cast<std::size_t>(index)], centre, 0,
                   Color{0.2f, 0.13f, 0.08f, 1.0f}};
     text.shape.size = {list.width, h};
-    text.shape.font_size = static_cast<int>(std::lround(h * 0.42f));
+    text.shape.font_size = readable_size(h * 0.42f);
     text.shape.overlay = true;
     frame.items.push_back(text);
   }

@@ -24,6 +24,7 @@ void Image::draw(DrawList& frame) const {
   DrawShape& shape = frame.items.back().shape;
   shape = ui_shape(game_object());
   shape.fill_amount = fill_amount_;
+  shape.keep_aspect = preserve_aspect_;
 }
 
 }  // namespace poromina::engine

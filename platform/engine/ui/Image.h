@@ -25,6 +25,10 @@ class Image : public Component, public Drawable {
   void set_picture(PictureSprite picture) { picture_ = std::move(picture); }
   float fill_amount() const { return fill_amount_; }
   void set_fill_amount(float amount);
+  // Drawn at the picture's own shape, as large as fits the rectangle and
+  // centred in it, instead of stretched over it.
+  bool preserve_aspect() const { return preserve_aspect_; }
+  void set_preserve_aspect(bool on) { preserve_aspect_ = on; }
 
   void draw(DrawList& frame) const override;
 
@@ -33,6 +37,7 @@ class Image : public Component, public Drawable {
   Color color_{};
   PictureSprite picture_{};
   float fill_amount_ = 1.0f;
+  bool preserve_aspect_ = false;
 };
 
 }  // namespace poromina::engine

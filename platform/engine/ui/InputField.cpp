@@ -1,6 +1,8 @@
 #include "platform/engine/ui/InputField.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/ui/RectTransform.h"
@@ -54,7 +56,10 @@ std::string without_control_characters(const std::string& text) {
 void InputField::set_text(std::string text) {
   if (filter_ != nullptr) text = filter_(text);
   if (refuse_control_characters_) text = without_control_characters(text);
-  if (character_limit_ > 0) text.resize(prefix_bytes(text, character_limit_));
+  if (character_limit_ > 0 && prefix_bytes(text, character_limit_) < text.size()) {
+    text.resize(prefix_bytes(text, character_limit_));
+    last_refused_ = engine().real_time();
+  }
   if (byte_limit_ > 0) text.resize(bytes_within(text, static_cast<std::size_t>(byte_limit_)));
   if (text == text_) return;
   text_ = std::move(text);
@@ -83,6 +88,7 @@ void InputField::draw(DrawList& frame) const {
   if (focused_ && std::fmod(engine().real_time(), 1.0f) < 0.5f) shown += "|";
   // The placeholder's own label says what to type while the field is empty.
   if (placeholder_ != nullptr) placeholder_->set_drawn(text_.empty() && composition_.empty());
+  draw_count(frame);
   if (shown.empty()) return;
   DrawItem item{DrawItem::Kind::Text, game_object().path(), std::move(shown), rect->screen_center(), 0,
                 Color{0.15f, 0.1f, 0.05f, 1.0f}};
@@ -94,6 +100,38 @@ void InputField::draw(DrawList& frame) const {
   item.shape.clip = item.shape.clipped ? intersect(item.shape.clip, box) : box;
   item.shape.clipped = true;
   frame.items.push_back(std::move(item));
+}
+
+namespace {
+
+// How long the count stays red after typing was cut.
+constexpr float kRefusedShowSeconds = 1.5f;
+
+int characters_in(const std::string& text) {
+  int n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+void InputField::draw_count(DrawList& frame) const {
+  const auto* rect = game_object().get_component<RectTransform>();
+  if (!shows_count_ || character_limit_ <= 0 || rect == nullptr) return;
+  const ScreenRect box = screen_rect_of(*rect);
+  const bool refused = last_refused_ >= 0.0f && engine().real_time() - last_refused_ < kRefusedShowSeconds;
+  const bool full = characters_in(text_) >= character_limit_;
+  DrawItem count{DrawItem::Kind::Text, game_object().path() + "/Count",
+                 std::to_string(characters_in(text_)) + "/" + std::to_string(character_limit_), {}, 0,
+                 refused ? Color{0.85f, 0.1f, 0.1f, 1.0f} : full ? Color{0.6f, 0.3f, 0.1f, 1.0f} : Color{0.35f, 0.3f, 0.25f, 1.0f}};
+  count.shape = ui_shape(game_object());
+  count.shape.control = false;
+  const float h = box.height * 0.45f;
+  count.shape.size = {box.height * 1.4f, h};
+  count.shape.font_size = readable_size(h * 0.8f);
+  // Under the field's right end, clear of the typing.
+  count.screen_position = {box.x + box.width - count.shape.size.x / 2.0f, box.y - h / 2.0f - box.height * 0.05f};
+  frame.items.push_back(std::move(count));
 }
 
 }  // namespace poromina::engine

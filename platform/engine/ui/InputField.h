@@ -23,6 +23,11 @@ class InputField : public Component, public Drawable {
   void set_filter(Filter filter) { filter_ = filter; }
   int character_limit() const { return character_limit_; }
   void set_character_limit(int limit) { character_limit_ = limit; }
+  // Shows "typed/limit" under the field's right end, red for a moment when
+  // typing was cut at the limit, so the player sees why a character is gone.
+  void set_shows_count(bool on) { shows_count_ = on; }
+  // The real time typing was last cut at the character limit (negative: never).
+  float last_refused() const { return last_refused_; }
   // Bytes of UTF-8 at most (0 for none); a cut never splits a character.
   int byte_limit() const { return byte_limit_; }
   void set_byte_limit(int limit) { byte_limit_ = limit; }
@@ -44,8 +49,12 @@ class InputField : public Component, public Drawable {
   void draw(DrawList& frame) const override;
 
  private:
+  void draw_count(DrawList& frame) const;
+
   std::string text_;
   int character_limit_ = 0;
+  bool shows_count_ = false;
+  float last_refused_ = -1.0f;
   Filter filter_ = nullptr;
   int byte_limit_ = 0;
   bool refuse_control_characters_ = false;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <utility>
 
+#include "platform/engine/ui/LineBreak.h"
+#include "platform/engine/ui/TextSizes.h"
 #include "platform/engine/ui/UiShape.h"
 
 namespace poromina::engine {
@@ -45,7 +49,8 @@ std::string describe(const ScreenRect& r) {
 Vec2 text_extent(const DrawItem& item, const TextMetrics& metrics) {
   const int size = item.shape.font_size > 0 ? item.shape.font_size : 24;
   if (item.shape.keep_end) return {std::min(metrics.line_width(item.content, size), item.shape.size.x), metrics.line_height(size)};
-  return fit_text(metrics, item.content, size, item.shape.size.x).extent;
+  // The engine settled the size; the windows only wrap it.
+  return fit_text(metrics, item.content, size, item.shape.size.x, TextRole::Body).extent;
 }
 
 // Opaque enough to hide what lies beneath it.
@@ -71,6 +76,9 @@ class Checker {
 
   std::vector<std::string> run() {
     texts_in_rects();
+    texts_readable();
+    roles_one_size();
+    line_breaks();
     texts_apart();
     arrows_on_targets();
     topmost_uncovered();
@@ -98,6 +106,64 @@ class Checker {
                           " in " + describe(own));
       }
     }
+  }
+
+  void texts_readable() {
+    for (const Shown& s : shown_) {
+      const DrawItem& t = item(s);
+      if (t.kind != DrawItem::Kind::Text || t.shape.font_size >= kSmallestReadableText) continue;
+      faults_.push_back("text too small: " + t.path + " \"" + t.content + "\" " + std::to_string(t.shape.font_size) + " px");
+    }
+  }
+
+  // Messages and list texts read at one size per role on a panel.
+  void roles_one_size() {
+    std::map<std::pair<std::string, TextRole>, const DrawItem*> first;
+    for (const Shown& s : shown_) {
+      const DrawItem& t = item(s);
+      if (t.kind != DrawItem::Kind::Text || t.shape.keep_end || t.shape.text_role == TextRole::Label) continue;
+      auto [it, made] = first.emplace(std::make_pair(panel_of(t.path), t.shape.text_role), &t);
+      if (made || it->second->shape.font_size == t.shape.font_size) continue;
+      faults_.push_back("texts of one role at two sizes: " + it->second->path + " " +
+                        std::to_string(it->second->shape.font_size) + " px and " + t.path + " " +
+                        std::to_string(t.shape.font_size) + " px");
+    }
+  }
+
+  // A wrapped line never starts with closing punctuation or a small kana,
+  // nor ends with an opening bracket (a line the text itself starts is its own).
+  void line_breaks() {
+    for (const Shown& s : shown_) {
+      const DrawItem& t = item(s);
+      if (t.kind != DrawItem::Kind::Text || t.shape.keep_end) continue;
+      const int size = t.shape.font_size > 0 ? t.shape.font_size : 24;
+      std::size_t from = 0;
+      while (from <= t.content.size()) {
+        const std::size_t nl = t.content.find('\n', from);
+        const std::string paragraph = t.content.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        check_wrapped(t, fit_text(metrics_, paragraph, size, t.shape.size.x, TextRole::Body).lines);
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+      }
+    }
+  }
+
+  void check_wrapped(const DrawItem& t, const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      const std::string& next = lines[i + 1];
+      std::size_t at = 0;
+      const bool bad_start = !next.empty() && is_line_start_forbidden(next_code_point(next, at));
+      const bool bad_end = !lines[i].empty() && is_line_end_forbidden(last_code_point(lines[i]));
+      if (bad_start || bad_end) {
+        faults_.push_back("line broken against the rules: " + t.path + " \"" + lines[i] + "\" / \"" + next + "\"");
+      }
+    }
+  }
+
+  static char32_t last_code_point(const std::string& s) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    return next_code_point(s, start);
   }
 
   // Some picture drawn after `lower` and no later than `upper` hides the
@@ -219,7 +285,10 @@ ScreenRect shown_rect(const DrawItem& item, const TextMetrics& metrics) {
 }
 
 std::vector<std::string> check_layout(const DrawList& frame, const TextMetrics& metrics, const LayoutRules& rules) {
-  return Checker(frame, metrics, rules).run();
+  // As the engine settles texts before drawing (a settled frame stays as it is).
+  DrawList settled = frame;
+  settle_text_sizes(settled, metrics);
+  return Checker(settled, metrics, rules).run();
 }
 
 }  // namespace poromina::engine

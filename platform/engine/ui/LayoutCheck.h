@@ -1,7 +1,9 @@
 #pragma once
 // Checks a frame's draw list the way a player would look at the screen:
 // every text keeps inside its own rectangle and clear of the other texts
-// (unless a picture drawn between them covers the lower one); an arrow's
+// (unless a picture drawn between them covers the lower one), is drawn at a
+// readable size, at one size with the texts of its role on its panel, and
+// wrapped by the line-breaking rules; an arrow's
 // tip lies on what it points at; the topmost panel's controls are not
 // covered; no control lies over the area where the world's targets walk;
 // nothing shows outside the window. Runs headless on any screen size.

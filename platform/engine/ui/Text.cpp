@@ -1,6 +1,7 @@
 #include "platform/engine/ui/Text.h"
 
 #include "platform/engine/Engine.h"
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/ui/Canvas.h"
@@ -20,13 +21,14 @@ void Text::set_text(std::string text) {
 
 namespace {
 
-// Font sizes are canvas units, scaled to the screen with the rectangle.
+// Font sizes are canvas units, scaled to the screen with the rectangle, and
+// never below what a player can read.
 int screen_font_size(const GameObject& object, int font_size) {
   const auto* rect = object.get_component<RectTransform>();
   const Canvas* canvas = rect != nullptr ? rect->canvas() : nullptr;
   if (canvas == nullptr) return font_size;
   const float units_to_pixels = rect->size().y != 0.0f ? rect->screen_size().y / std::fabs(rect->size().y) : 1.0f;
-  return static_cast<int>(std::lround(static_cast<float>(font_size) * units_to_pixels));
+  return readable_size(static_cast<float>(font_size) * units_to_pixels);
 }
 
 }  // namespace
@@ -75,6 +77,7 @@ void Text::draw(DrawList& frame) const {
   item.color = color_;
   item.shape = ui_shape(game_object());
   item.shape.font_size = screen_font_size(game_object(), font_size_);
+  item.shape.text_role = role_;
   if (gap_width_ <= 0.0f || text_.find("  ") == std::string::npos) {
     frame.items.push_back(std::move(item));
     return;

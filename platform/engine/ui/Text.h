@@ -7,6 +7,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Drawable.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/ui/TextMetrics.h"
 
 namespace poromina::engine {
 
@@ -21,6 +22,9 @@ class Text : public Component, public Drawable {
   void set_font_size(int size) { font_size_ = size; }
   const Color& color() const { return color_; }
   void set_color(Color color) { color_ = color; }
+  // What the text is for: how it fits its rectangle, and which texts share its size.
+  TextRole role() const { return role_; }
+  void set_role(TextRole role) { role_ = role; }
 
   // Runs of two or more spaces drawn as gaps of this many canvas units (0:
   // drawn as the spaces they are), so labels can sit between the parts.
@@ -39,6 +43,7 @@ class Text : public Component, public Drawable {
   std::string text_;
   int font_size_ = 28;
   Color color_{0.0f, 0.0f, 0.0f, 1.0f};
+  TextRole role_ = TextRole::Label;
   mutable bool drawn_ = true;
   float gap_width_ = 0.0f;
 

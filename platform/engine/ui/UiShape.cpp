@@ -38,6 +38,7 @@ DrawShape ui_shape(const GameObject& object) {
   if (const Canvas* canvas = rect != nullptr ? rect->canvas() : nullptr) {
     shape.clip = canvas->picture_rect();
     shape.clipped = true;
+    shape.ui_scale = canvas->scale_factor();
   }
   shape.control = object.get_component<Button>() != nullptr || object.get_component<InputField>() != nullptr ||
                   object.get_component<Dropdown>() != nullptr;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/drivers/web/CanvasFrame.h"
+#include "platform/engine/ui/TextSizes.h"
 #include "tests/platform/web/PageFake.h"
 
 namespace poromina {
@@ -141,6 +142,29 @@ TEST_F(CanvasFrameTest, APanelSmallerThanItsBorderShrinksTheBorder) {
   EXPECT_EQ(ops[0].to.width, 5.0f);  // half of the 10 wide rectangle, not the 10 pixel border
 }
 
+TEST_F(CanvasFrameTest, ASlicedFrameKeepsItsCornersAtTheUiScaleAndAPictureItsShape) {
+  DrawList list;
+  DrawItem half = image("panel", {200, 400}, {40, 24});
+  half.shape.ui_scale = 0.5f;  // a small window: the corners shrink with everything else
+  list.items = {half};
+  const auto& sliced = resolve(list);
+  ASSERT_EQ(sliced.size(), 9U);
+  EXPECT_EQ(sliced[0].to.width, 5.0f);
+  EXPECT_EQ(sliced[0].to.height, 5.0f) << "square corners, not a capsule's ends";
+
+  DrawItem kept = image("panel", {200, 400}, {200, 60});
+  kept.shape.keep_aspect = true;
+  list.items = {kept};
+  float left = 1e9f;
+  float right = -1e9f;
+  for (const CanvasOp& op : resolve(list)) {
+    left = std::min(left, op.to.x);
+    right = std::max(right, op.to.x + op.to.width);
+  }
+  EXPECT_EQ(right - left, 60.0f) << "a square picture stays square, centred";
+  EXPECT_EQ(left, 170.0f);
+}
+
 struct MeterCase {
   float fill;
   float shown_source;
@@ -198,11 +222,15 @@ TEST_F(CanvasFrameTest, LightTextGetsAShadowUnderIt) {
   EXPECT_EQ(ops[2].text, "Lo");
 }
 
-TEST_F(CanvasFrameTest, TextShrinksToItsBoxThenWraps) {
+TEST_F(CanvasFrameTest, TextIsDrawnAtItsSettledSizeAndWrapsThere) {
   DrawList list;
-  // 10 bytes at 20 px are 100 wide: at 90 it shrinks to 18 px, at 40 it wraps.
+  // 10 bytes at 20 px are 100 wide: at 90 the engine settles it at 18 px; at
+  // 60 it wraps at its size. The canvas shrinks nothing itself.
   list.items = {text("abcdefghij", {200, 600}, 90, 20, {0, 0, 0, 1}),
                 text("abcde fghij", {200, 300}, 60, 20, {0, 0, 0, 1})};
+  const auto drawn_unsettled = texts(resolve(list));
+  ASSERT_EQ(drawn_unsettled.size(), 4U) << "unsettled, the first text wraps at 20 px";
+  engine::settle_text_sizes(list, metrics);
   const auto ops = texts(resolve(list));
   ASSERT_EQ(ops.size(), 3U);
   EXPECT_EQ(ops[0].font_size, 18);
