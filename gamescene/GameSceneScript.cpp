@@ -148,9 +148,12 @@ void GameSceneScript::move_for_tall_screen() {
     return s.width == screen.width && s.height == screen.height;
   });
   if (!tall) return;
-  set_local_position(login_number, {128.0f, 760.0f, 0.0f});
+  // At y 760 our taller top panel would cover the login count: it keeps the
+  // gauge's row, as on every other screen.
+  const float gauge_row_y = std::min(584.0f, below_top_panel(670.0f));
+  set_local_position(login_number, {128.0f, gauge_row_y, 0.0f});
   set_local_position(population_panel, {0.0f, 670.0f, 0.0f});
-  set_local_position(gauge_panel, {-360.0f, std::min(584.0f, below_top_panel(670.0f)), 0.0f});
+  set_local_position(gauge_panel, {-360.0f, gauge_row_y, 0.0f});
   set_local_position(button_crown_jp, {-280.0f, -700.0f, 0.0f});
   set_local_position(button_country_jp, {-140.0f, -700.0f, 0.0f});
   set_local_position(button_prefecture_jp, {0.0f, -700.0f, 0.0f});

@@ -45,11 +45,15 @@ TEST(SceneStart, OnlyTheThreeTallScreensMoveTheRows) {
     GameSceneScript& s = rig.scene();
     const auto at = [](engine::Component* w) { return w->game_object().local_position(); };
     if (c.moved) {
-      EXPECT_EQ(at(s.login_number), (engine::Vec3{128.0f, 760.0f, 0.0f}));
       EXPECT_EQ(at(s.population_panel), (engine::Vec3{0.0f, 670.0f, 0.0f}));
-      // The gauge row goes up with the panel but stays clear under it (our panel is taller than 86 units).
+      // The gauge row goes up with the panel but stays clear under it (our panel is taller than 86 units);
+      // the login count stays in that row, where the panel cannot cover it.
       const auto* gauge = s.gauge_panel->game_object().get_component<engine::RectTransform>();
       const auto* panel = s.population_panel->game_object().get_component<engine::RectTransform>();
+      const auto* login = s.login_number->game_object().get_component<engine::RectTransform>();
+      EXPECT_EQ(at(s.login_number).x, 128.0f);
+      EXPECT_EQ(at(s.login_number).y, at(s.gauge_panel).y);
+      EXPECT_LE(at(s.login_number).y + login->size().y / 2.0f, 670.0f - panel->size().y / 2.0f);
       EXPECT_EQ(at(s.gauge_panel).x, -360.0f);
       EXPECT_LE(at(s.gauge_panel).y, 584.0f);
       EXPECT_GT(at(s.gauge_panel).y, 560.0f);
