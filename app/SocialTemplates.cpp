@@ -164,7 +164,8 @@ SocialTemplates keep_social_templates(TemplateHolder& holder) {
 }
 
 ChatScript& build_chat_panel(engine::GameObject& canvas, int max_bytes) {
-  engine::GameObject& panel = make_ui(canvas, "PanelChat", {0.0f, -330.0f}, {680.0f, 420.0f});
+  // Its bottom edge sits just above the menu row's top (-525), not over it.
+  engine::GameObject& panel = make_ui(canvas, "PanelChat", {0.0f, -314.0f}, {680.0f, 420.0f});
   panel.add_component<engine::Image>("chat_panel");
   auto& chat = panel.add_component<ChatScript>();
   // The log above a strip for the send countdown, then the input line.

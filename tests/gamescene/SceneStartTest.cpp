@@ -71,6 +71,24 @@ TEST(SceneStart, OnlyTheThreeTallScreensMoveTheRows) {
   }
 }
 
+// The chat's frame ends above the menu row rather than over the tops of its
+// buttons, on the usual layout and on the tall one.
+TEST(SceneStart, TheChatFrameEndsAboveTheMenuRow) {
+  for (const engine::ScreenSize screen : {engine::ScreenSize{540, 1200}, engine::ScreenSize{1125, 2436}}) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    GameSceneRig rig({.screen = screen});
+    GameSceneScript& s = rig.scene();
+    ASSERT_NE(s.panel_chat, nullptr);
+    const auto edge = [](engine::Component* w, float side) {
+      engine::GameObject& o = w->game_object();
+      return o.local_position().y + side * o.get_component<engine::RectTransform>()->size().y / 2.0f;
+    };
+    for (engine::Button* b : {s.button_crown_jp, s.button_chat_jp, s.button_crown_en, s.button_chat_en}) {
+      EXPECT_GE(edge(s.panel_chat, -1.0f), edge(b, 1.0f)) << b->game_object().name();
+    }
+  }
+}
+
 TEST(SceneStart, TheButtonRowFollowsTheCountry) {
   for (std::int16_t country : {1, 12}) {
     GameSceneRig rig({.country = country, .prefecture = country == 1 ? std::int16_t{13} : std::int16_t{48}});
