@@ -55,14 +55,21 @@ engine::Template server_full_panel() {
           }};
 }
 
-engine::Template cannot_connect_panel() {
-  return {"PanelCannotConnect", [](engine::GameObject& root) {
-            build_panel_body(root, "サーバーに接続できませんでした。\n通信環境をご確認のうえ、もう一度お試しください。");
-            auto& script = root.add_component<CannotConnectScript>();
-            make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, "再接続").add_listener([&script] {
+// A one-button notice: its script answers the button.
+template <typename Notice>
+engine::Template notice_panel(std::string name, std::string message, std::string button) {
+  return {std::move(name), [message = std::move(message), button = std::move(button)](engine::GameObject& root) {
+            build_panel_body(root, message);
+            auto& script = root.add_component<Notice>();
+            make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, button).add_listener([&script] {
               script.on_click();
             });
           }};
+}
+
+engine::Template cannot_connect_panel() {
+  return notice_panel<CannotConnectScript>(
+      "PanelCannotConnect", "サーバーに接続できませんでした。\n通信環境をご確認のうえ、もう一度お試しください。", "再接続");
 }
 
 // Built like the cannot-connect notice, without its retry: the reason goes
@@ -76,23 +83,15 @@ engine::Template store_damaged_panel() {
 }
 
 engine::Template play_here_panel() {
-  return {"PanelPlayHere", [](engine::GameObject& root) {
-            build_panel_body(root, "ほかの画面でプレイが始まりました。\nこの画面でプレイするには、ボタンを押してください。");
-            auto& script = root.add_component<PlayHereScript>();
-            make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, "ここでプレイ").add_listener([&script] {
-              script.on_click();
-            });
-          }};
+  return notice_panel<PlayHereScript>(
+      "PanelPlayHere", "ほかの画面でプレイが始まりました。\nこの画面でプレイするには、ボタンを押してください。", "ここでプレイ");
 }
 
 engine::Template not_kept_panel() {
-  return {"PanelNotKept", [](engine::GameObject& root) {
-            build_panel_body(root, "保存領域がいっぱいか使えないため、プレイの記録を保存できません。\nプレイはできますが、終了するとこのプレイヤーは失われます。");
-            auto& script = root.add_component<NotKeptScript>();
-            make_button(root, "Button", {0.0f, -120.0f}, kButtonSize, "このまま遊ぶ").add_listener([&script] {
-              script.on_click();
-            });
-          }};
+  return notice_panel<NotKeptScript>(
+      "PanelNotKept",
+      "保存領域がいっぱいか使えないため、プレイの記録を保存できません。\nプレイはできますが、終了するとこのプレイヤーは失われます。",
+      "このまま遊ぶ");
 }
 
 engine::Template require_update_panel() {

@@ -2,14 +2,13 @@
 // The cannot-connect notice: its button fetches the status file again and
 // closes the panel.
 
-#include "platform/engine/Component.h"
+#include "startscene/NoticeScript.h"
 
 namespace poromina {
 
-class CannotConnectScript : public engine::Component {
+class CannotConnectScript : public NoticeScript {
  public:
-  void start() override;
-  void on_click();
+  CannotConnectScript();
 };
 
 }  // namespace poromina

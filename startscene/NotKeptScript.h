@@ -4,14 +4,13 @@
 // Shown once, before the first-run questions or the connection; its button
 // goes on to play.
 
-#include "platform/engine/Component.h"
+#include "startscene/NoticeScript.h"
 
 namespace poromina {
 
-class NotKeptScript : public engine::Component {
+class NotKeptScript : public NoticeScript {
  public:
-  void start() override;
-  void on_click();
+  NotKeptScript();
 };
 
 }  // namespace poromina

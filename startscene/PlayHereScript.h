@@ -4,14 +4,13 @@
 // out, so the two do not take the session from each other for ever, until
 // the player presses "Play here".
 
-#include "platform/engine/Component.h"
+#include "startscene/NoticeScript.h"
 
 namespace poromina {
 
-class PlayHereScript : public engine::Component {
+class PlayHereScript : public NoticeScript {
  public:
-  void start() override;
-  void on_click();
+  PlayHereScript();
 };
 
 }  // namespace poromina
