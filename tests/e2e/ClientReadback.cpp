@@ -1,5 +1,7 @@
 #include "tests/e2e/ClientReadback.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 #include "tests/e2e/ChildProcess.h"
@@ -19,6 +21,20 @@ std::optional<std::string> prefs_tool(const fs::path& data_dir, const std::vecto
   std::string text = read_file(out);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+}
+
+void store_returning_player(const fs::path& data_dir, const std::string& name) {
+  fs::create_directories(data_dir);
+  const std::vector<std::vector<std::string>> sets{{"set", "name", name, "--type", "string"}, {"set", "prefecture", "13"},
+                                                   {"set", "country", "1"},  {"set", "tutorial1", "1"},
+                                                   {"set", "tutorial8", "1"}, {"set", "tutorial9", "1"}};
+  for (const auto& args : sets) ASSERT_TRUE(prefs_tool(data_dir, args)) << args[1];
+}
+
+std::string goblin_taps(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "tap-object Goblin\nwait 0.05\n";
+  return out;
 }
 
 std::vector<std::string> traced(const std::vector<nlohmann::json>& trace, const std::string& event,

@@ -29,21 +29,6 @@ using nlohmann::json;
 const ClientSetup kSharedFolder{"ad_simulated_fill_rate = 0.0\n", "../shared"};
 const ClientSetup kOwnFolder{"ad_simulated_fill_rate = 0.0\n", "data"};
 
-// A returning player past the tutorial (answers stored, no guid yet).
-void store_answers(const fs::path& data_dir) {
-  fs::create_directories(data_dir);
-  const std::vector<std::vector<std::string>> sets{{"set", "name", "Mio", "--type", "string"}, {"set", "prefecture", "13"},
-                                                   {"set", "country", "1"},  {"set", "tutorial1", "1"},
-                                                   {"set", "tutorial8", "1"}, {"set", "tutorial9", "1"}};
-  for (const auto& args : sets) ASSERT_TRUE(prefs_tool(data_dir, args)) << args[1];
-}
-
-std::string taps(int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += "tap-object Goblin\nwait 0.05\n";
-  return out;
-}
-
 std::string init_guid(const ClientRun& run) {
   for (const json& e : run.trace) {
     if (!e.is_discarded() && e["event"] == "native" && e["call"] == "network_init") return e["args"][1];
@@ -118,7 +103,7 @@ TEST_P(TwoStarts, MakeOnePlayer) {
   ServerProcess server(folder.path(), folder.path() / "world");
   ASSERT_FALSE(server.status_url().empty()) << server.error();
   const fs::path shared = folder.path() / "shared";
-  if (GetParam().answers_stored) store_answers(shared);
+  if (GetParam().answers_stored) store_returning_player(shared, "Mio");
   const std::string script = GetParam().answers_stored ? "wait-scene gamescene 30\nwait 1\n" : "wait 3\n";
   for (int round = 0; round < 3; ++round) {
     const fs::path a = folder.path() / ("a" + std::to_string(round));
@@ -167,8 +152,8 @@ TEST(NothingLost, KillsJustBeforeQuitReachTheServer) {
   int made = 0;
   for (int round = 0; round < 3; ++round) {
     const fs::path player = folder.path() / ("p" + std::to_string(round));
-    store_answers(player / "data");
-    ClientProcess client(player, "wait-scene gamescene 30\nwait 0.5\n" + taps(8) + "quit\n", server.status_url(), {},
+    store_returning_player(player / "data", "Mio");
+    ClientProcess client(player, "wait-scene gamescene 30\nwait 0.5\n" + goblin_taps(8) + "quit\n", server.status_url(), {},
                          kOwnFolder);
     const ClientRun run = client.finish(90s);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -191,7 +176,7 @@ TEST(NothingLost, AReplacedWindowStaysOutAndKeepsItsKills) {
   ASSERT_FALSE(server.status_url().empty()) << server.error();
   const fs::path a = folder.path() / "a";
   const fs::path b = folder.path() / "b";
-  store_answers(a / "data");
+  store_returning_player(a / "data", "Mio");
   {
     ClientProcess made(a, "wait-scene gamescene 30\nwait 1\n", server.status_url(), {}, kOwnFolder);
     ASSERT_EQ(made.finish(90s).status, 0);
@@ -202,11 +187,11 @@ TEST(NothingLost, AReplacedWindowStaysOutAndKeepsItsKills) {
   const std::string guid = stored_guid(a / "data").value_or("");
   ASSERT_FALSE(guid.empty());
 
-  ClientProcess first(a, "wait-scene gamescene 30\nwait 0.5\n" + taps(20) +
+  ClientProcess first(a, "wait-scene gamescene 30\nwait 0.5\n" + goblin_taps(20) +
                              "wait-scene startscene 60\nwait 5\ncapture replaced.png\nwait 0.5\n",
                       server.status_url(), {}, kOwnFolder);
   std::this_thread::sleep_for(2500ms);  // the second logs in while the first's kills are in its stock, most runs
-  ClientProcess second(b, "wait-scene gamescene 30\nwait 1\n" + taps(5) + "wait 3\n", server.status_url(), {},
+  ClientProcess second(b, "wait-scene gamescene 30\nwait 1\n" + goblin_taps(5) + "wait 3\n", server.status_url(), {},
                        kOwnFolder);
   const ClientRun replaced = first.finish(120s);
   const ClientRun taker = second.finish(120s);
@@ -267,7 +252,7 @@ TEST_P(DamageReason, IsNamedForWhatItIs) {
   testing::TempFolder folder("e2e-damage");
   ASSERT_FALSE(folder.path().empty());
   const fs::path data = folder.path() / "data";
-  store_answers(data);
+  store_returning_player(data, "Mio");
   ClientProcess made(folder.path(), "wait 1\n", "", {}, kOwnFolder);
   ASSERT_EQ(made.finish(90s).status, 0);
   const std::string guid = stored_guid(data).value_or("");

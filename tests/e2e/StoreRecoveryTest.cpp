@@ -24,21 +24,6 @@ using nlohmann::json;
 constexpr const char* kTotalText = "Canvas/PanelPopulation/ImageTotalPoint/TextValue";
 constexpr const char* kRankText = "Canvas/PanelPopulation/ImageTotalRanking/TextValue";
 
-// A returning player past the tutorial, so goblins can be tapped at once.
-void store_player(const fs::path& data_dir, const std::string& name) {
-  fs::create_directories(data_dir);
-  const std::vector<std::vector<std::string>> sets{{"set", "name", name, "--type", "string"}, {"set", "prefecture", "13"},
-                                                   {"set", "country", "1"},  {"set", "tutorial1", "1"},
-                                                   {"set", "tutorial8", "1"}, {"set", "tutorial9", "1"}};
-  for (const auto& args : sets) ASSERT_TRUE(prefs_tool(data_dir, args)) << args[1];
-}
-
-std::string taps(int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += "tap-object Goblin\nwait 0.05\n";
-  return out;
-}
-
 struct Played {
   std::string guid;  // given to the link for HELLO
   std::string total;
@@ -51,7 +36,7 @@ struct Played {
 // long enough for two reports and the smoothed rank to settle.
 Played play(const fs::path& folder, const std::string& status_url, int tap_count) {
   const ClientSetup setup{"ad_simulated_fill_rate = 0.0\n", "data"};
-  ClientProcess client(folder, "wait-scene gamescene 30\nwait 0.5\n" + taps(tap_count) + "wait 7\n", status_url, {},
+  ClientProcess client(folder, "wait-scene gamescene 30\nwait 0.5\n" + goblin_taps(tap_count) + "wait 7\n", status_url, {},
                        setup);
   const ClientRun run = client.finish(90s);
   Played played;
@@ -87,8 +72,8 @@ TEST(StoreRecovery, TotalAndRankAreKeptThroughARestore) {
   ASSERT_FALSE(folder.path().empty());
   const fs::path restored = folder.path() / "restored";
   const fs::path leader = folder.path() / "leader";
-  store_player(restored / "data", "Aki");
-  store_player(leader / "data", "Ren");
+  store_returning_player(restored / "data", "Aki");
+  store_returning_player(leader / "data", "Ren");
   ServerProcess server(folder.path(), folder.path() / "world");
   ASSERT_FALSE(server.status_url().empty()) << server.error();
 
