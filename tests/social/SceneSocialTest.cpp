@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app/SceneParts.h"
 #include "platform/engine/ui/Button.h"
@@ -309,16 +311,21 @@ class HouseAdvert : public SceneSocial {
     picture_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  // Both fetches wait a second of game time, then real time for the answer.
-  void fetch_both() {
+  // Both fetches wait a second of game time, then real time until
+  // `arrived`, under a ceiling that a busy machine does not reach.
+  void fetch_both(const std::function<bool()>& arrived, std::chrono::milliseconds ceiling = std::chrono::seconds(30)) {
     settings.housead_image_url = server_.url("/ad.png");
     settings.housead_link_url = server_.url("/link.txt");
     game_scene->start_housead_fetches();
     step(61);
-    for (int i = 0; i < 400 && !(done_image() && done_link()); ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + ceiling;
+    while (!arrived() && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       step();
     }
+  }
+  void fetch_both() {
+    fetch_both([this] { return done_image() && done_link(); });
   }
   bool done_image() const { return game_scene->is_housead_image; }
   bool done_link() const { return game_scene->is_housead_url; }
@@ -354,7 +361,9 @@ TEST_F(HouseAdvert, ErrorsLeaveTheButtonAsItWas) {
   serve_picture(512, 512);
   picture_status_ = 404;
   link_status_ = 500;
-  fetch_both();
+  // A failed fetch shows nothing to wait for: the answers get the time they
+  // take on loopback, and a slower machine can only leave less to check.
+  fetch_both([] { return false; }, std::chrono::seconds(2));
   EXPECT_FALSE(done_image());
   EXPECT_FALSE(done_link());
   EXPECT_EQ(button_image().color(), (engine::Color{0.5f, 0.5f, 0.5f, 1.0f}));
@@ -396,7 +405,8 @@ TEST_F(HouseAdvert, NotAPictureOrAnOversizedOneIsLoggedAndLeftOut) {
   engine.add_log_sink([&log](std::string_view line) { log.emplace_back(line); });
   for (const std::string& body : {std::string("<html>not a picture</html>"), huge}) {
     picture_ = body;
-    fetch_both();
+    const std::size_t logged = log.size();
+    fetch_both([&] { return log.size() > logged && done_link(); });
     EXPECT_FALSE(done_image());
     EXPECT_EQ(button_image().picture().picture, nullptr);
     EXPECT_FALSE(game_scene->housead_button->game_object().active_self());
