@@ -60,6 +60,27 @@ class UiPointerTest : public testing::EngineFixture {
     step();
   }
   void tap(Vec2 at) { touch(at); }
+
+  // A scroll view on `view` over ten rows of 50 units from the top of a
+  // 600 x 300 content down: 500 units in all.
+  struct Rows {
+    GameObject& content;
+    engine::ScrollView& scroll;
+  };
+  Rows ten_rows(GameObject& view) {
+    GameObject& content = engine.create_object("Content");
+    content.set_parent(&view, false);
+    content.add_component<engine::RectTransform>().set_size({600, 300});
+    auto& scroll = view.add_component<engine::ScrollView>();
+    scroll.set_content(&content);
+    for (int i = 0; i < 10; ++i) {
+      GameObject& row = engine.create_object("Row");
+      row.set_parent(&content, false);
+      row.set_local_position({0, 125.0f - 50.0f * static_cast<float>(i), 0});
+      row.add_component<engine::RectTransform>().set_size({600, 50});
+    }
+    return {content, scroll};
+  }
 };
 
 TEST_F(UiPointerTest, AButtonClicksWhenTheFingerRisesOnIt) {
@@ -240,18 +261,7 @@ TEST_F(UiPointerTest, AnOpenListLiesOverWhatIsBelowIt) {
 
 TEST_F(UiPointerTest, AScrollViewDragsWithinItsRowsAndStaysThere) {
   GameObject& view = control(canvas, "ScrollView", {0, 0}, {600, 300});
-  GameObject& content = engine.create_object("Content");
-  content.set_parent(&view, false);
-  content.add_component<engine::RectTransform>().set_size({600, 300});
-  auto& scroll = view.add_component<engine::ScrollView>();
-  scroll.set_content(&content);
-  // Ten rows of 50 units from the top of the content down: 500 units in all.
-  for (int i = 0; i < 10; ++i) {
-    GameObject& row = engine.create_object("Row");
-    row.set_parent(&content, false);
-    row.set_local_position({0, 125.0f - 50.0f * static_cast<float>(i), 0});
-    row.add_component<engine::RectTransform>().set_size({600, 50});
-  }
+  auto [content, scroll] = ten_rows(view);
   touch({360, 600}, {{360, 620}, {360, 700}});
   EXPECT_FLOAT_EQ(content.local_position().y, 100.0f) << "the content follows the finger past the start";
   step(5);
@@ -277,17 +287,7 @@ TEST_F(UiPointerTest, AListOnAPanelScrollsUnderAFingerAndTheWheelUnlessCovered) 
   GameObject& view = engine.create_object("List");
   view.set_parent(&panel, false);
   view.add_component<engine::RectTransform>().set_size({600, 300});
-  GameObject& content = engine.create_object("Content");
-  content.set_parent(&view, false);
-  content.add_component<engine::RectTransform>().set_size({600, 300});
-  auto& scroll = view.add_component<engine::ScrollView>();
-  scroll.set_content(&content);
-  for (int i = 0; i < 10; ++i) {
-    GameObject& row = engine.create_object("Row");
-    row.set_parent(&content, false);
-    row.set_local_position({0, 125.0f - 50.0f * static_cast<float>(i), 0});
-    row.add_component<engine::RectTransform>().set_size({600, 50});
-  }
+  GameObject& content = ten_rows(view).content;
   EXPECT_EQ(engine::UiPointer::scroll_view_at(engine, {360, 640}), &view);
   EXPECT_EQ(engine::UiPointer::scroll_view_at(engine, {360, 900}), nullptr) << "on the panel beside the list";
 
