@@ -17,22 +17,13 @@
 #include "server/SqliteWorldStore.h"
 #include "server/WorldRowSum.h"
 #include "tests/server/TestSupport.h"
+#include "tests/support/RunSql.h"
 
 namespace poromina::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-void run_sql(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-  const std::string why = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << why;
-}
+using poromina::testing::run_sql;
 
 std::string bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
