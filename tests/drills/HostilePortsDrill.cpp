@@ -132,23 +132,6 @@ Bytes ws_frame(int opcode, const Bytes& payload, bool fin = true, std::optional<
   return out;
 }
 
-// A connection from 127.0.0.1 whose receive buffer is small from the start,
-// as a peer that does not read keeps it.
-int connect_small_window(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int small = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // An upgraded WebSocket from `source` (or one with a small window), or -1.
 int ws_connect(std::uint16_t port, const char* source = kHostile, bool small_window = false) {
   const int fd = small_window ? connect_small_window(port) : connect_from(source, port);
