@@ -47,6 +47,19 @@ class WorldFileChecksTest : public ::testing::Test {
     ASSERT_TRUE(store->save(c, &error)) << error;
   }
 
+  // A saved world changed by `sql` behind the server's back: its load fails
+  // and says `problem`.
+  void expect_load_refused(const std::string& sql, const std::string& problem) {
+    fs::remove(file());
+    make_world();
+    run_sql(file(), sql);
+    std::string error;
+    auto store = SqliteWorldStore::open(file(), &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_FALSE(store->load(&error));
+    EXPECT_NE(error.find(problem), std::string::npos) << error;
+  }
+
   test::TempDir dir_;
 };
 
@@ -126,14 +139,8 @@ TEST_F(WorldFileChecksTest, StoredValuesThatNoMessageCouldCarryStopTheLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(file());
-    make_world();
-    run_sql(file(), c.sql);
-    std::string error;
-    auto store = SqliteWorldStore::open(file(), &error);
-    ASSERT_TRUE(store) << error;
-    EXPECT_FALSE(store->load(&error));
-    EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    expect_load_refused(c.sql, c.problem);
+    if (HasFatalFailure()) return;
   }
   // The longest values that do fit are loaded (with the sum such a row is saved with).
   fs::remove(file());
@@ -166,15 +173,8 @@ TEST_F(WorldFileChecksTest, ARowChangedOutsideTheServerIsRefusedWithTheRowNamed)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(file());
-    make_world();
-    run_sql(file(), c.sql);
-    std::string error;
-    auto store = SqliteWorldStore::open(file(), &error);
-    ASSERT_TRUE(store) << error;
-    EXPECT_FALSE(store->load(&error));
-    EXPECT_NE(error.find(c.problem), std::string::npos) << error;
-    store.reset();
+    expect_load_refused(c.sql, c.problem);
+    if (HasFatalFailure()) return;
     const WorldFileReport report = check_world_file(file());
     EXPECT_FALSE(report.whole);
     EXPECT_NE(report.problem.find(c.problem), std::string::npos) << report.problem;
