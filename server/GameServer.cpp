@@ -392,10 +392,8 @@ HelloDecision GameServer::log_in(Connection& connection, const std::string& key,
 // the loop goes on; answered from memory when the read fails or too many wait.
 bool GameServer::read_peripheral_later(Connection& connection, std::span<const std::uint8_t> message,
                                        std::chrono::steady_clock::time_point started) {
-  if (!peripheral_reader_) return false;
-  const DecodedRequest decoded = decode_client_request(message);
-  const auto* ranking = decoded.request ? std::get_if<PlayerRankingRequest>(&*decoded.request) : nullptr;
-  if (!ranking || ranking->type != RankingType::Peripheral) return false;
+  // The code and type alone: every other message is decoded once, by the handler.
+  if (!peripheral_reader_ || request_kind_of(message) != RequestKind::PeripheralRanking) return false;
   std::weak_ptr<Connection> weak = connection.weak_from_this();
   const PlayerId player = connection.player();
   return peripheral_reader_->read_peripheral(

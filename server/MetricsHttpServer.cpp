@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "server/HttpExclusivePort.h"
+
 namespace poromina::server {
 namespace {
 
@@ -18,11 +20,7 @@ std::unique_ptr<MetricsHttpServer> MetricsHttpServer::start(const Endpoint& list
   self->server_ = std::make_unique<httplib::Server>();
   httplib::Server& server = *self->server_;
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  // Not SO_REUSEPORT (cpp-httplib's default): a port in use must be refused.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  use_exclusive_port(server);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_keep_alive_max_count(10);

@@ -103,7 +103,7 @@ struct WebSocketConfig {
 // Copies of the SQLite world taken while the server plays (WorldBackups.h).
 struct BackupConfig {
   std::filesystem::path dir;  // empty: data_dir/backups
-  std::chrono::minutes interval{60};  // 0: only on SIGUSR1 (or ServerRuntime::backup_now())
+  std::chrono::minutes interval{60};  // 0: only on SIGUSR1 or the console's backup
   std::size_t keep = 24;
 };
 

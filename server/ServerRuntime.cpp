@@ -1,5 +1,6 @@
 #include "server/ServerRuntime.h"
 
+#include <cassert>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -198,11 +199,8 @@ void ServerRuntime::request_backup() {
 }
 
 BackupResult ServerRuntime::backup_now() {
+  assert(store_ && writer_);
   BackupResult result;
-  if (!store_) {
-    result.error = "the world is in Redis; keep it with Redis's own persistence (docs/scaling.md)";
-    return result;
-  }
   const std::lock_guard one_at_a_time(backup_mutex_);
   std::error_code ec;
   std::filesystem::create_directories(backup_.dir, ec);

@@ -46,11 +46,6 @@ class ServerRuntime final : public AdminHost {
   // Safe from any thread: takes the settings that can change while running.
   void reload(const ServerConfig& config);
 
-  // Safe from any thread: copies the world, as it stands, into a dated file
-  // in the backup folder (checked, then the oldest beyond `backup_keep`
-  // removed), and says which file or why not. Blocks the caller for the
-  // copy, never the game; one backup runs at a time.
-  BackupResult backup_now();
   // Safe from any thread: a backup_now() soon on the backup thread, logged.
   void request_backup();
 
@@ -80,6 +75,12 @@ class ServerRuntime final : public AdminHost {
   bool flush_store(std::string* error);
   void take_shared_news();
   void start_backups();
+  // Safe from any thread, for the SQLite world only (a shared world's backup
+  // is Redis's own): copies the world, as it stands, into a dated file in
+  // the backup folder (checked, then the oldest beyond `backup_keep`
+  // removed), and says which file or why not. Blocks the caller for the
+  // copy, never the game; one backup runs at a time.
+  BackupResult backup_now();
   // The operator's side (ServerRuntimeAdmin.cpp).
   bool open_operator_side(std::string* error);
   std::string reload_words(const std::filesystem::path& file);

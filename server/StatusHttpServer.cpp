@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "server/HttpExclusivePort.h"
 #include "server/ListenProbe.h"
 #include "server/ServerMetrics.h"
 
@@ -19,12 +20,7 @@ std::unique_ptr<StatusHttpServer> StatusHttpServer::start(const StatusConfig& co
   httplib::Server& server = *self->server_;
   const std::size_t workers = config.workers;
   server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server
-  // share a port that is in use instead of being told so.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  use_exclusive_port(server);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   // One request per connection: the gate's time and head checks then hold

@@ -19,12 +19,14 @@
 #include "linkwell/wire/Frame.h"
 #include "server/WorldRowSum.h"
 #include "tests/drills/DrillServer.h"
+#include "tests/support/RunSql.h"
 #include "tests/support/TempFolder.h"
 
 namespace poromina::drills {
 namespace {
 
 using namespace std::chrono_literals;
+using poromina::testing::run_sql;
 namespace wire = linkwell::wire;
 
 constexpr const char* kCrowd = "127.0.0.1";
@@ -151,13 +153,6 @@ TEST(AddressShareDrill, SilentSocketsHoldingTheLastDescriptorsGiveWayToAPlayer) 
   EXPECT_EQ(welcomed, kLogins) << server.log();
   EXPECT_EQ(server.stop(SIGTERM), 0);
   EXPECT_NE(server.log().find("descriptors running out"), std::string::npos) << server.log();
-}
-
-void run_sql(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
 }
 
 TEST(AddressShareDrill, AWorldHoldingValuesNoMessageCouldMakeIsRefusedWithTheRow) {

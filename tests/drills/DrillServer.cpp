@@ -28,6 +28,21 @@ int connect_from(const char* source, std::uint16_t port) {
   return fd;
 }
 
+int connect_small_window(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 DrillServer::DrillServer(std::filesystem::path folder, std::string config)
     : folder_(std::move(folder)), config_(std::move(config)) {}
 

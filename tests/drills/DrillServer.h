@@ -57,5 +57,8 @@ class DrillServer {
 // A blocking TCP connection from the loopback address `source` (127.0.0.2
 // and so on are loopback too) to 127.0.0.1:`port`; -1 when it fails.
 int connect_from(const char* source, std::uint16_t port);
+// A connection from 127.0.0.1 whose receive buffer is small from the start,
+// as a peer that does not read keeps it; -1 when it fails.
+int connect_small_window(std::uint16_t port);
 
 }  // namespace poromina::drills

@@ -30,17 +30,8 @@ constexpr std::uint64_t kGrowthLimitKib = 12 * 1024;
 
 // A raw socket that reads nothing: its receive window stays small.
 int connect_without_reading(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int small = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  const int fd = connect_small_window(port);
+  if (fd < 0) return -1;
   timeval limit{2, 0};  // a send the server no longer takes gives up
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   return fd;

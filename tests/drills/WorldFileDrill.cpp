@@ -20,6 +20,7 @@
 
 #include "tests/drills/WirePlayer.h"
 #include "tests/drills/WorldDrillSupport.h"
+#include "tests/support/RunSql.h"
 #include "tests/support/TempFolder.h"
 
 namespace poromina::drills {
@@ -27,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using poromina::testing::run_sql;
 
 int some_kills(int n) { return 1 + n % 37; }
 int five_kills(int) { return 5; }
@@ -75,17 +77,6 @@ bool quick_check_ok(const fs::path& file) {
   }
   sqlite3_close(db);
   return ok;
-}
-
-void run_sql(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-  const std::string why = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << why;
 }
 
 // A world made by the server itself: players first..last, each with some kills.

@@ -17,22 +17,13 @@
 #include "server/SqliteWorldStore.h"
 #include "server/WorldRowSum.h"
 #include "tests/server/TestSupport.h"
+#include "tests/support/RunSql.h"
 
 namespace poromina::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-void run_sql(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-  const std::string why = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << why;
-}
+using poromina::testing::run_sql;
 
 std::string bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -54,6 +45,19 @@ class WorldFileChecksTest : public ::testing::Test {
     c.new_chat = {ChatLine{1, "Alice", 1, "hi", "03/07 09:05"}};
     c.oldest_kept_chat_seq = 1;
     ASSERT_TRUE(store->save(c, &error)) << error;
+  }
+
+  // A saved world changed by `sql` behind the server's back: its load fails
+  // and says `problem`.
+  void expect_load_refused(const std::string& sql, const std::string& problem) {
+    fs::remove(file());
+    make_world();
+    run_sql(file(), sql);
+    std::string error;
+    auto store = SqliteWorldStore::open(file(), &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_FALSE(store->load(&error));
+    EXPECT_NE(error.find(problem), std::string::npos) << error;
   }
 
   test::TempDir dir_;
@@ -135,14 +139,8 @@ TEST_F(WorldFileChecksTest, StoredValuesThatNoMessageCouldCarryStopTheLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(file());
-    make_world();
-    run_sql(file(), c.sql);
-    std::string error;
-    auto store = SqliteWorldStore::open(file(), &error);
-    ASSERT_TRUE(store) << error;
-    EXPECT_FALSE(store->load(&error));
-    EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    expect_load_refused(c.sql, c.problem);
+    if (HasFatalFailure()) return;
   }
   // The longest values that do fit are loaded (with the sum such a row is saved with).
   fs::remove(file());
@@ -175,15 +173,8 @@ TEST_F(WorldFileChecksTest, ARowChangedOutsideTheServerIsRefusedWithTheRowNamed)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(file());
-    make_world();
-    run_sql(file(), c.sql);
-    std::string error;
-    auto store = SqliteWorldStore::open(file(), &error);
-    ASSERT_TRUE(store) << error;
-    EXPECT_FALSE(store->load(&error));
-    EXPECT_NE(error.find(c.problem), std::string::npos) << error;
-    store.reset();
+    expect_load_refused(c.sql, c.problem);
+    if (HasFatalFailure()) return;
     const WorldFileReport report = check_world_file(file());
     EXPECT_FALSE(report.whole);
     EXPECT_NE(report.problem.find(c.problem), std::string::npos) << report.problem;
