@@ -141,6 +141,18 @@ mergeInto(LibraryManager.library, {
       return from;
     },
 
+    // The text box over a field's rectangle (canvas pixels from the top).
+    placeBox: function (x, y, w, h, size) {
+      var ratio = window.devicePixelRatio || 1;
+      var s = PM.box.style;
+      s.left = (x / ratio) + 'px';
+      s.top = (y / ratio) + 'px';
+      s.width = Math.max(10, w / ratio) + 'px';
+      s.height = Math.max(10, h / ratio) + 'px';
+      // Under 16 CSS pixels a phone zooms in on the box.
+      s.fontSize = Math.max(16, size / ratio) + 'px';
+    },
+
     // Canvas pixels, y from the bottom, as the engine counts them.
     pointAt: function (e) {
       var rect = PM.canvas.getBoundingClientRect();
@@ -543,29 +555,14 @@ mergeInto(LibraryManager.library, {
 
   pm_show_text_box__deps: ['$PM'],
   pm_show_text_box: function (x, y, w, h, size, text) {
-    var ratio = window.devicePixelRatio || 1;
-    var s = PM.box.style;
-    s.left = (x / ratio) + 'px';
-    s.top = (y / ratio) + 'px';
-    s.width = Math.max(10, w / ratio) + 'px';
-    s.height = Math.max(10, h / ratio) + 'px';
-    // Under 16 CSS pixels a phone zooms in on the box.
-    s.fontSize = Math.max(16, size / ratio) + 'px';
+    PM.placeBox(x, y, w, h, size);
     PM.box.value = UTF8ToString(text);
     PM.composing = false;
     if (document.activeElement !== PM.box) PM.box.focus();
   },
 
   pm_move_text_box__deps: ['$PM'],
-  pm_move_text_box: function (x, y, w, h, size) {
-    var ratio = window.devicePixelRatio || 1;
-    var s = PM.box.style;
-    s.left = (x / ratio) + 'px';
-    s.top = (y / ratio) + 'px';
-    s.width = Math.max(10, w / ratio) + 'px';
-    s.height = Math.max(10, h / ratio) + 'px';
-    s.fontSize = Math.max(16, size / ratio) + 'px';
-  },
+  pm_move_text_box: function (x, y, w, h, size) { PM.placeBox(x, y, w, h, size); },
 
   pm_set_text_box__deps: ['$PM'],
   pm_set_text_box: function (text) { PM.box.value = UTF8ToString(text); },
