@@ -116,12 +116,14 @@ mergeInto(LibraryManager.library, {
 
     // A part of a picture shrunk more than twice is halved step by step
     // first: one linear step over many pixels leaves scattered dots. Kept by
-    // picture, part and size while few enough.
-    reduced: function (key, source, sx, sy, sw, sh, w, h) {
+    // picture, tint, part and size while few enough; the key is only made
+    // for a part that needs it, as most draws do not.
+    reduced: function (id, r, g, b, source, sx, sy, sw, sh, w, h) {
       w = Math.max(1, Math.round(w));
       h = Math.max(1, Math.round(h));
       if (sw <= 2 * w && sh <= 2 * h) return null;
-      var k = key + '@' + sx + ',' + sy + ',' + sw + ',' + sh + '>' + w + 'x' + h;
+      var tint = r === 255 && g === 255 && b === 255 ? '' : ':' + r + ',' + g + ',' + b;
+      var k = id + tint + '@' + sx + ',' + sy + ',' + sw + ',' + sh + '>' + w + 'x' + h;
       var made = PM.reductions.get(k);
       if (made) return made;
       var from = source, fx = sx, fy = sy, fw = sw, fh = sh;
@@ -398,9 +400,8 @@ mergeInto(LibraryManager.library, {
     if (!image) return;
     PM.setClip(clipped, cx, cy, cw, ch);
     var ctx = PM.ctx;
-    var plain = r === 255 && g === 255 && b === 255;
-    var source = plain ? image : PM.tinted(id, image, r, g, b);
-    var smaller = PM.reduced(plain ? String(id) : id + ':' + r + ',' + g + ',' + b, source, sx, sy, sw, sh, w, h);
+    var source = r === 255 && g === 255 && b === 255 ? image : PM.tinted(id, image, r, g, b);
+    var smaller = PM.reduced(id, r, g, b, source, sx, sy, sw, sh, w, h);
     if (smaller) {
       source = smaller;
       sx = 0;
