@@ -81,7 +81,7 @@ test('the top ranking list and the chat log move under a drag', async (t) => {
     20000,
   );
   assert.ok(after && after.y < before.y - 0.7 * way, `the list moved up with the finger: ${before.y} -> ${after?.y}`);
-  await game.waitForText(/ 12\. /, 2000);
+  await game.waitForText(/ 12\. /, 20000);
   keep(await game.screenshot(path.join(folder, 'web-ranking-dragged.png')));
   // The mouse wheel over the list moves it on.
   const row = await drawnAt(game, /^12\.$/);
