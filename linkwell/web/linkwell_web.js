@@ -1,18 +1,14 @@
 // The page's side of the browser link: where its WebSocket goes.
 mergeInto(LibraryManager.library, {
-  linkwell_web_page_url__deps: ['malloc'],
+  linkwell_web_page_url__deps: ['$stringToNewUTF8'],
   // What the page's own code names (Module.linkwellUrl), as a malloc'd UTF-8
   // string the caller frees, or 0.
   linkwell_web_page_url: function() {
     if (typeof Module === 'undefined' || !Module['linkwellUrl']) return 0;
-    var url = String(Module['linkwellUrl']);
-    var size = lengthBytesUTF8(url) + 1;
-    var text = _malloc(size);
-    stringToUTF8(url, text, size);
-    return text;
+    return stringToNewUTF8(String(Module['linkwellUrl']));
   },
 
-  linkwell_web_query_link__deps: ['malloc'],
+  linkwell_web_query_link__deps: ['$stringToNewUTF8'],
   // The page's ?link= query, or 0; whether to follow it is the caller's to judge.
   linkwell_web_query_link: function() {
     var url = null;
@@ -21,37 +17,24 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       url = null;
     }
-    if (!url) return 0;
-    var size = lengthBytesUTF8(url) + 1;
-    var text = _malloc(size);
-    stringToUTF8(url, text, size);
-    return text;
+    return url ? stringToNewUTF8(url) : 0;
   },
 
-  linkwell_web_page_origin__deps: ['malloc'],
+  linkwell_web_page_origin__deps: ['$stringToNewUTF8'],
   // "http://host:port" of the page, as a malloc'd string the caller frees.
   linkwell_web_page_origin: function() {
-    var origin = globalThis.location ? String(location.origin) : '';
-    var size = lengthBytesUTF8(origin) + 1;
-    var text = _malloc(size);
-    stringToUTF8(origin, text, size);
-    return text;
+    return stringToNewUTF8(globalThis.location ? String(location.origin) : '');
   },
 
-  linkwell_web_look_up__deps: ['malloc'],
+  linkwell_web_look_up__deps: ['$stringToNewUTF8'],
   // Asks the server that served the page (/link.json) where its WebSocket
   // listens and which other hosts it names, and hands the address (or 0
   // with why) and the hosts, comma-separated, to _linkwell_web_address_found
   // later, never from inside this call.
   linkwell_web_look_up: function() {
     function answer(url, hosts, why) {
-      var put = function(text) {
-        var size = lengthBytesUTF8(text) + 1;
-        var at = _malloc(size);
-        stringToUTF8(text, at, size);
-        return at;
-      };
-      Module['_linkwell_web_address_found'](url ? put(url) : 0, put(hosts.join(',')), put(why || ''));
+      Module['_linkwell_web_address_found'](url ? stringToNewUTF8(url) : 0, stringToNewUTF8(hosts.join(',')),
+                                            stringToNewUTF8(why || ''));
     }
     fetch('/link.json', { cache: 'no-store', credentials: 'omit' })
       .then(function(response) {

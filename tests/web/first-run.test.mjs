@@ -7,25 +7,12 @@ import test from 'node:test';
 import { launchBrowser } from './lib/browser.mjs';
 import { tempFolder } from './lib/folder.mjs';
 import { Game } from './lib/game.mjs';
-import { goblinHeads } from './lib/goblins.mjs';
+import { tapGoblins } from './lib/goblins.mjs';
 import { startServer } from './lib/server.mjs';
 import { waitForWorld } from './lib/world.mjs';
 
 const nickname = 'WebMina';
 const population = 100000;
-
-// Taps goblins where they are drawn until the page counts `count` kills;
-// the page's count after the last tap.
-async function tapGoblins(game, count) {
-  for (let tries = 0; (await game.kills()) < count && tries < count * 10; tries++) {
-    const heads = await goblinHeads(game);
-    assert.ok(heads.length > 0, 'goblins are drawn on the map');
-    const before = await game.kills();
-    await game.tapAt(heads[tries % heads.length]);
-    await game.waitForKills(before + 1, 2000).catch(() => {});
-  }
-  return game.kills();
-}
 
 test('a new player answers the first run in the page, taps goblins, the server counts the kills, and a reload keeps the player', async (t) => {
   const folder = tempFolder(t, 'first-run');

@@ -9,24 +9,13 @@ import test from 'node:test';
 import { launchBrowser } from './lib/browser.mjs';
 import { tempFolder } from './lib/folder.mjs';
 import { delay, Game } from './lib/game.mjs';
-import { goblinHeads } from './lib/goblins.mjs';
+import { tapGoblins } from './lib/goblins.mjs';
 import { startServer } from './lib/server.mjs';
 import { waitForWorld } from './lib/world.mjs';
 
 const nickname = 'Keeper';
 const playHere = /You are now playing in another window/;
 const playHereButton = [0, -120]; // the notice panel's button, in canvas units
-
-async function tapGoblins(game, count) {
-  for (let tries = 0; (await game.kills()) < count && tries < count * 10; tries++) {
-    const heads = await goblinHeads(game);
-    assert.ok(heads.length > 0, 'goblins are drawn on the map');
-    const before = await game.kills();
-    await game.tapAt(heads[tries % heads.length]);
-    await game.waitForKills(before + 1, 2000).catch(() => {});
-  }
-  return game.kills();
-}
 
 // A new player in the game scene, past the welcome and the tour.
 async function newPlayer(t, browser, server) {

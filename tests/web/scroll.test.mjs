@@ -9,7 +9,7 @@ import test from 'node:test';
 import { launchBrowser } from './lib/browser.mjs';
 import { Child } from './lib/child.mjs';
 import { tempFolder } from './lib/folder.mjs';
-import { delay, Game } from './lib/game.mjs';
+import { delay, escaped, Game, until } from './lib/game.mjs';
 import { loadExe } from './lib/programs.mjs';
 import { startServer } from './lib/server.mjs';
 
@@ -73,20 +73,26 @@ test('the top ranking list and the chat log move under a drag', async (t) => {
   assert.ok(before, 'the fifth row is drawn');
   const lift = await dragAndHold(game, [0, 80], [0, 280]);
   await lift();
-  await delay(300);
-  const after = await drawnAt(game, /^5\.$/);
   // The finger's way in the canvas's own pixels.
   const way = (game.canvasPoint(0, 80).y - game.canvasPoint(0, 280).y) * phone.dpr;
+  const after = await until(
+    () => drawnAt(game, /^5\.$/),
+    (at) => at && at.y < before.y - 0.7 * way,
+    20000,
+  );
   assert.ok(after && after.y < before.y - 0.7 * way, `the list moved up with the finger: ${before.y} -> ${after?.y}`);
-  await game.waitForText(/ 12\. /, 2000);
+  await game.waitForText(/ 12\. /, 20000);
   keep(await game.screenshot(path.join(folder, 'web-ranking-dragged.png')));
   // The mouse wheel over the list moves it on.
   const row = await drawnAt(game, /^12\.$/);
   const over = game.canvasPoint(0, 235);
   await game.page.mouse.move(over.x, over.y);
   await game.page.mouse.wheel({ deltaY: 120 });
-  await delay(300);
-  const wheeled = await drawnAt(game, /^12\.$/);
+  const wheeled = await until(
+    () => drawnAt(game, /^12\.$/),
+    (at) => at && at.y < row.y - 40,
+    20000,
+  );
   assert.ok(wheeled && wheeled.y < row.y - 40, `the wheel moved the list on: ${row.y} -> ${wheeled?.y}`);
   await game.tapCanvas(exitButton);
   await game.waitForText(/Player Ranking/, 5000, false);
@@ -101,14 +107,18 @@ test('the top ranking list and the chat log move under a drag', async (t) => {
   // A line near the top of the view stays in it when the log moves down.
   lines.sort((a, b) => a.y - b.y);
   const watched = lines[Math.min(1, lines.length - 1)];
+  const watchedText = new RegExp(escaped(watched.text));
   const held = await dragAndHold(game, [0, -220], [0, -330]);
   await delay(1600); // longer than the once-a-second pull to the bottom
-  const moved = await drawnAt(game, new RegExp(watched.text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+  const moved = await drawnAt(game, watchedText);
   assert.ok(moved && moved.y > watched.y + 40, `the log followed the finger and stayed held: ${watched.y} -> ${moved.y}`);
   keep(await game.screenshot(path.join(folder, 'web-chat-held.png')));
   await held();
-  await delay(1500);
-  const back = await drawnAt(game, new RegExp(watched.text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+  const back = await until(
+    () => drawnAt(game, watchedText),
+    (at) => at && Math.abs(at.y - watched.y) < 4,
+    20000,
+  );
   assert.ok(back && Math.abs(back.y - watched.y) < 4, `let go, the log went back to its watched line: ${back.y} vs ${watched.y}`);
 
   // Taps all over the log kill nothing beneath it.

@@ -116,12 +116,14 @@ mergeInto(LibraryManager.library, {
 
     // A part of a picture shrunk more than twice is halved step by step
     // first: one linear step over many pixels leaves scattered dots. Kept by
-    // picture, part and size while few enough.
-    reduced: function (key, source, sx, sy, sw, sh, w, h) {
+    // picture, tint, part and size while few enough; the key is only made
+    // for a part that needs it, as most draws do not.
+    reduced: function (id, r, g, b, source, sx, sy, sw, sh, w, h) {
       w = Math.max(1, Math.round(w));
       h = Math.max(1, Math.round(h));
       if (sw <= 2 * w && sh <= 2 * h) return null;
-      var k = key + '@' + sx + ',' + sy + ',' + sw + ',' + sh + '>' + w + 'x' + h;
+      var tint = r === 255 && g === 255 && b === 255 ? '' : ':' + r + ',' + g + ',' + b;
+      var k = id + tint + '@' + sx + ',' + sy + ',' + sw + ',' + sh + '>' + w + 'x' + h;
       var made = PM.reductions.get(k);
       if (made) return made;
       var from = source, fx = sx, fy = sy, fw = sw, fh = sh;
@@ -139,6 +141,18 @@ mergeInto(LibraryManager.library, {
       if (PM.reductions.size > 256) PM.reductions.delete(PM.reductions.keys().next().value);
       PM.reductions.set(k, from);
       return from;
+    },
+
+    // The text box over a field's rectangle (canvas pixels from the top).
+    placeBox: function (x, y, w, h, size) {
+      var ratio = window.devicePixelRatio || 1;
+      var s = PM.box.style;
+      s.left = (x / ratio) + 'px';
+      s.top = (y / ratio) + 'px';
+      s.width = Math.max(10, w / ratio) + 'px';
+      s.height = Math.max(10, h / ratio) + 'px';
+      // Under 16 CSS pixels a phone zooms in on the box.
+      s.fontSize = Math.max(16, size / ratio) + 'px';
     },
 
     // Canvas pixels, y from the bottom, as the engine counts them.
@@ -386,9 +400,8 @@ mergeInto(LibraryManager.library, {
     if (!image) return;
     PM.setClip(clipped, cx, cy, cw, ch);
     var ctx = PM.ctx;
-    var plain = r === 255 && g === 255 && b === 255;
-    var source = plain ? image : PM.tinted(id, image, r, g, b);
-    var smaller = PM.reduced(plain ? String(id) : id + ':' + r + ',' + g + ',' + b, source, sx, sy, sw, sh, w, h);
+    var source = r === 255 && g === 255 && b === 255 ? image : PM.tinted(id, image, r, g, b);
+    var smaller = PM.reduced(id, r, g, b, source, sx, sy, sw, sh, w, h);
     if (smaller) {
       source = smaller;
       sx = 0;
@@ -543,29 +556,14 @@ mergeInto(LibraryManager.library, {
 
   pm_show_text_box__deps: ['$PM'],
   pm_show_text_box: function (x, y, w, h, size, text) {
-    var ratio = window.devicePixelRatio || 1;
-    var s = PM.box.style;
-    s.left = (x / ratio) + 'px';
-    s.top = (y / ratio) + 'px';
-    s.width = Math.max(10, w / ratio) + 'px';
-    s.height = Math.max(10, h / ratio) + 'px';
-    // Under 16 CSS pixels a phone zooms in on the box.
-    s.fontSize = Math.max(16, size / ratio) + 'px';
+    PM.placeBox(x, y, w, h, size);
     PM.box.value = UTF8ToString(text);
     PM.composing = false;
     if (document.activeElement !== PM.box) PM.box.focus();
   },
 
   pm_move_text_box__deps: ['$PM'],
-  pm_move_text_box: function (x, y, w, h, size) {
-    var ratio = window.devicePixelRatio || 1;
-    var s = PM.box.style;
-    s.left = (x / ratio) + 'px';
-    s.top = (y / ratio) + 'px';
-    s.width = Math.max(10, w / ratio) + 'px';
-    s.height = Math.max(10, h / ratio) + 'px';
-    s.fontSize = Math.max(16, size / ratio) + 'px';
-  },
+  pm_move_text_box: function (x, y, w, h, size) { PM.placeBox(x, y, w, h, size); },
 
   pm_set_text_box__deps: ['$PM'],
   pm_set_text_box: function (text) { PM.box.value = UTF8ToString(text); },

@@ -286,4 +286,17 @@ export class Game {
 }
 
 export const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// Asks `probe` every `every` ms until `holds` accepts its answer or `ms` pass,
+// and returns the last answer: the game's time may run behind real time on a
+// busy machine, so a test waits for what it expects rather than a fixed time.
+export async function until(probe, holds, ms, every = 100) {
+  const end = Date.now() + ms;
+  let last = await probe();
+  while (!holds(last) && Date.now() < end) {
+    await delay(every);
+    last = await probe();
+  }
+  return last;
+}
+export const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');

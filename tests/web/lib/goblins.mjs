@@ -2,6 +2,8 @@
 // The inside of a goblin's ear is a pink no other picture has; a goblin's two
 // ears sit side by side at its head, so the middle of a pair is a head to tap.
 
+import assert from 'node:assert/strict';
+
 // Runs in the page: the screenshot's pixels to head points (device pixels).
 function findHeads(pngBase64) {
   return new Promise((resolve, reject) => {
@@ -72,4 +74,17 @@ export async function goblinHeads(game) {
   const dpr = await game.page.evaluate(() => window.devicePixelRatio);
   const heads = await game.page.evaluate(findHeads, shot);
   return heads.map((p) => ({ x: p.x / dpr, y: p.y / dpr }));
+}
+
+// Taps goblins where they are drawn until the page counts `count` kills;
+// the page's count after the last tap.
+export async function tapGoblins(game, count) {
+  for (let tries = 0; (await game.kills()) < count && tries < count * 10; tries++) {
+    const heads = await goblinHeads(game);
+    assert.ok(heads.length > 0, 'goblins are drawn on the map');
+    const before = await game.kills();
+    await game.tapAt(heads[tries % heads.length]);
+    await game.waitForKills(before + 1, 2000).catch(() => {});
+  }
+  return game.kills();
 }
