@@ -229,6 +229,15 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
          c.redis_read = v->get();
          return std::nullopt;
        }},
+      {"storage", "redis_daily",
+       [](const toml::node& node, C& c) -> Problem {
+         const auto* v = node.as_string();
+         if (!v) return "expected a redis://HOST:PORT[/DB] address";
+         std::string why;
+         if (!parse_redis_address(v->get(), &why)) return why;
+         c.redis_daily = v->get();
+         return std::nullopt;
+       }},
       {"storage", "redis_user",
        [](const toml::node& node, C& c) -> Problem {
          const auto* v = node.as_string();

@@ -34,4 +34,16 @@ std::optional<RedisAddress> shared_store_address(const ServerConfig& config, std
   return address;
 }
 
+std::optional<RedisAddress> daily_store_address(const ServerConfig& config, std::string* error) {
+  if (error) error->clear();
+  if (config.redis_daily.empty()) return std::nullopt;
+  const auto primary = shared_store_address(config, error);
+  if (!primary) return std::nullopt;
+  auto address = parse_redis_address(config.redis_daily, error);
+  if (!address) return std::nullopt;
+  address->user = primary->user;
+  address->password = primary->password;
+  return address;
+}
+
 }  // namespace poromina::server

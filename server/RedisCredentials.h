@@ -24,5 +24,7 @@ std::optional<std::string> read_password_file(const std::filesystem::path& file,
 // config.redis parsed, with the credentials from the settings or, when they
 // name none, from the environment.
 std::optional<RedisAddress> shared_store_address(const ServerConfig& config, std::string* error);
+// `redis_daily` with the primary's credentials; nullopt with an empty error when none is named.
+std::optional<RedisAddress> daily_store_address(const ServerConfig& config, std::string* error);
 
 }  // namespace poromina::server

@@ -17,7 +17,9 @@ namespace poromina::server::redis_script {
 // down from 10^12 in 12 digits, so among equal scores the reverse byte order
 // that ZREVRANGE uses puts the earlier registration first. Areas use 32767
 // minus their number in 5 digits the same way, so lower numbers win ties.
-// A player's daily kills are their score in the day's sorted set.
+// A player's daily kills are their score in the day's sorted set; with the
+// daily rankings on a Redis of their own the writer sends 0 daily kills
+// here and adds them there.
 //
 // A player's member never changes once given: a server that knows it sends
 // only the kills, three commands a player instead of a dozen.
@@ -141,8 +143,9 @@ return top
 )LUA";
 
 // ARGV: ranking rows, rows above the player in the peripheral list, rows in
-// it, today's day key, then (key, member) of the players online on the
-// caller; an empty member is looked up.
+// it, today's day key ("" when the daily rankings have a Redis of their own:
+// they are read there, and are 0 and empty here), then (key, member) of the
+// players online on the caller; an empty member is looked up.
 // Peripheral rows come from kPeripheral when a player asks; here they are
 // read only when `around` is above 0. With 0 ranking rows only the players'
 // standings are read: the later slices of one view need no second copy of
@@ -181,14 +184,14 @@ for _, id in ipairs(redis.call('SMEMBERS', '{pm}:servers')) do
     redis.call('SREM', '{pm}:servers', id)
   end
 end
-local dk = '{pm}:daily:' .. day
+local dk = day ~= '' and ('{pm}:daily:' .. day) or nil
 local here = {}
 for i = 5, #ARGV - 1, 2 do
   local member = ARGV[i + 1]
   if member == '' then member = redis.call('HGET', '{pm}:p:' .. ARGV[i], 'm') end
   local rank = member and redis.call('ZREVRANK', '{pm}:total', member)
   if rank then
-    local drank = redis.call('ZREVRANK', dk, member)
+    local drank = dk and redis.call('ZREVRANK', dk, member)
     local first = math.max(0, rank - above)
     here[#here + 1] = {ARGV[i], tonumber(redis.call('ZSCORE', '{pm}:total', member)), rank + 1,
                        drank and (drank + 1) or 0, around > 0 and named('{pm}:total', first, first + around - 1) or {},
@@ -197,7 +200,7 @@ for i = 5, #ARGV - 1, 2 do
 end
 if rows == 0 then return {0, 0, 0, {}, 0, {}, 0, {}, {}, {}, here} end
 return {tonumber(w[1] or 0), tonumber(w[2] or 0), online, servers, redis.call('ZCARD', '{pm}:total'),
-        named('{pm}:total', 0, rows - 1), redis.call('ZCARD', dk), named(dk, 0, rows - 1),
+        named('{pm}:total', 0, rows - 1), dk and redis.call('ZCARD', dk) or 0, dk and named(dk, 0, rows - 1) or {},
         areas('{pm}:prefectures'), areas('{pm}:countries'), here}
 )LUA";
 

@@ -227,6 +227,7 @@ void RedisWorldStore::write_loop() {
       ++failures_in_a_row_;
       last_error_ = why;
       connection_.reset();
+      daily_connection_.reset();
       if (!down_) log_.warn("store: writing to Redis failed, keeping the changes and retrying: " + why);
       down_ = true;
     }
@@ -248,11 +249,21 @@ void RedisWorldStore::write_loop() {
 }
 
 bool RedisWorldStore::connected(std::string* error) {
-  if (connection_ && !connection_->failed()) return true;
-  known_.clear();  // the Redis behind the address may be another one now
-  connection_ = RedisConnection::open(settings_.address, settings_.timeout, error);
-  if (connection_) connection_->set_observer(settings_.observer);
-  return connection_ != nullptr;
+  if (!connection_ || connection_->failed()) {
+    known_.clear();  // the Redis behind the address may be another one now
+    connection_ = RedisConnection::open(settings_.address, settings_.timeout, error);
+    if (!connection_) return false;
+    connection_->set_observer(settings_.observer);
+  }
+  if (!daily_apart() || (daily_connection_ && !daily_connection_->failed())) return true;
+  std::string why;
+  daily_connection_ = RedisConnection::open(*settings_.daily_address, settings_.timeout, &why);
+  if (!daily_connection_) {
+    if (error) *error = "the daily rankings' Redis: " + why;
+    return false;
+  }
+  daily_connection_->set_observer(settings_.observer);
+  return true;
 }
 
 // Script calls one after the other, not pipelined: Redis runs everything a
@@ -273,9 +284,6 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
   if (!connected(error)) return false;
   std::vector<RedisReply> parts;
   if (!apply(batch, parts, error)) return false;
-  for (const auto& part : parts) {
-    if (part->type == REDIS_REPLY_ARRAY && part->elements == 5) learn_written(batch, *part->element[4]);
-  }
   if (batch.number % kRecordsRewrittenEvery == 0) {
     for (auto& [key, known] : known_) known.record_written = false;
   }
@@ -300,7 +308,8 @@ bool RedisWorldStore::write(const Batch& batch, std::optional<SharedView>& view,
 // is sent again only on a new connection, which forgets the known players,
 // so its parts then go as scripts that check their numbers; should a plain
 // part be sent again all the same, one Redis took already (its number is at
-// most the last applied for this server) is skipped here.
+// most the last applied for this server) is skipped here. The daily
+// rankings' parts, when they have a primary of their own, follow there.
 bool RedisWorldStore::apply(const Batch& batch, std::vector<RedisReply>& scripts, std::string* error) {
   std::uint64_t applied_before = 0;
   if (batch.attempts > 1) {
@@ -316,22 +325,31 @@ bool RedisWorldStore::apply(const Batch& batch, std::vector<RedisReply>& scripts
       continue;
     }
     if (part.number <= applied_before) continue;
-    const auto replies = connection_->pipeline(part.commands, error);
-    if (replies.empty()) return false;
-    const redisReply* exec = replies.back().get();
-    if (exec->type != REDIS_REPLY_ARRAY) {
-      if (error) *error = "a batch's part was not applied";
-      return false;
-    }
-    // The rest of the part is in and its number recorded: sending it again
-    // would not mend a key of the wrong type, so it is said, not retried.
-    for (std::size_t i = 0; i < exec->elements; ++i) {
-      if (exec->element[i]->type != REDIS_REPLY_ERROR) continue;
-      log_.warn("store: Redis refused part of a batch: " + std::string(exec->element[i]->str, exec->element[i]->len));
-      break;
-    }
+    if (!applied_whole(connection_->pipeline(part.commands, error), error)) return false;
   }
-  return !scripts.empty();
+  if (scripts.empty()) return false;
+  for (const auto& part : scripts) {
+    if (part->type == REDIS_REPLY_ARRAY && part->elements == 5) learn_written(batch, *part->element[4]);
+  }
+  return !daily_apart() || apply_daily(batch, error);
+}
+
+// A plain part's replies, MULTI to EXEC.
+bool RedisWorldStore::applied_whole(const std::vector<RedisReply>& replies, std::string* error) {
+  if (replies.empty()) return false;
+  const redisReply* exec = replies.back().get();
+  if (exec->type != REDIS_REPLY_ARRAY) {
+    if (error) *error = "a batch's part was not applied";
+    return false;
+  }
+  // The rest of the part is in and its number recorded: sending it again
+  // would not mend a key of the wrong type, so it is said, not retried.
+  for (std::size_t i = 0; i < exec->elements; ++i) {
+    if (exec->element[i]->type != REDIS_REPLY_ERROR) continue;
+    log_.warn("store: Redis refused part of a batch: " + std::string(exec->element[i]->str, exec->element[i]->len));
+    break;
+  }
+  return true;
 }
 
 // The rankings and the players Redis has no member of here with the view
@@ -371,7 +389,7 @@ bool RedisWorldStore::read_view(const Batch& batch, SharedView& view, std::strin
     from = connection_.get();
     if (!read_known_standings(*from, slice, view, error)) return false;
   }
-  return true;
+  return !daily_apart() || read_daily(view, error);
 }
 
 // The replica, once it has confirmed everything this connection wrote (the
@@ -398,28 +416,32 @@ RedisConnection* RedisWorldStore::replica_with_batch(std::string* error) {
   return ready ? replica_connection_.get() : nullptr;
 }
 
-// Total, rank and daily rank of each player, three reads a player in one round trip.
+// Total, rank and daily rank of each player, three reads a player in one
+// round trip (the daily rank apart when its ranking has a Redis of its own).
 bool RedisWorldStore::read_known_standings(RedisConnection& from, const std::vector<std::string>& keys,
                                            SharedView& view, std::string* error) {
   const std::string daily = "{pm}:daily:" + std::to_string(day_key(clock_.local_now()));
+  const std::size_t per_player = daily_apart() ? 2 : 3;
   std::vector<std::vector<std::string>> commands;
-  commands.reserve(keys.size() * 3);
+  commands.reserve(keys.size() * per_player);
   for (const std::string& key : keys) {
     const std::string& member = known_.at(key).member;
     commands.push_back({"ZREVRANK", "{pm}:total", member});
-    commands.push_back({"ZREVRANK", daily, member});
     commands.push_back({"ZSCORE", "{pm}:total", member});
+    if (!daily_apart()) commands.push_back({"ZREVRANK", daily, member});
   }
   const auto replies = from.pipeline(commands, error);
   if (replies.size() != commands.size()) return false;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    const redisReply* rank = replies[3 * i].get();
+    const redisReply* rank = replies[per_player * i].get();
     if (rank->type != REDIS_REPLY_INTEGER) continue;  // not in the rankings (yet)
-    const redisReply* daily_rank = replies[3 * i + 1].get();
     SharedStanding s;
-    s.total = reply_number(replies[3 * i + 2].get());
+    s.total = reply_number(replies[per_player * i + 1].get());
     s.rank = static_cast<std::uint64_t>(rank->integer) + 1;
-    s.daily_rank = daily_rank->type == REDIS_REPLY_INTEGER ? static_cast<std::uint64_t>(daily_rank->integer) + 1 : 0;
+    if (!daily_apart()) {
+      const redisReply* daily_rank = replies[per_player * i + 2].get();
+      s.daily_rank = daily_rank->type == REDIS_REPLY_INTEGER ? static_cast<std::uint64_t>(daily_rank->integer) + 1 : 0;
+    }
     view.standings.insert_or_assign(keys[i], std::move(s));
   }
   return true;
@@ -513,9 +535,8 @@ void RedisWorldStore::learn_members(const redisReply& view) {
 // players' kills goes as plain increments, which need no script. Chat goes
 // on its own (RedisChatPublisher), as it is said.
 std::vector<RedisWorldStore::ApplyPart> RedisWorldStore::apply_parts(const Batch& batch) const {
-  constexpr std::size_t kMaxParts = 999;  // part numbers are batch * 1000 + part
   const WorldChanges& c = batch.changes;
-  const std::size_t per_part = std::max<std::size_t>(200, (c.players.size() + kMaxParts - 1) / kMaxParts);
+  const std::size_t per_part = players_per_part(c.players.size());
   std::string presence;
   {
     const std::lock_guard lock(mutex_);
@@ -549,15 +570,16 @@ std::vector<RedisWorldStore::ApplyPart> RedisWorldStore::apply_parts(const Batch
       const auto found = kills.find(p.key);
       const PlayerKills none{p.key, 0, 0, p.daily_day};
       const PlayerKills& k = found == kills.end() ? none : *found->second;
+      const std::string daily = std::to_string(daily_here(k.daily));
       if (written_before(p)) {
         if (k.total == 0 && k.daily == 0) continue;  // nothing of theirs changed
         only_kills.insert(only_kills.end(), {p.key, known_.at(p.key).member, std::to_string(k.total),
-                                             std::to_string(k.day), std::to_string(k.daily)});
+                                             std::to_string(k.day), daily});
         continue;
       }
       ++whole;
       a.insert(a.end(), {p.key, p.name, std::to_string(p.prefecture), std::to_string(p.country),
-                         std::to_string(k.total), std::to_string(k.day), std::to_string(k.daily)});
+                         std::to_string(k.total), std::to_string(k.day), daily});
     }
     a[whole_count_at] = std::to_string(whole);
     a.push_back(std::to_string(only_kills.size() / 5));
@@ -596,7 +618,7 @@ RedisWorldStore::ApplyPart RedisWorldStore::plain_kills_part(
       part.commands.push_back({"HINCRBY", "{pm}:p:" + k.key, "total", added});
       part.commands.push_back({"ZINCRBY", "{pm}:total", added, member});
     }
-    if (k.daily > 0) {
+    if (daily_here(k.daily) > 0) {
       part.commands.push_back({"ZINCRBY", "{pm}:daily:" + std::to_string(k.day), std::to_string(k.daily), member});
       if (std::find(days.begin(), days.end(), k.day) == days.end()) days.push_back(k.day);
     }
@@ -607,6 +629,12 @@ RedisWorldStore::ApplyPart RedisWorldStore::plain_kills_part(
   return part;
 }
 
+// Part numbers are batch * 1000 + part, so a batch has at most 999 parts.
+std::size_t RedisWorldStore::players_per_part(std::size_t players) {
+  constexpr std::size_t kMaxParts = 999;
+  return std::max<std::size_t>(200, (players + kMaxParts - 1) / kMaxParts);
+}
+
 std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::string>& keys, std::size_t first,
                                                    std::size_t count) const {
   std::vector<std::string> a{"EVAL",
@@ -615,7 +643,7 @@ std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::strin
                              std::to_string(first == 0 ? settings_.rules.ranking_rows : 0),
                              std::to_string(kPeripheralAbove),
                              "0",  // peripheral rows are read when asked for
-                             std::to_string(day_key(clock_.local_now()))};
+                             daily_apart() ? std::string() : std::to_string(day_key(clock_.local_now()))};
   for (std::size_t i = first; i < first + count; ++i) {
     const auto found = known_.find(keys[i]);
     a.push_back(keys[i]);

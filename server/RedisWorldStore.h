@@ -3,9 +3,10 @@
 // save() only hands the batch over; a writer thread of its own applies it
 // in numbered parts, each atomic (a script, or plain increments in
 // MULTI/EXEC), then reads back what this server answers its players from
-// (SharedView). Chat lines go on their own as they are said
-// (RedisChatPublisher). While Redis is away, batches fold
-// into one backlog kept in memory and the writer reconnects with a growing
+// (SharedView). The daily rankings may live on a second primary, which
+// then gets numbered parts of its own. Chat lines go on their own as they
+// are said (RedisChatPublisher). While Redis is away, batches fold into one
+// backlog kept in memory and the writer reconnects with a growing
 // pause; an attempted batch is never folded, so a write whose answer was
 // lost is sent again as it was and Redis applies it once.
 
@@ -40,6 +41,10 @@ struct RedisStoreSettings {
   // Where rankings and logins are read when a player asks: a replica of
   // `address` keeps those reads from waiting behind the batch scripts.
   std::optional<RedisAddress> read_address;
+  // A second primary that holds the daily rankings: every kill report adds
+  // to both the total and the daily ranking, so each primary takes half of
+  // the increments. Not set: `address` holds both.
+  std::optional<RedisAddress> daily_address;
   std::string server_id;  // unique per running server
   WorldRules rules;
   std::chrono::milliseconds presence_ttl{5000};  // a silent server stops counting after this
@@ -112,6 +117,16 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   bool written_before(const PlayerRecord& p) const;
   ApplyPart plain_kills_part(std::uint64_t number, const WorldChanges& c, std::size_t first, std::size_t end,
                              const std::unordered_map<std::string, const PlayerKills*>& kills) const;
+  static std::size_t players_per_part(std::size_t players);
+  bool applied_whole(const std::vector<RedisReply>& replies, std::string* error);
+  // The daily rankings on a primary of their own (RedisWorldStoreDaily.cpp).
+  bool daily_apart() const { return settings_.daily_address.has_value(); }
+  std::uint64_t daily_here(std::uint64_t daily) const { return daily_apart() ? 0 : daily; }
+  bool apply_daily(const Batch& batch, std::string* error);
+  bool daily_members(const Batch& batch, std::unordered_map<std::string, std::string>& members, std::string* error);
+  std::vector<ApplyPart> daily_parts(const Batch& batch,
+                                     const std::unordered_map<std::string, std::string>& members) const;
+  bool read_daily(SharedView& view, std::string* error);
   void learn_written(const Batch& batch, const redisReply& members);
   void learn_members(const redisReply& view);
   std::vector<std::string> view_args(const std::vector<std::string>& keys, std::size_t first, std::size_t count) const;
@@ -130,12 +145,14 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   void answer_peripheral_reads(std::vector<Read*>& reads);
   void answer_standing_reads(std::vector<Read*>& reads);
   RedisReply read_command(const std::vector<std::string>& args);
+  bool add_daily_ranks(const redisReply& view_reply, SharedView& found);
   bool idle() const { return !backlog_ && !in_flight_ && !writing_; }
 
   std::vector<RedisReply> one_by_one(const std::vector<std::vector<std::string>>& calls, std::string* error);
   std::vector<AddressSpend> others_spending(const redisReply& sums, const std::vector<AddressSpend>& own);
 
   std::unique_ptr<RedisConnection> connection_;  // the writer thread's
+  std::unique_ptr<RedisConnection> daily_connection_;  // the writer thread's, to `daily_address`
   // The writer's connection to `read_address`, where it reads the known
   // players' standings once the replica holds the batch.
   std::unique_ptr<RedisConnection> replica_connection_;
@@ -184,6 +201,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   std::vector<Read> reads_;
   bool reads_stopping_ = false;
   std::unique_ptr<RedisConnection> read_connection_;  // the reader thread's
+  std::unique_ptr<RedisConnection> daily_read_connection_;  // the reader thread's, to `daily_address`
   std::thread reader_;
 
   std::unique_ptr<RedisChatFeed> chat_feed_;

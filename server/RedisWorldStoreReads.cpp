@@ -102,7 +102,7 @@ void RedisWorldStore::answer_peripheral_reads(std::vector<Read*>& reads) {
 void RedisWorldStore::answer_standing_reads(std::vector<Read*>& reads) {
   std::vector<std::string> args{"EVAL", redis_script::kView, "0", "0", std::to_string(kPeripheralAbove),
                                 std::to_string(settings_.rules.peripheral_rows),
-                                std::to_string(day_key(clock_.local_now()))};
+                                daily_apart() ? std::string() : std::to_string(day_key(clock_.local_now()))};
   for (const Read* read : reads) {
     args.push_back(read->key);
     args.emplace_back();  // the member is looked up
@@ -110,6 +110,8 @@ void RedisWorldStore::answer_standing_reads(std::vector<Read*>& reads) {
   const RedisReply reply = read_command(args);
   SharedView found;
   if (reply) add_standings(*reply, found);
+  // A standing without its daily rank is not answered, as when the read fails.
+  if (reply && daily_apart() && !add_daily_ranks(*reply, found)) found.standings.clear();
   for (Read* read : reads) {
     const auto it = found.standings.find(read->key);
     read->standing(it == found.standings.end() ? std::nullopt : std::optional<SharedStanding>(it->second));

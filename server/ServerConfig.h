@@ -134,6 +134,9 @@ struct ServerConfig {
   // Redis ACL user and password (from [storage] redis_password_file); never logged.
   // A replica of `redis` that rankings and logins are read from; "" reads from `redis`.
   std::string redis_read;
+  // A second Redis primary for the daily rankings, so that the kill
+  // increments are split over two Redis cores; "" keeps them in `redis`.
+  std::string redis_daily;
   std::string redis_user;
   std::string redis_password;
   std::chrono::milliseconds flush_interval{1000};

@@ -130,6 +130,11 @@ bool ServerRuntime::open_store(std::string* error) {
     read->password = address->password;
     settings.read_address = std::move(*read);
   }
+  settings.daily_address = daily_store_address(config_, &why);
+  if (!settings.daily_address && !why.empty()) {
+    if (error) *error = "storage.redis_daily: " + why;
+    return false;
+  }
   settings.server_id = new_server_id();
   settings.observer = &metrics_;
   settings.rules = config_.world;

@@ -1,6 +1,7 @@
 #include "server/WorldMigration.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "server/RedisChatFeed.h"
 #include "server/RedisConnection.h"
@@ -60,8 +61,9 @@ class Pipeline {
 
 }  // namespace
 
-bool copy_world_to_redis(const WorldSnapshot& world, const RedisAddress& address, std::int32_t today,
-                         MigrationResult& result, std::string* error) {
+bool copy_world_to_redis(const WorldSnapshot& world, const RedisAddress& address, const RedisAddress* daily,
+                         std::int32_t today, MigrationResult& result, std::string* error) {
+  const std::string today_key = "{pm}:daily:" + std::to_string(today);
   auto c = RedisConnection::open(address, std::chrono::milliseconds(10'000), error);
   if (!c) return false;
   auto exists = c->command({"EXISTS", "{pm}:world", "{pm}:total"}, error);
@@ -70,8 +72,22 @@ bool copy_world_to_redis(const WorldSnapshot& world, const RedisAddress& address
     if (error) *error = to_string(address) + " already holds a world; copy into an empty database";
     return false;
   }
+  std::unique_ptr<RedisConnection> d;
+  if (daily) {
+    d = RedisConnection::open(*daily, std::chrono::milliseconds(10'000), error);
+    if (!d) return false;
+    auto held = d->command({"EXISTS", today_key}, error);
+    if (!held) return false;
+    if (held->integer != 0) {
+      if (error) *error = to_string(*daily) + " already holds today's ranking; copy into an empty database";
+      return false;
+    }
+  }
   constexpr std::size_t kPerRoundTrip = 1000;
   Pipeline p(*c);
+  std::optional<Pipeline> own_daily;
+  if (d) own_daily.emplace(*d);
+  Pipeline& daily_p = own_daily ? *own_daily : p;
   std::uint64_t last_id = 0;
   for (const PlayerRecord& r : world.players) {
     const std::string member = member_of(r.id);
@@ -81,11 +97,12 @@ bool copy_world_to_redis(const WorldSnapshot& world, const RedisAddress& address
            "daily", std::to_string(r.daily), "day", std::to_string(r.daily_day)});
     p.add({"ZADD", "{pm}:total", std::to_string(r.total), member});
     p.add({"HSET", "{pm}:names", member, r.name});
-    if (today_counts) p.add({"ZADD", "{pm}:daily:" + std::to_string(today), std::to_string(r.daily), member});
+    if (today_counts) daily_p.add({"ZADD", today_key, std::to_string(r.daily), member});
     last_id = std::max(last_id, r.id);
-    if (p.waiting() >= kPerRoundTrip && !p.finish(error)) return false;
+    if (p.waiting() + daily_p.waiting() >= kPerRoundTrip && !(p.finish(error) && daily_p.finish(error))) return false;
   }
-  p.add({"EXPIRE", "{pm}:daily:" + std::to_string(today), "172800"});
+  daily_p.add({"EXPIRE", today_key, "172800"});
+  if (!daily_p.finish(error)) return false;
   p.add({"SET", "{pm}:next_id", std::to_string(last_id)});
   for (const AreaTotal& a : world.prefectures) p.add({"ZADD", "{pm}:prefectures", std::to_string(a.points), area_member(a.number)});
   for (const AreaTotal& a : world.countries) p.add({"ZADD", "{pm}:countries", std::to_string(a.points), area_member(a.number)});

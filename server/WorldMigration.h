@@ -17,7 +17,8 @@ struct MigrationResult {
 };
 
 // false with a reason; a partial copy is possible only when Redis fails midway.
-bool copy_world_to_redis(const WorldSnapshot& world, const RedisAddress& address, std::int32_t today,
-                         MigrationResult& result, std::string* error);
+// `daily`, when given, is the primary that keeps the daily rankings apart.
+bool copy_world_to_redis(const WorldSnapshot& world, const RedisAddress& address, const RedisAddress* daily,
+                         std::int32_t today, MigrationResult& result, std::string* error);
 
 }  // namespace poromina::server

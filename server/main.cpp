@@ -89,9 +89,13 @@ int migrate(const ServerConfig& config) {
   auto sqlite = SqliteWorldStore::open(config.data_dir / "world.sqlite3", &error);
   const auto world = sqlite ? sqlite->load(&error) : std::nullopt;
   const auto address = shared_store_address(config, &error);
+  std::string daily_error;
+  const auto daily = daily_store_address(config, &daily_error);
+  if (!daily_error.empty()) error = "storage.redis_daily: " + daily_error;
   MigrationResult result;
-  if (!world || !address ||
-      !copy_world_to_redis(*world, *address, day_key(SystemClock().local_now()), result, &error)) {
+  if (!world || !address || !daily_error.empty() ||
+      !copy_world_to_redis(*world, *address, daily ? &*daily : nullptr, day_key(SystemClock().local_now()), result,
+                           &error)) {
     std::fprintf(stderr, "poromina-server: migration failed: %s\n", error.c_str());
     return 1;
   }

@@ -49,6 +49,8 @@ TEST(RedisSettings, ThePasswordComesFromItsFileAndTheReplicaIsAnAddress) {
       {"[storage]\nredis_password_file = \"empty\"\n", false, "is empty"},
       {"[storage]\nredis_read = \"redis://:pw@h:1\"\n", false, "credentials"},
       {"[storage]\nredis_read = \"redis://replica:6380\"\n", true, ""},
+      {"[storage]\nredis_daily = \"redis://:pw@h:1\"\n", false, "credentials"},
+      {"[storage]\nredis_daily = 6380\n", false, "redis://HOST:PORT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -68,6 +70,17 @@ TEST(RedisSettings, ThePasswordComesFromItsFileAndTheReplicaIsAnAddress) {
   EXPECT_EQ(address->user, "game");
   EXPECT_EQ(address->password, "first-line");
   EXPECT_EQ(to_string(*address).find("first-line"), std::string::npos);
+  // The daily rankings' primary takes the same credentials; none named, none used.
+  std::string error;
+  EXPECT_FALSE(daily_store_address(config, &error));
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(load_config_text(cases[0].text + "redis_daily = \"redis://d:2/3\"\n", "test.toml", dir.path(), config,
+                               nullptr));
+  const auto daily = daily_store_address(config, &error);
+  ASSERT_TRUE(daily) << error;
+  EXPECT_EQ(daily->host, "d");
+  EXPECT_EQ(daily->password, "first-line");
+  EXPECT_EQ(daily->user, "game");
 }
 
 }  // namespace

@@ -46,9 +46,11 @@ class RedisWorldStoreTest : public ::testing::Test {
     return a;
   }
 
-  std::unique_ptr<server::RedisWorldStore> open_store(const std::string& id) {
+  std::unique_ptr<server::RedisWorldStore> open_store(const std::string& id,
+                                                      const server::RedisAddress* daily = nullptr) {
     server::RedisStoreSettings s;
     s.address = address();
+    if (daily) s.daily_address = *daily;
     s.server_id = id;
     s.rules = rules_;
     std::string error;
@@ -65,6 +67,8 @@ class RedisWorldStoreTest : public ::testing::Test {
     if (reply->type == REDIS_REPLY_INTEGER) return std::to_string(reply->integer);
     return reply->str ? std::string(reply->str, reply->len) : std::string();
   }
+
+  void check_migration(const server::RedisAddress* daily);
 
   server::test::TempDir dir_;
   std::unique_ptr<RedisProcess> redis_;
@@ -330,6 +334,104 @@ TEST_F(RedisWorldStoreTest, KnownPlayersStandingsComeFromTheReplicaThatHoldsTheB
   }
 }
 
+// With the daily rankings on a primary of their own, every daily kill goes
+// there once and nowhere else, the view and a login's standing read their
+// ranks there, and a batch whose world parts went in while that primary hung
+// is sent again and counts once on both.
+TEST_F(RedisWorldStoreTest, DailyRankingsOnTheirOwnPrimaryCountOnce) {
+  std::mutex logged_mutex;
+  std::string logged;
+  server::Logger log([&](std::string_view line) {
+    const std::lock_guard lock(logged_mutex);
+    logged += line;
+    logged += '\n';
+  });
+  const auto has_logged = [&](const char* text) {
+    const std::lock_guard lock(logged_mutex);
+    return logged.find(text) != std::string::npos;
+  };
+  RedisProcess daily_redis(dir_.path() / "daily");
+  ASSERT_TRUE(daily_redis.start()) << daily_redis.error();
+  server::RedisAddress daily_address;
+  daily_address.port = daily_redis.port();
+  std::string error;
+  auto daily_admin = server::RedisConnection::open(daily_address, 2s, &error);
+  ASSERT_TRUE(daily_admin) << error;
+  const auto daily_says = [&](const std::vector<std::string>& command) {
+    auto reply = daily_admin->command(command, &error);
+    return reply && reply->str ? std::string(reply->str, reply->len) : std::string();
+  };
+  rules_.lap_population.assign(server::kLapCount, 100000);
+  server::RedisStoreSettings s;
+  s.address = address();
+  s.daily_address = daily_address;
+  s.server_id = "s1";
+  s.rules = rules_;
+  s.timeout = 500ms;
+  auto store = server::RedisWorldStore::open(s, log, clock_, &error);
+  ASSERT_TRUE(store) << error;
+  const std::int32_t today = server::day_key(clock_.local_now());
+  const std::string today_key = "{pm}:daily:" + std::to_string(today);
+  std::map<std::string, std::uint64_t> totals;
+  const auto changes_of = [&](const std::vector<std::pair<std::string, std::uint64_t>>& kills) {
+    WorldChanges changes;
+    for (const auto& [key, n] : kills) {
+      changes.players.push_back(server::PlayerRecord{0, key, "n" + key});
+      changes.player_kills.push_back(server::PlayerKills{key, n, n, today});
+      changes.online_keys.push_back(key);
+      changes.population_kills += n;
+      totals[key] += n;
+    }
+    return changes;
+  };
+  const auto batch = [&](const std::vector<std::pair<std::string, std::uint64_t>>& kills) {
+    EXPECT_TRUE(store->save(changes_of(kills), &error) && store->flush(&error)) << error;
+    auto view = store->take_view();
+    EXPECT_TRUE(view);
+    return view ? *view : server::SharedView{};
+  };
+  batch({{"a", 5}, {"b", 9}, {"c", 5}});  // written whole
+  {
+    const server::SharedView view = batch({{"a", 1}, {"b", 1}, {"c", 2}});  // kills only
+    EXPECT_EQ(view.daily_players, 3u);
+    ASSERT_EQ(view.top_daily.size(), 3u);
+    EXPECT_EQ(view.top_daily[0].name, "nb");
+    EXPECT_EQ(view.top_daily[0].points, 10u);
+    EXPECT_EQ(view.top_daily[1].name, "nc");
+    EXPECT_EQ(view.standings.at("b").daily_rank, 1u);
+    EXPECT_EQ(view.standings.at("a").daily_rank, 3u);
+    EXPECT_EQ(view.standings.at("c").total, 7u);
+  }
+  EXPECT_EQ(get({"EXISTS", today_key}), "0");
+  std::promise<std::optional<server::SharedStanding>> looked_up;
+  ASSERT_TRUE(store->read_standing("c", [&](std::optional<server::SharedStanding> st) { looked_up.set_value(st); }));
+  const auto standing = looked_up.get_future().get();
+  ASSERT_TRUE(standing);
+  EXPECT_EQ(standing->daily_rank, 2u);
+
+  // Enough players for several parts, plain ones among them; the daily Redis
+  // hangs while the batch is written.
+  std::vector<std::pair<std::string, std::uint64_t>> many;
+  for (int i = 0; i < 700; ++i) many.emplace_back("k" + std::to_string(i), 1);
+  batch(many);
+  daily_redis.freeze();
+  ASSERT_TRUE(store->save(changes_of(many), &error)) << error;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!has_logged("writing to Redis failed") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  daily_redis.thaw();
+  ASSERT_TRUE(has_logged("writing to Redis failed"));
+  ASSERT_TRUE(store->flush(&error)) << error;
+  EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 23 - 2 * 700));
+  for (const char* key : {"k0", "k250", "k699", "a"}) {
+    const std::string member = get({"HGET", std::string("{pm}:p:") + key, "m"});
+    EXPECT_EQ(get({"ZSCORE", "{pm}:total", member}), std::to_string(totals[key])) << key;
+    EXPECT_EQ(daily_says({"ZSCORE", today_key, member}), std::to_string(totals[key])) << key;
+  }
+  EXPECT_EQ(get({"EXISTS", today_key}), "0");
+}
+
 TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
   auto store = open_store("s1");
   ASSERT_TRUE(store);
@@ -376,7 +478,21 @@ TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
   EXPECT_EQ(view->online, 3u);
 }
 
+// Copied into one Redis, and with the daily rankings on a second primary.
 TEST_F(RedisWorldStoreTest, AMigratedWorldKeepsItsOrderCountersAndChat) {
+  RedisProcess daily_redis(dir_.path() / "daily");
+  ASSERT_TRUE(daily_redis.start()) << daily_redis.error();
+  server::RedisAddress daily;
+  daily.port = daily_redis.port();
+  const std::vector<const server::RedisAddress*> layouts{nullptr, &daily};
+  for (const server::RedisAddress* apart : layouts) {
+    SCOPED_TRACE(apart ? "daily rankings apart" : "one Redis");
+    get({"FLUSHALL"});
+    check_migration(apart);
+  }
+}
+
+void RedisWorldStoreTest::check_migration(const server::RedisAddress* daily) {
   server::WorldSnapshot world;
   world.counters = server::WorldCounters{4, 321};
   const std::int32_t today = server::day_key(clock_.local_now());
@@ -388,12 +504,15 @@ TEST_F(RedisWorldStoreTest, AMigratedWorldKeepsItsOrderCountersAndChat) {
   world.chat = {server::ChatLine{1, "one", 3, "first", "12/24 09:05"}, server::ChatLine{2, "two", 1, "second", "12/24 09:06"}};
   server::MigrationResult result;
   std::string error;
-  ASSERT_TRUE(server::copy_world_to_redis(world, address(), today, result, &error)) << error;
+  ASSERT_TRUE(server::copy_world_to_redis(world, address(), daily, today, result, &error)) << error;
   EXPECT_EQ(result.players, 3u);
-  EXPECT_FALSE(server::copy_world_to_redis(world, address(), today, result, &error));
+  EXPECT_FALSE(server::copy_world_to_redis(world, address(), daily, today, result, &error));
   EXPECT_NE(error.find("already holds a world"), std::string::npos) << error;
+  if (daily) {
+    EXPECT_EQ(get({"EXISTS", "{pm}:daily:" + std::to_string(today)}), "0");
+  }
 
-  auto store = open_store("s1");
+  auto store = open_store("s1", daily);
   ASSERT_TRUE(store);
   const auto loaded = store->load(&error);
   ASSERT_TRUE(loaded) << error;

@@ -6,7 +6,7 @@
 # window beside the servers', and Redis's busiest commands in that window.
 #   tools/load/load-shared-servers.sh SERVER_BIN LOAD_BIN N PLAYERS SECONDS [poromina-load options...]
 # LOAD_SERVER_CONFIG names another settings file; LOAD_READ_REPLICA=1 adds a
-# read replica. LOAD_SOURCES=K gives server i's generator the loopback source
+# read replica; LOAD_DAILY_REDIS=1 a second primary for the daily rankings. LOAD_SOURCES=K gives server i's generator the loopback source
 # addresses 127.0.0.(2 + K*(i-1)) onwards, K of them, so no run is bound by
 # one address's ports. LOAD_OUTAGE=S stops Redis for S seconds in the middle
 # of the window (a drill: the servers keep their players and their changes);
@@ -45,7 +45,7 @@ trap cleanup EXIT
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 now() { date +%s.%N; }
-commandstats() { redis-cli -p "$redis_port" info commandstats | tr -d '\r' | grep '^cmdstat_' || true; }
+commandstats() { redis-cli -p "${1:-$redis_port}" info commandstats | tr -d '\r' | grep '^cmdstat_' || true; }
 
 redis_port=$(free_port)
 mkdir -p "$work/redis"
@@ -56,6 +56,7 @@ pids+=("$redis_pid")
 for _ in $(seq 1 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
 
 config="${LOAD_SERVER_CONFIG:-$here/load-server.toml}"
+storage=
 # LOAD_READ_REPLICA=1: a replica (no append-only file) that the servers read
 # rankings from, as [storage] redis_read.
 if [ "${LOAD_READ_REPLICA:-0}" = 1 ]; then
@@ -66,7 +67,21 @@ if [ "${LOAD_READ_REPLICA:-0}" = 1 ]; then
   pids+=("$!")
   replica_pid=$!
   for _ in $(seq 1 100); do redis-cli -p "$replica_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
-  { cat "$config"; printf '\n[storage]\nredis_read = "redis://127.0.0.1:%s"\n' "$replica_port"; } >"$work/server.toml"
+  storage+="redis_read = \"redis://127.0.0.1:$replica_port\""$'\n'
+fi
+# LOAD_DAILY_REDIS=1: the daily rankings on a second primary, kept as the first is.
+if [ "${LOAD_DAILY_REDIS:-0}" = 1 ]; then
+  daily_port=$(free_port)
+  mkdir -p "$work/daily"
+  redis-server --port "$daily_port" --bind 127.0.0.1 --dir "$work/daily" --save "" --appendonly yes \
+    --appendfsync everysec --daemonize no >"$work/daily.log" 2>&1 &
+  pids+=("$!")
+  daily_pid=$!
+  for _ in $(seq 1 100); do redis-cli -p "$daily_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
+  storage+="redis_daily = \"redis://127.0.0.1:$daily_port\""$'\n'
+fi
+if [ -n "$storage" ]; then
+  { cat "$config"; printf '\n[storage]\n%s' "$storage"; } >"$work/server.toml"
   config="$work/server.toml"
 fi
 
@@ -116,14 +131,15 @@ sleep "$(echo "scale=3; $settle_ms / 1000" | bc)"
 window_from=$(now)
 redis_before=$(cpu_ticks "$redis_pid")
 [ -z "${replica_pid:-}" ] || replica_before=$(cpu_ticks "$replica_pid")
+[ -z "${daily_pid:-}" ] || { daily_before=$(cpu_ticks "$daily_pid"); commandstats "$daily_port" >"$work/daily-before.txt"; }
 commandstats >"$work/stats-before.txt"
 if [ -n "${LOAD_OUTAGE:-}" ]; then
   # SIGSTOP keeps the data and the port: clients see a Redis that does not answer.
   sleep $(((seconds - LOAD_OUTAGE) / 2))
   echo "== redis stopped for $LOAD_OUTAGE s at $(date +%T)"
-  kill -STOP "$redis_pid"
+  kill -STOP "$redis_pid" ${daily_pid:+"$daily_pid"}
   sleep "$LOAD_OUTAGE"
-  kill -CONT "$redis_pid"
+  kill -CONT "$redis_pid" ${daily_pid:+"$daily_pid"}
   echo "== redis back at $(date +%T)"
   sleep $((seconds - LOAD_OUTAGE - (seconds - LOAD_OUTAGE) / 2))
 else
@@ -132,6 +148,7 @@ fi
 window=$(echo "$(now) - $window_from" | bc)
 redis_after=$(cpu_ticks "$redis_pid")
 [ -z "${replica_pid:-}" ] || replica_after=$(cpu_ticks "$replica_pid")
+[ -z "${daily_pid:-}" ] || { daily_after=$(cpu_ticks "$daily_pid"); commandstats "$daily_port" >"$work/daily-after.txt"; }
 commandstats >"$work/stats-after.txt"
 
 status=0
@@ -140,11 +157,13 @@ for i in $(seq 1 "$count"); do echo "== server $i"; cat "$work/load$i.txt"; done
 echo "== redis-server CPU: $(echo "scale=1; ($redis_after - $redis_before) * 100 / $(getconf CLK_TCK) / $window" | bc) % of one core over the ${window%.*} s window"
 [ -z "${replica_pid:-}" ] ||
   echo "   read replica: $(echo "scale=1; ($replica_after - $replica_before) * 100 / $(getconf CLK_TCK) / $window" | bc) % of one core"
+[ -z "${daily_pid:-}" ] ||
+  echo "   daily rankings' primary: $(echo "scale=1; ($daily_after - $daily_before) * 100 / $(getconf CLK_TCK) / $window" | bc) % of one core"
 for i in $(seq 1 "$count"); do
   grep -h '^server: cpu' "$work/load$i.txt" | sed "s/^server:/   server $i:/" | cut -d';' -f1
 done
-echo "== redis commands in the window (calls, usec, usec per call), busiest first"
-python3 - "$work/stats-before.txt" "$work/stats-after.txt" "$window" <<'PY'
+busiest() {
+python3 - "$1" "$2" "$window" <<'PY'
 import sys
 def read(path):
     out = {}
@@ -164,6 +183,13 @@ for usec, calls, name in rows[:10]:
     print(f"   {name:<12} {calls / window:10.0f}/s {usec / window / 1e4:6.1f} % of a core  {usec / calls:6.2f} us/call")
 print("   (a script's time includes the commands it calls, which are counted on their own lines too)")
 PY
+}
+echo "== redis commands in the window (calls, usec, usec per call), busiest first"
+busiest "$work/stats-before.txt" "$work/stats-after.txt"
+if [ -n "${daily_pid:-}" ]; then
+  echo "== the daily rankings' primary, busiest first"
+  busiest "$work/daily-before.txt" "$work/daily-after.txt"
+fi
 if [ -n "${LOAD_OUTAGE:-}" ]; then
   for i in $(seq 1 "$count"); do kill -TERM "${server_pids[$i]}" 2>/dev/null || true; done
   for i in $(seq 1 "$count"); do wait "${server_pids[$i]}" 2>/dev/null || true; done
@@ -171,11 +197,16 @@ if [ -n "${LOAD_OUTAGE:-}" ]; then
   sent=$(cat "$work"/load*.txt | grep -o '^kills sent: [0-9]*' | awk '{s += $3} END {print s}')
   back=$(cat "$work"/load*.txt | grep -o 'went back (lap or population): [0-9]*' | awk '{s += $NF} END {print s}')
   totals=$(redis-cli -p "$redis_port" zrange '{pm}:total' 0 -1 withscores | awk 'NR % 2 == 0 {s += $1} END {printf "%d", s}')
+  daily_from=${daily_port:-$redis_port}
+  daily=0
+  for key in $(redis-cli -p "$daily_from" --scan --pattern '{pm}:daily:*'); do
+    daily=$((daily + $(redis-cli -p "$daily_from" zrange "$key" 0 -1 withscores | awk 'NR % 2 == 0 {s += $1} END {printf "%d", s}')))
+  done
   world=$(redis-cli -p "$redis_port" hmget '{pm}:world' lap population | tr '\n' ' ')
   # shellcheck disable=SC2086
   taken=$(echo $world | awk '{lap = $1; printf "%d", (lap - 1) * 500000 + (lap < 9 ? 500000 : 1000000000000) - $2}')
-  echo "== drill: kills sent $sent, in the players' totals $totals, off the population $taken;" \
-    "answers that went back: $back; world (lap population): $world"
-  [ "$sent" = "$totals" ] && [ "$sent" = "$taken" ] && [ "$back" = 0 ] || status=1
+  echo "== drill: kills sent $sent, in the players' totals $totals, in the daily rankings $daily," \
+    "off the population $taken; answers that went back: $back; world (lap population): $world"
+  [ "$sent" = "$totals" ] && [ "$sent" = "$daily" ] && [ "$sent" = "$taken" ] && [ "$back" = 0 ] || status=1
 fi
 exit "$status"
