@@ -130,7 +130,7 @@ settle_ms=$(echo "200 + $ramp_ms + 3000 / $rate" | bc)
 sleep "$(echo "scale=3; $settle_ms / 1000" | bc)"
 window_from=$(now)
 redis_before=$(cpu_ticks "$redis_pid")
-[ -z "${replica_pid:-}" ] || replica_before=$(cpu_ticks "$replica_pid")
+[ -z "${replica_pid:-}" ] || { replica_before=$(cpu_ticks "$replica_pid"); commandstats "$replica_port" >"$work/replica-before.txt"; }
 [ -z "${daily_pid:-}" ] || { daily_before=$(cpu_ticks "$daily_pid"); commandstats "$daily_port" >"$work/daily-before.txt"; }
 commandstats >"$work/stats-before.txt"
 if [ -n "${LOAD_OUTAGE:-}" ]; then
@@ -147,7 +147,7 @@ else
 fi
 window=$(echo "$(now) - $window_from" | bc)
 redis_after=$(cpu_ticks "$redis_pid")
-[ -z "${replica_pid:-}" ] || replica_after=$(cpu_ticks "$replica_pid")
+[ -z "${replica_pid:-}" ] || { replica_after=$(cpu_ticks "$replica_pid"); commandstats "$replica_port" >"$work/replica-after.txt"; }
 [ -z "${daily_pid:-}" ] || { daily_after=$(cpu_ticks "$daily_pid"); commandstats "$daily_port" >"$work/daily-after.txt"; }
 commandstats >"$work/stats-after.txt"
 
@@ -186,6 +186,10 @@ PY
 }
 echo "== redis commands in the window (calls, usec, usec per call), busiest first"
 busiest "$work/stats-before.txt" "$work/stats-after.txt"
+if [ -n "${replica_pid:-}" ]; then
+  echo "== the read replica, busiest first"
+  busiest "$work/replica-before.txt" "$work/replica-after.txt"
+fi
 if [ -n "${daily_pid:-}" ]; then
   echo "== the daily rankings' primary, busiest first"
   busiest "$work/daily-before.txt" "$work/daily-after.txt"
