@@ -155,12 +155,17 @@ return top
 // {country, points...}, {{key, total, rank, daily rank, {name, points...}, member}...}}.
 const char* const kView = R"LUA(
 local rows, above, around, day = tonumber(ARGV[1]), tonumber(ARGV[2]), tonumber(ARGV[3]), ARGV[4]
+-- The rows' names in one HMGET: a call from the script costs more than a field.
 local function named(zkey, first, last)
   local r = redis.call('ZREVRANGE', zkey, first, last, 'WITHSCORES')
+  if #r == 0 then return {} end
+  local members = {}
+  for i = 1, #r, 2 do members[#members + 1] = r[i] end
+  local names = redis.call('HMGET', '{pm}:names', unpack(members))
   local out = {}
-  for i = 1, #r, 2 do
-    out[#out + 1] = redis.call('HGET', '{pm}:names', r[i]) or ''
-    out[#out + 1] = tonumber(r[i + 1])
+  for i = 1, #members do
+    out[#out + 1] = names[i] or ''
+    out[#out + 1] = tonumber(r[2 * i])
   end
   return out
 end
@@ -216,9 +221,14 @@ for i = 3, #ARGV do
     local first = math.max(0, rank - above)
     local r = redis.call('ZREVRANGE', '{pm}:total', first, first + around - 1, 'WITHSCORES')
     local rows = {}
-    for j = 1, #r, 2 do
-      rows[#rows + 1] = redis.call('HGET', '{pm}:names', r[j]) or ''
-      rows[#rows + 1] = tonumber(r[j + 1])
+    if #r > 0 then
+      local members = {}
+      for j = 1, #r, 2 do members[#members + 1] = r[j] end
+      local names = redis.call('HMGET', '{pm}:names', unpack(members))
+      for j = 1, #members do
+        rows[#rows + 1] = names[j] or ''
+        rows[#rows + 1] = tonumber(r[2 * j])
+      end
     end
     out[#out + 1] = {ARGV[i], rank + 1, rows}
   end
