@@ -105,6 +105,7 @@ void World::logout(PlayerId player) {
   assert(online_ > 0);
   --online_;
   looked_up_.erase(p.record.key);
+  if (shared_) shared_->standings.erase(p.record.key);
 }
 
 bool World::is_online_with_standing(const std::string& key) const {
@@ -328,13 +329,16 @@ ChatLine World::chat_echo(PlayerId player, const std::string& text) const {
 std::size_t World::online_count() const { return shared_ ? shared_->online : online_; }
 
 void World::apply_shared(SharedView view) {
-  // A view reads only some players' standings: the others keep theirs.
+  // A view reads only some players' standings: the others keep theirs. The
+  // view's are merged into those kept (a player leaving drops theirs), so
+  // this costs the players read, not every player online.
   if (shared_) {
-    for (auto& [key, standing] : shared_->standings) {
-      if (view.standings.contains(key)) continue;
+    auto kept = std::move(shared_->standings);
+    for (auto& [key, standing] : view.standings) {
       const auto id = find(key);
-      if (id && state(*id).online) view.standings.emplace(key, std::move(standing));
+      if (id && state(*id).online) kept.insert_or_assign(key, std::move(standing));
     }
+    view.standings = std::move(kept);
   }
   shared_ = std::move(view);
   counters_ = shared_->counters;

@@ -133,6 +133,35 @@ void save_snapshot(benchmark::State& state, Worlds& worlds) {
   }
 }
 
+// What the game thread spends on each view from the shared store: 12,500
+// players online on this server, the standings of a third of them read.
+void apply_view(benchmark::State& state) {
+  BenchClock clock;
+  World world(StoredWorld::rules(), clock);
+  WorldSnapshot empty;
+  empty.counters = WorldCounters{1, 1'000'000'000};
+  if (!world.restore(empty, nullptr)) throw std::runtime_error("restore");
+  constexpr std::size_t kOnline = 12'500;
+  std::vector<std::string> keys;
+  SharedView all;
+  for (std::size_t i = 0; i < kOnline; ++i) {
+    keys.push_back("key-" + std::to_string(i));
+    world.login(keys.back(), "p");
+    all.standings.emplace(keys.back(), SharedStanding{i, i + 1, i + 1, {}});
+  }
+  world.apply_shared(std::move(all));
+  std::mt19937 random(4);
+  for (auto _ : state) {
+    state.PauseTiming();
+    SharedView view;
+    for (std::size_t i = 0; i < kOnline / 3; ++i) {
+      view.standings.emplace(keys[random() % kOnline], SharedStanding{i, i + 1, i + 1, {}});
+    }
+    state.ResumeTiming();
+    world.apply_shared(std::move(view));
+  }
+}
+
 void register_all(const std::shared_ptr<Worlds>& worlds) {
   const auto sizes = [](benchmark::internal::Benchmark* b) {
     b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
@@ -150,6 +179,7 @@ void register_all(const std::shared_ptr<Worlds>& worlds) {
   each("Answer/CountryRanking", {0x6b, 0x00, 0x01, 0x00});
   sizes(benchmark::RegisterBenchmark("World/SaveSnapshot", [worlds](benchmark::State& s) { save_snapshot(s, *worlds); })
             ->Iterations(20));
+  benchmark::RegisterBenchmark("World/ApplySharedView", apply_view)->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
