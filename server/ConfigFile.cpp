@@ -60,6 +60,19 @@ Setter text(Assign assign) {
   };
 }
 
+// A redis://HOST:PORT[/DB] address, kept as written.
+template <typename Assign>
+Setter redis_address(Assign assign) {
+  return [=](const toml::node& node, ServerConfig& config) -> Problem {
+    const auto* v = node.as_string();
+    if (!v) return "expected a redis://HOST:PORT[/DB] address";
+    std::string why;
+    if (!parse_redis_address(v->get(), &why)) return why;
+    assign(config, v->get());
+    return std::nullopt;
+  };
+}
+
 template <typename Assign>
 Setter endpoint(Assign assign) {
   return [=](const toml::node& node, ServerConfig& config) -> Problem {
@@ -211,33 +224,9 @@ std::vector<KeyRule> key_rules(const std::filesystem::path& base_dir) {
        integer(1, 10'000'000, [](C& c, I v) { c.addresses.kills_per_second = static_cast<std::uint32_t>(v); })},
       {"world", "ranking_rows", integer(1, 1000, [](C& c, I v) { c.world.ranking_rows = static_cast<std::size_t>(v); })},
       {"storage", "data_dir", path(base_dir, [](C& c, std::filesystem::path p) { c.data_dir = std::move(p); })},
-      {"storage", "redis",
-       [](const toml::node& node, C& c) -> Problem {
-         const auto* v = node.as_string();
-         if (!v) return "expected a redis://HOST:PORT[/DB] address";
-         std::string why;
-         if (!parse_redis_address(v->get(), &why)) return why;
-         c.redis = v->get();
-         return std::nullopt;
-       }},
-      {"storage", "redis_read",
-       [](const toml::node& node, C& c) -> Problem {
-         const auto* v = node.as_string();
-         if (!v) return "expected a redis://HOST:PORT[/DB] address";
-         std::string why;
-         if (!parse_redis_address(v->get(), &why)) return why;
-         c.redis_read = v->get();
-         return std::nullopt;
-       }},
-      {"storage", "redis_daily",
-       [](const toml::node& node, C& c) -> Problem {
-         const auto* v = node.as_string();
-         if (!v) return "expected a redis://HOST:PORT[/DB] address";
-         std::string why;
-         if (!parse_redis_address(v->get(), &why)) return why;
-         c.redis_daily = v->get();
-         return std::nullopt;
-       }},
+      {"storage", "redis", redis_address([](C& c, const std::string& v) { c.redis = v; })},
+      {"storage", "redis_read", redis_address([](C& c, const std::string& v) { c.redis_read = v; })},
+      {"storage", "redis_daily", redis_address([](C& c, const std::string& v) { c.redis_daily = v; })},
       {"storage", "redis_user",
        [](const toml::node& node, C& c) -> Problem {
          const auto* v = node.as_string();

@@ -22,6 +22,21 @@ namespace {
 using namespace std::chrono_literals;
 using server::WorldChanges;
 
+// What the store logged, from its threads.
+struct LoggedLines {
+  bool has(std::string_view text) {
+    const std::lock_guard lock(mutex);
+    return lines.find(text) != std::string::npos;
+  }
+  std::mutex mutex;
+  std::string lines;
+  server::Logger log{[this](std::string_view line) {
+    const std::lock_guard lock(mutex);
+    lines += line;
+    lines += '\n';
+  }};
+};
+
 server::WorldRules laps_of(std::vector<std::uint64_t> populations) {
   server::WorldRules rules;
   rules.lap_population = std::move(populations);
@@ -167,17 +182,9 @@ TEST_F(RedisWorldStoreTest, ALargeBatchIsAppliedWhole) {
 // A batch whose parts all went in (plain parts of known players among them)
 // but whose view failed is sent again, on a new connection: it counts once.
 TEST_F(RedisWorldStoreTest, ABatchSentAgainAfterItsPartsWentInCountsOnce) {
-  std::mutex logged_mutex;
-  std::string logged;
-  server::Logger log([&](std::string_view line) {
-    const std::lock_guard lock(logged_mutex);
-    logged += line;
-    logged += '\n';
-  });
-  const auto has_logged = [&](const char* text) {
-    const std::lock_guard lock(logged_mutex);
-    return logged.find(text) != std::string::npos;
-  };
+  LoggedLines logged;
+  server::Logger& log = logged.log;
+  const auto has_logged = [&](const char* text) { return logged.has(text); };
   rules_.lap_population.assign(server::kLapCount, 100000);
   server::RedisStoreSettings s;
   s.address = address();
@@ -339,17 +346,9 @@ TEST_F(RedisWorldStoreTest, KnownPlayersStandingsComeFromTheReplicaThatHoldsTheB
 // ranks there, and a batch whose world parts went in while that primary hung
 // is sent again and counts once on both.
 TEST_F(RedisWorldStoreTest, DailyRankingsOnTheirOwnPrimaryCountOnce) {
-  std::mutex logged_mutex;
-  std::string logged;
-  server::Logger log([&](std::string_view line) {
-    const std::lock_guard lock(logged_mutex);
-    logged += line;
-    logged += '\n';
-  });
-  const auto has_logged = [&](const char* text) {
-    const std::lock_guard lock(logged_mutex);
-    return logged.find(text) != std::string::npos;
-  };
+  LoggedLines logged;
+  server::Logger& log = logged.log;
+  const auto has_logged = [&](const char* text) { return logged.has(text); };
   RedisProcess daily_redis(dir_.path() / "daily");
   ASSERT_TRUE(daily_redis.start()) << daily_redis.error();
   server::RedisAddress daily_address;
