@@ -3,12 +3,40 @@
 #include <csignal>
 #include <thread>
 
+#include "server/RedisConnection.h"
 #include "tests/sharedworld/SharedWorldFixture.h"
 
 namespace poromina::sharedworld {
 namespace {
 
 class SharedWorldTest : public SharedWorldFixture {};
+
+// The same world with the daily rankings on a second Redis of their own.
+class SharedWorldDailyApartTest : public SharedWorldFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    daily_ = std::make_unique<RedisProcess>(dir_.path() / "daily");
+    ASSERT_TRUE(daily_->start()) << daily_->error();
+    SharedWorldFixture::SetUp();
+  }
+  std::string settings() const override {
+    return "[world]\npopulation = 1000\nkills_per_second = 10000\n"
+           "[storage]\nflush_interval_ms = 100\nredis_daily = \"" + daily_->url() + "\"\n"
+           "[status]\npublic_host = \"127.0.0.1\"\n";
+  }
+  std::string keys_in(const RedisProcess& redis, const std::string& pattern) const {
+    server::RedisAddress address;
+    address.port = redis.port();
+    std::string error;
+    auto c = server::RedisConnection::open(address, 2s, &error);
+    auto reply = c ? c->command({"KEYS", pattern}, &error) : nullptr;
+    std::string out;
+    for (std::size_t i = 0; reply && i < reply->elements; ++i) out += std::string(reply->element[i]->str) + " ";
+    return out;
+  }
+  std::unique_ptr<RedisProcess> daily_;
+};
 
 TEST_F(SharedWorldTest, KillsOnOneServerLowerThePopulationTheOtherReports) {
   auto a = join(0, 1);
@@ -58,6 +86,23 @@ TEST_F(SharedWorldTest, TheRankingsAgreeOnBothServers) {
     })) << server::test::to_hex(ranking(*a, type)) << " / " << server::test::to_hex(ranking(*b, type));
   }
   EXPECT_TRUE(eventually([&] { return standing(*b).rank == 1 && standing(*a).rank == 2 && standing(*c).rank == 3; }));
+}
+
+TEST_F(SharedWorldDailyApartTest, BothServersAgreeOnTheDailyRankingKeptApart) {
+  auto a = join(0, 1);
+  auto b = join(1, 2);
+  report(*a, 5);
+  report(*b, 9);
+  const auto rows = [](const std::vector<std::uint8_t>& m) {
+    return m.size() > 12 ? std::vector<std::uint8_t>(m.begin() + 12, m.end()) : std::vector<std::uint8_t>{};
+  };
+  EXPECT_TRUE(eventually([&] {
+    const auto from_a = rows(ranking(*a, 0));
+    return from_a.size() > 2 && from_a[0] == 2 && from_a == rows(ranking(*b, 0));
+  })) << server::test::to_hex(ranking(*a, 0));
+  EXPECT_TRUE(eventually([&] { return standing(*b).rank == 1 && standing(*a).rank == 2; }));
+  EXPECT_NE(keys_in(*daily_, "{pm}:daily:*"), "");
+  EXPECT_EQ(keys_in(*redis_, "{pm}:daily:*"), "");
 }
 
 TEST_F(SharedWorldTest, AChatLineSentOnOneReachesPlayersOnBoth) {
