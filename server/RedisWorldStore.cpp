@@ -629,10 +629,13 @@ RedisWorldStore::ApplyPart RedisWorldStore::plain_kills_part(
   return part;
 }
 
-// Part numbers are batch * 1000 + part, so a batch has at most 999 parts.
+// Small parts: Redis runs a part whole while every other client waits, and
+// so does a replica applying it. Part numbers are batch * 1000 + part, so a
+// batch has at most 999 parts.
 std::size_t RedisWorldStore::players_per_part(std::size_t players) {
   constexpr std::size_t kMaxParts = 999;
-  return std::max<std::size_t>(200, (players + kMaxParts - 1) / kMaxParts);
+  constexpr std::size_t kPlayersPerPart = 64;
+  return std::max<std::size_t>(kPlayersPerPart, (players + kMaxParts - 1) / kMaxParts);
 }
 
 std::vector<std::string> RedisWorldStore::view_args(const std::vector<std::string>& keys, std::size_t first,
