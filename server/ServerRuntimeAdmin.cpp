@@ -225,19 +225,28 @@ std::string ServerRuntime::backup() {
   // Shared, as the game thread may come to it after the wait has given up.
   // The changes of the last second go into the file first.
   auto redis = std::make_shared<std::optional<RedisAddress>>();
-  const auto read = on_game_thread([this, redis] {
+  auto daily = std::make_shared<std::optional<RedisAddress>>();
+  const auto read = on_game_thread([this, redis, daily] {
     std::string why;
     if (redis_) *redis = shared_store_address(config_, &why);
+    if (redis_ && *redis) *daily = daily_store_address(config_, &why);
     if (!redis_ && !game_->save(&why)) return "error: the latest changes could not be saved first: " + why;
-    return !redis_ || *redis ? std::string() : "error: " + why;
+    return !redis_ || (*redis && (*daily || why.empty())) ? std::string() : "error: " + why;
   });
   if (!read) return "error: the game loop does not answer (stopping?)";
   if (!read->empty()) return *read;
   std::string why;
   if (writer_ && !writer_->flush(&why)) return "error: the latest changes could not be written first: " + why;
-  const BackupResult result = *redis ? redis_backup_now(**redis, &metrics_) : backup_now();
+  BackupResult result = *redis ? redis_backup_now(**redis, &metrics_) : backup_now();
+  std::string asked = *redis ? to_string(**redis) : std::string();
+  // The day's rankings on their own primary are part of the world too.
+  if (result.ok && *daily) {
+    result = redis_backup_now(**daily, &metrics_);
+    if (!result.ok) result.error = "the daily rankings' Redis: " + result.error;
+    asked += " and " + to_string(**daily);
+  }
   const std::string said = !result.ok           ? result.error
-                           : result.file.empty() ? "backup is Redis's own: BGSAVE asked of " + to_string(**redis)
+                           : result.file.empty() ? "backup is Redis's own: BGSAVE asked of " + asked
                                                  : result.file.string();
   log_.log(std::string("admin: backup ") + (result.ok ? "made: " : "failed: ") + said);
   return std::string(result.ok ? "ok: " : "error: ") + said;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/LittleEndian.h"
+#include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/ServerProcess.h"
 #include "tests/server/TestClient.h"
 #include "tests/server/TestSupport.h"
@@ -74,6 +75,16 @@ class SharedWorldFixture : public ::testing::Test {
     EXPECT_TRUE(line);
     if (line) s.port = static_cast<std::uint16_t>(std::stoi(*line));
     return s;
+  }
+
+  // The operator's console against one server; its output in console.out and console.err.
+  int console(int server, const std::vector<std::string>& command) {
+    std::vector<std::string> argv{POROMINA_SERVER_EXE, "admin", "--data-dir", servers_[server].data_dir.string()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::string why;
+    auto child = e2e::ChildProcess::spawn(argv, dir_.path() / "console.out", dir_.path() / "console.err", &why);
+    EXPECT_TRUE(child) << why;
+    return child ? child->wait_for(std::chrono::seconds(60)).value_or(-1) : -1;
   }
 
   std::unique_ptr<TestClient> join(int server, int player) {

@@ -22,15 +22,6 @@ class SharedWorldModerationTest : public SharedWorldFixture {
  protected:
   std::string settings() const override { return SharedWorldFixture::settings() + "[game]\nchat_lines_per_minute = 0\n"; }
 
-  int console(int server, const std::vector<std::string>& command) {
-    std::vector<std::string> argv{POROMINA_SERVER_EXE, "admin", "--data-dir", servers_[server].data_dir.string()};
-    argv.insert(argv.end(), command.begin(), command.end());
-    std::string why;
-    auto child = e2e::ChildProcess::spawn(argv, dir_.path() / "console.out", dir_.path() / "console.err", &why);
-    EXPECT_TRUE(child) << why;
-    return child ? child->wait_for(std::chrono::seconds(60)).value_or(-1) : -1;
-  }
-
   static std::string next_line(TestClient& c) {
     const auto line = c.next_data(105);
     return line ? std::string(line->begin(), line->end()) : std::string();

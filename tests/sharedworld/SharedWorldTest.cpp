@@ -103,6 +103,10 @@ TEST_F(SharedWorldDailyApartTest, BothServersAgreeOnTheDailyRankingKeptApart) {
   EXPECT_TRUE(eventually([&] { return standing(*b).rank == 1 && standing(*a).rank == 2; }));
   EXPECT_NE(keys_in(*daily_, "{pm}:daily:*"), "");
   EXPECT_EQ(keys_in(*redis_, "{pm}:daily:*"), "");
+  // The operator's backup asks both Redis for one.
+  ASSERT_EQ(console(0, {"backup"}), 0) << e2e::read_file(dir_.path() / "console.err");
+  const std::string said = e2e::read_file(dir_.path() / "console.out");
+  EXPECT_NE(said.find("BGSAVE asked of " + redis_->url() + "/0 and " + daily_->url() + "/0"), std::string::npos) << said;
 }
 
 TEST_F(SharedWorldTest, AChatLineSentOnOneReachesPlayersOnBoth) {
