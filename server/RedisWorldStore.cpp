@@ -45,7 +45,10 @@ std::unique_ptr<RedisWorldStore> RedisWorldStore::open(RedisStoreSettings settin
                                                       [raw = store.get()] { raw->announce(); });
   store->writer_ = std::thread([raw = store.get()] { raw->write_loop(); });
   store->reader_ = std::thread([raw = store.get()] { raw->read_loop(); });
-  log.log("store: world in " + to_string(store->settings_.address) + " as server " + store->settings_.server_id);
+  const auto& daily = store->settings_.daily_address;
+  log.log("store: world in " + to_string(store->settings_.address) +
+          (daily ? ", daily rankings in " + to_string(*daily) : std::string()) + " as server " +
+          store->settings_.server_id);
   return store;
 }
 

@@ -139,7 +139,10 @@ std::string ServerRuntime::status_text() {
     if (redis_) {
       std::string why;
       const auto address = shared_store_address(config_, &why);
+      std::string daily_why;
+      const auto daily = daily_store_address(config_, &daily_why);
       out += "store: Redis " + (address ? to_string(*address) : why) +
+             (daily ? ", daily rankings in " + to_string(*daily) : std::string()) +
              ", changes waiting for it: " + std::to_string(redis_->backlog_players()) + " players\n";
     } else {
       const StoreThreadStats stats = writer_->stats();
