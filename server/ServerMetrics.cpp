@@ -120,8 +120,11 @@ ServerMetrics::ServerMetrics() {
                           .Help("Chat lines handed to players' connections (lines times recipients)")
                           .Register(registry)
                           .Add({});
-  chat_rounds_lines_ =
-      &BuildCounter().Name("poromina_chat_round_lines_total").Help("Chat lines taken up by the broadcast writers' sweeps (each writer counts a line once)").Register(registry).Add({});
+  chat_rounds_lines_ = &BuildCounter()
+                            .Name("poromina_chat_round_lines_total")
+                            .Help("Chat lines taken up by the broadcast writers' sweeps (each writer counts a line once)")
+                            .Register(registry)
+                            .Add({});
   chat_round_seconds_ = &BuildHistogram()
                              .Name("poromina_chat_round_seconds")
                              .Help("Time one broadcast writer's sweep over its share of the players took")
