@@ -1,11 +1,9 @@
 #pragma once
-// Chat lines to every player online. A line is said once into the ring; a
-// round takes every line said since the round before into one buffer, and
-// the writer threads append that buffer to each of their players with one
-// send per player. A lone line starts its round at once; lines said while a
-// round is out, or within `gather` of the last round's start, leave together
-// in the next, so the cost follows the rounds, not the lines, and a line
-// waits at most about two rounds. Lives on the game server's io_context.
+// Chat lines to every player online. A line is said once into the ring;
+// the lines said in one turn go to the writer threads together, as one
+// batch, and each writer sweeps its share of the players on its own (see
+// BroadcastWriter): a writer that is done starts on the next lines at once,
+// whatever the others are at. Lives on the game server's io_context.
 
 #include <asio.hpp>
 
@@ -38,34 +36,28 @@ class ChatBroadcast {
   void join(Connection& connection);
   void leave(Connection& connection);
   void say(std::span<const std::uint8_t> message);
-  void set_gather(std::chrono::milliseconds gather) { gather_ = gather; }
-  // Each round counted there from now on.
+  void set_gather(std::chrono::milliseconds gather);
+  // Each writer's sweep counted there from now on.
   void set_metrics(ServerMetrics* metrics) { metrics_ = metrics; }
-  // No more rounds; the writer threads are joined.
+  // No more sweeps; the writer threads are joined.
   void stop();
 
-  // At most this much of the lines goes in one round; the rest waits for the next.
-  static constexpr std::size_t kRoundBytes = 64 * 1024;
+  // At most this much of the lines goes in one batch; the rest follows in the next.
+  static constexpr std::size_t kRoundBytes = BroadcastWriter::kSendBytes;
 
  private:
-  void schedule_round();
-  void start_round();
-  void round_done();
+  void hand_over();
+  void swept(const BroadcastSweep& sweep);
   BroadcastWriter& writer_of(const Connection& connection);
 
   asio::any_io_executor executor_;
-  asio::steady_timer round_timer_;
-  std::chrono::milliseconds gather_;
   BroadcastRing ring_;
-  BroadcastRing::Seq next_line_ = 0;  // the first line no round has taken
+  BroadcastRing::Seq next_line_ = 0;  // the first line not handed to the writers
+  BroadcastLines lines_;              // before writers_, which read it
   std::vector<std::unique_ptr<BroadcastWriter>> writers_;
   std::unordered_map<std::uint64_t, std::shared_ptr<Connection>> members_;  // until their writer lets go
-  std::size_t writers_busy_ = 0;
-  BroadcastRing::Time round_started_{};
   ServerMetrics* metrics_ = nullptr;
-  std::size_t round_lines_ = 0;       // of the round out
-  std::size_t round_recipients_ = 0;  // players joined when it started
-  bool round_scheduled_ = false;
+  bool hand_over_posted_ = false;
   bool stopped_ = false;
   // Handlers still queued when this object goes find the token gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -120,11 +120,14 @@ ServerMetrics::ServerMetrics() {
                           .Help("Chat lines handed to players' connections (lines times recipients)")
                           .Register(registry)
                           .Add({});
-  chat_rounds_lines_ =
-      &BuildCounter().Name("poromina_chat_round_lines_total").Help("Chat lines sent in broadcast rounds").Register(registry).Add({});
+  chat_rounds_lines_ = &BuildCounter()
+                            .Name("poromina_chat_round_lines_total")
+                            .Help("Chat lines taken up by the broadcast writers' sweeps (each writer counts a line once)")
+                            .Register(registry)
+                            .Add({});
   chat_round_seconds_ = &BuildHistogram()
                              .Name("poromina_chat_round_seconds")
-                             .Help("Time from a chat round's start until every writer has sent it")
+                             .Help("Time one broadcast writer's sweep over its share of the players took")
                              .Register(registry)
                              .Add({}, latency_buckets());
   waiting_ = &BuildGauge()
@@ -193,9 +196,9 @@ void ServerMetrics::request(RequestKind kind, std::chrono::nanoseconds took, std
 
 void ServerMetrics::chat_line(ChatOutcome outcome) { chat_lines_[static_cast<std::size_t>(outcome)]->Increment(); }
 
-void ServerMetrics::chat_round(std::size_t lines, std::size_t recipients, std::chrono::nanoseconds took) {
+void ServerMetrics::chat_round(std::size_t lines, std::size_t deliveries, std::chrono::nanoseconds took) {
   chat_rounds_lines_->Increment(static_cast<double>(lines));
-  chat_deliveries_->Increment(static_cast<double>(lines * recipients));
+  chat_deliveries_->Increment(static_cast<double>(deliveries));
   chat_round_seconds_->Observe(seconds(took));
 }
 

@@ -69,7 +69,7 @@ class ServerMetrics final : public StoreObserver {
   }
   void chat_line(ChatOutcome outcome);
   void remote_chat_line() { chat_remote_->Increment(); }
-  void chat_round(std::size_t lines, std::size_t recipients, std::chrono::nanoseconds took);
+  void chat_round(std::size_t lines, std::size_t deliveries, std::chrono::nanoseconds took);
   void status_request(int status);
   void moderation_action(std::string_view action);
   void kicked() { kicked_->Increment(); }

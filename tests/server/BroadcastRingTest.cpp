@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "linkwell/wire/Frame.h"
+#include "server/BroadcastWriter.h"
 
 namespace poromina::server {
 namespace {
@@ -90,6 +92,37 @@ TEST(BroadcastRing, LinesPastTheRoomAreLost) {
   EXPECT_EQ(taken.next, 3u);
   EXPECT_EQ(out.front(), 0xEE);  // appended after what was there
   EXPECT_EQ(bodies({out.begin() + 1, out.end()}), (std::vector<std::string>{"a", "b"}));
+}
+
+// The batches handed to the chat writers are bounded like the ring, in
+// lines and in bytes; the newest batch stays whatever its size.
+TEST(BroadcastLines, KeepsTheNewestBatchesWithinItsBounds) {
+  const auto batch = [](BroadcastLines::Seq first, std::size_t lines, std::size_t bytes_each) {
+    auto b = std::make_shared<BroadcastBatch>();
+    b->first = first;
+    for (std::size_t i = 0; i < lines; ++i) {
+      b->lines.frames.resize(b->lines.frames.size() + bytes_each, 0x61);
+      b->lines.line_ends.push_back(b->lines.frames.size());
+    }
+    return b;
+  };
+  struct Case {
+    BroadcastRingLimits limits;
+    std::vector<std::size_t> kept_firsts;  // after batches of 2 lines of 10 bytes at 0, 2, 4, 6, then 5 lines of 100
+  };
+  for (const Case& c : {Case{{5, 1 << 20}, {8}}, Case{{6, 1 << 20}, {8}}, Case{{7, 1 << 20}, {6, 8}},
+                        Case{{100, 545}, {4, 6, 8}}, Case{{100, 10}, {8}}}) {
+    SCOPED_TRACE(std::to_string(c.limits.lines) + " lines, " + std::to_string(c.limits.bytes) + " bytes");
+    BroadcastLines lines(c.limits);
+    for (BroadcastLines::Seq first = 0; first < 8; first += 2) lines.add(batch(first, 2, 10));
+    lines.add(batch(8, 5, 100));
+    EXPECT_EQ(lines.end(), 13u);
+    std::vector<std::shared_ptr<const BroadcastBatch>> kept;
+    lines.copy(kept);
+    std::vector<std::size_t> firsts;
+    for (const auto& b : kept) firsts.push_back(b->first);
+    EXPECT_EQ(firsts, c.kept_firsts);
+  }
 }
 
 TEST(BroadcastRing, RefusesWhatIsNoMessage) {

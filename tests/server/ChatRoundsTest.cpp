@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "linkwell/wire/Frame.h"
 #include "server/World.h"
 #include "tests/server/LoopbackServerFixture.h"
 
@@ -42,16 +43,20 @@ TEST_F(ChatRoundsTest, EveryListenerGetsEveryLineOnceInTheOrderSaid) {
   struct Case {
     std::size_t threads;
     std::chrono::milliseconds gather;
+    int listeners;
+    int lines;
   };
-  for (const Case c : {Case{1, 0ms}, Case{3, 25ms}, Case{2, 200ms}}) {
-    SCOPED_TRACE(std::to_string(c.threads) + " threads, gather " + std::to_string(c.gather.count()) + " ms");
+  // The last: writers still sweeping when the next lines come.
+  for (const Case c : {Case{1, 0ms, 6, 30}, Case{3, 25ms, 6, 30}, Case{2, 200ms, 6, 30}, Case{3, 0ms, 24, 150}}) {
+    SCOPED_TRACE(std::to_string(c.threads) + " threads, gather " + std::to_string(c.gather.count()) + " ms, " +
+                 std::to_string(c.listeners) + " listeners");
     start(config(c.threads, c.gather));
     auto alice = player(1);
     auto bob = player(2);
     std::vector<std::unique_ptr<test::TestClient>> listeners;
-    for (int n = 3; n <= 8; ++n) listeners.push_back(player(n));
+    for (int n = 3; n < 3 + c.listeners; ++n) listeners.push_back(player(n));
     std::vector<std::string> said;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < c.lines; ++i) {
       said.push_back((i % 2 ? "b" : "a") + std::to_string(i));
       (i % 2 ? bob : alice)->data(chat_message(said.back()));
       if (i % 7 == 0) std::this_thread::sleep_for(5ms);  // some rounds carry one line, some many
@@ -104,6 +109,34 @@ TEST_F(ChatRoundsTest, PlayersComingAndGoingDuringRoundsDoNotDisturbTheOthers) {
     heard.push_back(chat_text(*line));
   }
   EXPECT_EQ(heard, said);
+}
+
+// A player who reads nothing shares a writer with one who reads: the reader
+// still gets every line, in order, while the other's socket stays full. The
+// lines come in one read, more of them than one send carries.
+TEST_F(ChatRoundsTest, AListenerThatDoesNotReadHoldsUpNoOneOnItsWriter) {
+  start(config(1, 0ms));
+  auto talker = player(1);
+  auto sleeper = player(2, 4096);  // never reads
+  auto reader = player(3);
+  std::vector<std::string> said;
+  std::vector<std::uint8_t> burst;
+  for (int i = 0; i < 300; ++i) {
+    std::string text = "line" + std::to_string(i) + " ";
+    text.resize(380, 'x');
+    said.push_back(text);
+    linkwell::wire::append_frame(burst, linkwell::wire::Kind::Data, chat_message(text));
+  }
+  talker->send_raw(burst);
+  std::vector<std::string> heard;
+  while (heard.size() < said.size()) {
+    const auto line = reader->next_data(105);
+    if (!line) break;
+    heard.push_back(chat_text(*line));
+  }
+  EXPECT_EQ(heard, said);
+  EXPECT_FALSE(reader->next_data(105, 100ms)) << "a line came twice";
+  EXPECT_TRUE(sleeper->connected());
 }
 
 TEST(ChatKeptLines, ALineSaidWithNoLinesKeptStillGoesOut) {
