@@ -145,6 +145,8 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   void answer_peripheral_reads(std::vector<Read*>& reads);
   void answer_standing_reads(std::vector<Read*>& reads);
   RedisReply read_command(const std::vector<std::string>& args);
+  RedisReply read_on(std::unique_ptr<RedisConnection>& connection, const RedisAddress& address,
+                     const std::vector<std::string>& args);
   bool add_daily_ranks(const redisReply& view_reply, SharedView& found);
   bool idle() const { return !backlog_ && !in_flight_ && !writing_; }
 
@@ -200,7 +202,10 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   std::condition_variable reads_wake_;
   std::vector<Read> reads_;
   bool reads_stopping_ = false;
-  std::unique_ptr<RedisConnection> read_connection_;  // the reader thread's
+  std::unique_ptr<RedisConnection> read_connection_;  // the reader thread's, to `address`
+  std::unique_ptr<RedisConnection> replica_read_connection_;  // the reader thread's, to `read_address`
+  std::chrono::steady_clock::time_point replica_reads_from_{};  // the reader thread's
+  static constexpr std::chrono::seconds kReplicaPause{5};
   std::unique_ptr<RedisConnection> daily_read_connection_;  // the reader thread's, to `daily_address`
   std::thread reader_;
 

@@ -59,14 +59,28 @@ void RedisWorldStore::answer_reads(std::vector<Read>& reads) {
   if (!standing.empty()) answer_standing_reads(standing);
 }
 
+// From the replica when one is named; a replica that fails (away, or still
+// loading its copy) leaves the reads to the primary for a while, so a
+// player logging in meanwhile is still looked up.
 RedisReply RedisWorldStore::read_command(const std::vector<std::string>& args) {
-  std::string why;
-  if (!read_connection_ || read_connection_->failed()) {
-    read_connection_ = RedisConnection::open(settings_.read_address.value_or(settings_.address), settings_.timeout, &why);
-    if (read_connection_) read_connection_->set_observer(settings_.observer);
+  const auto now = std::chrono::steady_clock::now();
+  if (settings_.read_address && now >= replica_reads_from_) {
+    RedisReply reply = read_on(replica_read_connection_, *settings_.read_address, args);
+    if (reply) return reply;
+    replica_reads_from_ = now + kReplicaPause;
   }
-  RedisReply reply = read_connection_ ? read_connection_->command(args, &why) : nullptr;
-  if (!reply) read_connection_.reset();
+  return read_on(read_connection_, settings_.address, args);
+}
+
+RedisReply RedisWorldStore::read_on(std::unique_ptr<RedisConnection>& connection, const RedisAddress& address,
+                                    const std::vector<std::string>& args) {
+  std::string why;
+  if (!connection || connection->failed()) {
+    connection = RedisConnection::open(address, settings_.timeout, &why);
+    if (connection) connection->set_observer(settings_.observer);
+  }
+  RedisReply reply = connection ? connection->command(args, &why) : nullptr;
+  if (!reply) connection.reset();
   return reply;
 }
 

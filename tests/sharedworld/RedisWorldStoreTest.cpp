@@ -338,6 +338,17 @@ TEST_F(RedisWorldStoreTest, KnownPlayersStandingsComeFromTheReplicaThatHoldsTheB
     if (round.replica_up) {
       EXPECT_GT(reads_on_replica(), before) << round.what;
     }
+    // A player logging in is looked up all the same, and the rows around them read.
+    std::promise<std::optional<server::SharedStanding>> looked_up;
+    ASSERT_TRUE(store->read_standing("b", [&](auto standing) { looked_up.set_value(std::move(standing)); }));
+    const auto standing = looked_up.get_future().get();
+    ASSERT_TRUE(standing) << round.what;
+    EXPECT_EQ(standing->total, totals["b"]) << round.what;
+    std::promise<std::optional<server::PeripheralReader::Answer>> around;
+    ASSERT_TRUE(store->read_peripheral("c", [&](auto answer) { around.set_value(std::move(answer)); }));
+    const auto answer = around.get_future().get();
+    ASSERT_TRUE(answer) << round.what;
+    EXPECT_EQ(answer->rank, 2u) << round.what;
   }
 }
 

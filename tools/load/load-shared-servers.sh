@@ -50,7 +50,7 @@ commandstats() { redis-cli -p "${1:-$redis_port}" info commandstats | tr -d '\r'
 redis_port=$(free_port)
 mkdir -p "$work/redis"
 redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$work/redis" --save "" --appendonly yes \
-  --appendfsync everysec --daemonize no >"$work/redis.log" 2>&1 &
+  --appendfsync everysec --repl-diskless-sync-delay 0 --daemonize no >"$work/redis.log" 2>&1 &
 redis_pid=$!
 pids+=("$redis_pid")
 for _ in $(seq 1 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
@@ -66,7 +66,11 @@ if [ "${LOAD_READ_REPLICA:-0}" = 1 ]; then
     --replicaof 127.0.0.1 "$redis_port" --daemonize no >"$work/replica.log" 2>&1 &
   pids+=("$!")
   replica_pid=$!
-  for _ in $(seq 1 100); do redis-cli -p "$replica_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
+  # Serving only once it holds the primary's copy: before, it answers LOADING or an empty world.
+  for _ in $(seq 1 100); do
+    redis-cli -p "$replica_port" info replication 2>/dev/null | grep -q '^master_link_status:up' && break
+    sleep 0.1
+  done
   storage+="redis_read = \"redis://127.0.0.1:$replica_port\""$'\n'
 fi
 # LOAD_DAILY_REDIS=1: the daily rankings on a second primary, kept as the first is.
@@ -106,6 +110,9 @@ for i in $(seq 1 "$count"); do
   done
   [ -n "$port" ] || { echo "server $i did not start:" >&2; cat "$work/server$i.log" >&2; exit 2; }
   ports+=("$port")
+  # With [admin] listen the generator also prints the server's own figures.
+  metrics=$(grep -o 'admin: metrics at http://127\.0\.0\.1:[0-9]*' "$work/server$i.log" | grep -o '[0-9]*$' || true)
+  metrics_ports[$i]=${metrics:+--metrics-port $metrics}
 done
 
 sources_for() {
@@ -120,7 +127,7 @@ started=$(now)
 load_pids=()
 for i in $(seq 1 "$count"); do
   # shellcheck disable=SC2046
-  "$load_bin" --server "127.0.0.1:${ports[$((i - 1))]}" --server-pid "${server_pids[$i]}" $(sources_for "$i") \
+  "$load_bin" --server "127.0.0.1:${ports[$((i - 1))]}" --server-pid "${server_pids[$i]}" $(sources_for "$i") ${metrics_ports[$i]} \
     --players $((players / count)) --seconds "$seconds" "$@" >"$work/load$i.txt" 2>&1 &
   load_pids+=("$!")
 done
