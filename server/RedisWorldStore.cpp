@@ -95,6 +95,7 @@ std::optional<WorldSnapshot> RedisWorldStore::load(std::string* error) {
       out.chat.push_back(std::move(*line));
     }
   }
+  if (ok && daily_apart()) ok = carry_daily_over(&why);
   lock.lock();
   writing_ = false;
   lock.unlock();

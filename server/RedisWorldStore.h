@@ -127,6 +127,7 @@ class RedisWorldStore final : public WorldStore, public PeripheralReader, public
   std::vector<ApplyPart> daily_parts(const Batch& batch,
                                      const std::unordered_map<std::string, std::string>& members) const;
   bool read_daily(SharedView& view, std::string* error);
+  bool carry_daily_over(std::string* error);
   void learn_written(const Batch& batch, const redisReply& members);
   void learn_members(const redisReply& view);
   std::vector<std::string> view_args(const std::vector<std::string>& keys, std::size_t first, std::size_t count) const;

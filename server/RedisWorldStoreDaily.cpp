@@ -43,6 +43,31 @@ bool add_daily_ranks_of(RedisConnection& from, const std::string& daily,
 
 }  // namespace
 
+// A world that kept its daily rankings in the world's Redis until now:
+// today's is copied over before this server adds to it, so naming the daily
+// primary does not start the day afresh. Another server that copied it
+// first, or wrote there already, wins.
+bool RedisWorldStore::carry_daily_over(std::string* error) {
+  const std::string key = daily_key(day_key(clock_.local_now()));
+  const auto there = daily_connection_->command({"EXISTS", key}, error);
+  if (!there) return false;
+  if (there->integer != 0) return true;
+  const auto dump = connection_->command({"DUMP", key}, error);
+  if (!dump) return false;
+  if (!is_text(dump.get())) return true;  // not in the world's Redis either
+  const auto ttl = connection_->command({"PTTL", key}, error);
+  if (!ttl) return false;
+  const std::string keep_ms = std::to_string(ttl->integer > 0 ? ttl->integer : 172'800'000);
+  std::string why;
+  if (!daily_connection_->command({"RESTORE", key, keep_ms, text_of(dump.get())}, &why)) {
+    if (why.rfind("BUSYKEY", 0) == 0) return true;
+    if (error) *error = "the daily rankings' Redis: copying " + key + ": " + why;
+    return false;
+  }
+  log_.log("store: " + key + " carried over from the world's Redis to the daily rankings' Redis");
+  return true;
+}
+
 bool RedisWorldStore::apply_daily(const Batch& batch, std::string* error) {
   std::unordered_map<std::string, std::string> members;
   if (!daily_members(batch, members, error)) return false;

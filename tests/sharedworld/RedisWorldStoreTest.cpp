@@ -442,6 +442,36 @@ TEST_F(RedisWorldStoreTest, DailyRankingsOnTheirOwnPrimaryCountOnce) {
   EXPECT_EQ(get({"EXISTS", today_key}), "0");
 }
 
+// A world whose daily rankings were kept in the world's Redis keeps today's
+// when a daily primary is named: the first server to start copies it over.
+TEST_F(RedisWorldStoreTest, NamingADailyPrimaryCarriesTodaysRankingOver) {
+  RedisProcess daily_redis(dir_.path() / "daily");
+  ASSERT_TRUE(daily_redis.start()) << daily_redis.error();
+  server::RedisAddress daily;
+  daily.port = daily_redis.port();
+  std::string error;
+  auto daily_admin = server::RedisConnection::open(daily, 2s, &error);
+  ASSERT_TRUE(daily_admin) << error;
+  const std::string today = "{pm}:daily:" + std::to_string(server::day_key(clock_.local_now()));
+  get({"ZADD", today, "7", "999999999998", "3", "999999999997"});
+  get({"EXPIRE", today, "1000"});
+  for (const char* id : {"s1", "s2"}) {  // the second finds it there already
+    auto store = open_store(id, &daily);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->load(&error)) << id << ": " << error;
+  }
+  auto score = daily_admin->command({"ZSCORE", today, "999999999998"}, &error);
+  ASSERT_TRUE(score && score->str) << error;
+  EXPECT_EQ(std::string(score->str), "7");
+  auto ttl = daily_admin->command({"PTTL", today}, &error);
+  ASSERT_TRUE(ttl) << error;
+  EXPECT_GT(ttl->integer, 0);
+  EXPECT_LE(ttl->integer, 1'000'000);
+  auto count = daily_admin->command({"ZCARD", today}, &error);
+  ASSERT_TRUE(count) << error;
+  EXPECT_EQ(count->integer, 2);
+}
+
 TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
   auto store = open_store("s1");
   ASSERT_TRUE(store);
