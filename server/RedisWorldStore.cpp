@@ -424,8 +424,8 @@ RedisConnection* RedisWorldStore::replica_with_batch(std::string* error) {
 // round trip (the daily rank apart when its ranking has a Redis of its own).
 bool RedisWorldStore::read_known_standings(RedisConnection& from, const std::vector<std::string>& keys,
                                            SharedView& view, std::string* error) {
-  const std::string daily = "{pm}:daily:" + std::to_string(day_key(clock_.local_now()));
   const std::size_t per_player = daily_apart() ? 2 : 3;
+  const std::string daily = daily_apart() ? std::string() : "{pm}:daily:" + std::to_string(day_key(clock_.local_now()));
   std::vector<std::vector<std::string>> commands;
   commands.reserve(keys.size() * per_player);
   for (const std::string& key : keys) {

@@ -201,6 +201,7 @@ bool RedisWorldStore::add_daily_ranks(const redisReply& view_reply, SharedView& 
   if (!daily_read_connection_ || daily_read_connection_->failed()) {
     daily_read_connection_ = RedisConnection::open(*settings_.daily_address, settings_.timeout, &why);
     if (!daily_read_connection_) return false;
+    daily_read_connection_->set_observer(settings_.observer);
   }
   const bool ok = add_daily_ranks_of(*daily_read_connection_, daily_key(day_key(clock_.local_now())), members,
                                      found.standings, &why);

@@ -37,6 +37,21 @@ struct LoggedLines {
   }};
 };
 
+// A redis-server of the test's beside the fixture's (a replica, a daily
+// primary), with a connection to ask it things.
+struct OtherRedis {
+  std::string says(const std::vector<std::string>& command) const {
+    std::string why;
+    auto reply = admin->command(command, &why);
+    if (!reply) return {};
+    if (reply->type == REDIS_REPLY_INTEGER) return std::to_string(reply->integer);
+    return reply->str ? std::string(reply->str, reply->len) : std::string();
+  }
+  std::unique_ptr<RedisProcess> process;
+  server::RedisAddress address;
+  std::unique_ptr<server::RedisConnection> admin;
+};
+
 server::WorldRules laps_of(std::vector<std::uint64_t> populations) {
   server::WorldRules rules;
   rules.lap_population = std::move(populations);
@@ -72,6 +87,30 @@ class RedisWorldStoreTest : public ::testing::Test {
     auto store = server::RedisWorldStore::open(s, log_, clock_, &error);
     EXPECT_TRUE(store) << error;
     return store;
+  }
+
+  // Started in a folder of its own, or nullptr with the failure recorded;
+  // with `replica_of`, once it holds that Redis's copy.
+  std::unique_ptr<OtherRedis> start_other(const std::string& name, int replica_of = 0) {
+    auto out = std::make_unique<OtherRedis>();
+    out->process = std::make_unique<RedisProcess>(dir_.path() / name, "", replica_of);
+    if (!out->process->start()) {
+      ADD_FAILURE() << out->process->error();
+      return nullptr;
+    }
+    out->address.port = out->process->port();
+    std::string error;
+    out->admin = server::RedisConnection::open(out->address, 2s, &error);
+    if (!out->admin) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (replica_of != 0 && out->says({"INFO", "replication"}).find("master_link_status:up") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return out;
   }
 
   std::string get(const std::vector<std::string>& command) {
@@ -276,25 +315,12 @@ TEST_F(RedisWorldStoreTest, APlayersRecordIsWrittenOnlyWhenItChanged) {
 // With a replica named for reads, the standings of players the writer knows
 // are read there once it has confirmed the batch; without it, from the primary.
 TEST_F(RedisWorldStoreTest, KnownPlayersStandingsComeFromTheReplicaThatHoldsTheBatch) {
-  RedisProcess replica(dir_.path() / "replica", {}, redis_->port());
-  ASSERT_TRUE(replica.start()) << replica.error();
-  server::RedisAddress replica_address;
-  replica_address.port = replica.port();
+  const auto replica = start_other("replica", redis_->port());
+  ASSERT_TRUE(replica);
   std::string error;
-  auto replica_admin = server::RedisConnection::open(replica_address, 2s, &error);
-  ASSERT_TRUE(replica_admin) << error;
-  const auto replica_says = [&](const std::vector<std::string>& command) {
-    auto reply = replica_admin->command(command, &error);
-    return reply && reply->str ? std::string(reply->str, reply->len) : std::string();
-  };
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (replica_says({"INFO", "replication"}).find("master_link_status:up") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-  }
   server::RedisStoreSettings s;
   s.address = address();
-  s.read_address = replica_address;
+  s.read_address = replica->address;
   s.server_id = "s1";
   s.rules = rules_;
   auto store = server::RedisWorldStore::open(s, log_, clock_, &error);
@@ -315,7 +341,7 @@ TEST_F(RedisWorldStoreTest, KnownPlayersStandingsComeFromTheReplicaThatHoldsTheB
     return view ? *view : server::SharedView{};
   };
   const auto reads_on_replica = [&] {
-    const std::string stats = replica_says({"INFO", "commandstats"});
+    const std::string stats = replica->says({"INFO", "commandstats"});
     const auto at = stats.find("cmdstat_zscore:calls=");
     return at == std::string::npos ? 0ull : std::stoull(stats.substr(at + 21));
   };
@@ -325,7 +351,7 @@ TEST_F(RedisWorldStoreTest, KnownPlayersStandingsComeFromTheReplicaThatHoldsTheB
     bool replica_up;
   };
   for (const Round& round : {Round{"from the replica", true}, Round{"the replica gone: from the primary", false}}) {
-    if (!round.replica_up) replica.kill();
+    if (!round.replica_up) replica->process->kill();
     const auto before = round.replica_up ? reads_on_replica() : 0;
     const server::SharedView view = batch({{"a", 1}, {"b", 1}, {"c", 2}});
     for (const char* key : {"a", "b", "c"}) {
@@ -360,21 +386,13 @@ TEST_F(RedisWorldStoreTest, DailyRankingsOnTheirOwnPrimaryCountOnce) {
   LoggedLines logged;
   server::Logger& log = logged.log;
   const auto has_logged = [&](const char* text) { return logged.has(text); };
-  RedisProcess daily_redis(dir_.path() / "daily");
-  ASSERT_TRUE(daily_redis.start()) << daily_redis.error();
-  server::RedisAddress daily_address;
-  daily_address.port = daily_redis.port();
+  const auto daily = start_other("daily");
+  ASSERT_TRUE(daily);
   std::string error;
-  auto daily_admin = server::RedisConnection::open(daily_address, 2s, &error);
-  ASSERT_TRUE(daily_admin) << error;
-  const auto daily_says = [&](const std::vector<std::string>& command) {
-    auto reply = daily_admin->command(command, &error);
-    return reply && reply->str ? std::string(reply->str, reply->len) : std::string();
-  };
   rules_.lap_population.assign(server::kLapCount, 100000);
   server::RedisStoreSettings s;
   s.address = address();
-  s.daily_address = daily_address;
+  s.daily_address = daily->address;
   s.server_id = "s1";
   s.rules = rules_;
   s.timeout = 500ms;
@@ -424,20 +442,20 @@ TEST_F(RedisWorldStoreTest, DailyRankingsOnTheirOwnPrimaryCountOnce) {
   std::vector<std::pair<std::string, std::uint64_t>> many;
   for (int i = 0; i < 700; ++i) many.emplace_back("k" + std::to_string(i), 1);
   batch(many);
-  daily_redis.freeze();
+  daily->process->freeze();
   ASSERT_TRUE(store->save(changes_of(many), &error)) << error;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (!has_logged("writing to Redis failed") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
   }
-  daily_redis.thaw();
+  daily->process->thaw();
   ASSERT_TRUE(has_logged("writing to Redis failed"));
   ASSERT_TRUE(store->flush(&error)) << error;
   EXPECT_EQ(get({"HGET", "{pm}:world", "population"}), std::to_string(100000 - 23 - 2 * 700));
   for (const char* key : {"k0", "k250", "k699", "a"}) {
     const std::string member = get({"HGET", std::string("{pm}:p:") + key, "m"});
     EXPECT_EQ(get({"ZSCORE", "{pm}:total", member}), std::to_string(totals[key])) << key;
-    EXPECT_EQ(daily_says({"ZSCORE", today_key, member}), std::to_string(totals[key])) << key;
+    EXPECT_EQ(daily->says({"ZSCORE", today_key, member}), std::to_string(totals[key])) << key;
   }
   EXPECT_EQ(get({"EXISTS", today_key}), "0");
 }
@@ -445,31 +463,22 @@ TEST_F(RedisWorldStoreTest, DailyRankingsOnTheirOwnPrimaryCountOnce) {
 // A world whose daily rankings were kept in the world's Redis keeps today's
 // when a daily primary is named: the first server to start copies it over.
 TEST_F(RedisWorldStoreTest, NamingADailyPrimaryCarriesTodaysRankingOver) {
-  RedisProcess daily_redis(dir_.path() / "daily");
-  ASSERT_TRUE(daily_redis.start()) << daily_redis.error();
-  server::RedisAddress daily;
-  daily.port = daily_redis.port();
+  const auto daily = start_other("daily");
+  ASSERT_TRUE(daily);
   std::string error;
-  auto daily_admin = server::RedisConnection::open(daily, 2s, &error);
-  ASSERT_TRUE(daily_admin) << error;
   const std::string today = "{pm}:daily:" + std::to_string(server::day_key(clock_.local_now()));
   get({"ZADD", today, "7", "999999999998", "3", "999999999997"});
   get({"EXPIRE", today, "1000"});
   for (const char* id : {"s1", "s2"}) {  // the second finds it there already
-    auto store = open_store(id, &daily);
+    auto store = open_store(id, &daily->address);
     ASSERT_TRUE(store);
     ASSERT_TRUE(store->load(&error)) << id << ": " << error;
   }
-  auto score = daily_admin->command({"ZSCORE", today, "999999999998"}, &error);
-  ASSERT_TRUE(score && score->str) << error;
-  EXPECT_EQ(std::string(score->str), "7");
-  auto ttl = daily_admin->command({"PTTL", today}, &error);
-  ASSERT_TRUE(ttl) << error;
-  EXPECT_GT(ttl->integer, 0);
-  EXPECT_LE(ttl->integer, 1'000'000);
-  auto count = daily_admin->command({"ZCARD", today}, &error);
-  ASSERT_TRUE(count) << error;
-  EXPECT_EQ(count->integer, 2);
+  EXPECT_EQ(daily->says({"ZSCORE", today, "999999999998"}), "7");
+  EXPECT_EQ(daily->says({"ZCARD", today}), "2");
+  const long long ttl = std::atoll(daily->says({"PTTL", today}).c_str());
+  EXPECT_GT(ttl, 0);
+  EXPECT_LE(ttl, 1'000'000);
 }
 
 TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
@@ -520,11 +529,9 @@ TEST_F(RedisWorldStoreTest, RankingsOrderTiesByRegistrationAndAreasByNumber) {
 
 // Copied into one Redis, and with the daily rankings on a second primary.
 TEST_F(RedisWorldStoreTest, AMigratedWorldKeepsItsOrderCountersAndChat) {
-  RedisProcess daily_redis(dir_.path() / "daily");
-  ASSERT_TRUE(daily_redis.start()) << daily_redis.error();
-  server::RedisAddress daily;
-  daily.port = daily_redis.port();
-  const std::vector<const server::RedisAddress*> layouts{nullptr, &daily};
+  const auto daily = start_other("daily");
+  ASSERT_TRUE(daily);
+  const std::vector<const server::RedisAddress*> layouts{nullptr, &daily->address};
   for (const server::RedisAddress* apart : layouts) {
     SCOPED_TRACE(apart ? "daily rankings apart" : "one Redis");
     get({"FLUSHALL"});
